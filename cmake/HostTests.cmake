@@ -1,0 +1,20 @@
+# A host's view of the built VST3: a separate binary that compiles JUCE's VST3 hosting and
+# loads the plug-in the way a host does, without linking any of the product's code.
+file(GLOB TOLVAKOR_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/host/*.cpp")
+
+juce_add_console_app(tolvakor_host_tests PRODUCT_NAME "TolvakorHostTests")
+target_sources(tolvakor_host_tests PRIVATE ${TOLVAKOR_HOST_TEST_SOURCES}
+    "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+target_compile_definitions(tolvakor_host_tests PRIVATE
+    ${TOLVAKOR_JUCE_DEFINITIONS}
+    JUCE_PLUGINHOST_VST3=1
+    TOLVAKOR_VST3_BUNDLE="$<TARGET_FILE_DIR:Tolvakor_VST3>/../.."
+    TOLVAKOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_include_directories(tolvakor_host_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(tolvakor_host_tests PRIVATE
+    juce::juce_audio_processors
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+add_dependencies(tolvakor_host_tests Tolvakor_VST3)
+gtest_discover_tests(tolvakor_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300)

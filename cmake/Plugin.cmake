@@ -1,0 +1,49 @@
+# The product's code lives in JUCE's shared-code static library "Tolvakor"; the VST3, the
+# standalone application, the tests and the benchmarks all link it, so JUCE compiles once.
+juce_add_plugin(Tolvakor
+    PRODUCT_NAME "Tolvakor"
+    COMPANY_NAME "Kelvanmoor"
+    VERSION "${TOLVAKOR_VERSION}"
+    BUNDLE_ID "com.kelvanmoor.tolvakor"
+    PLUGIN_MANUFACTURER_CODE Kvmr
+    PLUGIN_CODE Tvkr
+    FORMATS VST3 Standalone
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Instrument Synth)
+
+file(GLOB_RECURSE TOLVAKOR_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/engine/*.cpp"
+    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
+    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
+    "${CMAKE_SOURCE_DIR}/standalone/*.cpp")
+
+target_sources(Tolvakor PRIVATE ${TOLVAKOR_SOURCES})
+# JUCE's module sources compile inside this target too; only the product's own get our warnings.
+set_source_files_properties(${TOLVAKOR_SOURCES} PROPERTIES COMPILE_OPTIONS "${TOLVAKOR_WARNING_FLAGS}")
+target_include_directories(Tolvakor PUBLIC "${CMAKE_SOURCE_DIR}")
+# JUCE's headers are not ours to keep warning-free.
+target_include_directories(Tolvakor SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
+
+target_compile_definitions(Tolvakor PUBLIC ${TOLVAKOR_JUCE_DEFINITIONS})
+
+target_link_libraries(Tolvakor
+    PRIVATE
+        ${TOLVAKOR_BINARY_DATA_TARGETS}
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Everything that compiles against the product's headers (tests, benchmarks) needs the
+# same include paths and definitions as the shared code, or JUCE's classes differ in layout.
+function(tolvakor_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Tolvakor ${TOLVAKOR_BINARY_DATA_TARGETS})
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tolvakor,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tolvakor,COMPILE_DEFINITIONS>)
+endfunction()
