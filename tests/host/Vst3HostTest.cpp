@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/ParameterTable.h"
+
 namespace
 {
 class Vst3HostTest : public ::testing::Test
@@ -59,26 +61,41 @@ TEST_F (Vst3HostTest, ShowsThreeStereoOutputBusesAndNoInput)
 
 TEST_F (Vst3HostTest, ShowsTheSixtyFiveParametersInOrderWithTheirTexts)
 {
+    using namespace tolvakor::testing;
     ASSERT_NE (instance, nullptr);
     const auto& params = instance->getParameters();
-    ASSERT_GE (params.size(), 65);
+    const auto& rows = layoutTable();
+    // JUCE's VST3 wrapper may append its own bypass parameter after ours.
+    ASSERT_GE (params.size(), static_cast<int> (rows.size()));
 
-    struct Case { int index; const char* name; const char* defaultText; };
-    const Case cases[] = {
-        { 0, "Voice Mode", "Mono Retrig" }, { 1, "Glide", "40.00" },
-        { 3, "Bend Range", "2" },           { 18, "LFO Rate", "2.00" },
-        { 20, "LFO Division", "1/8" },      { 32, "Env to Cutoff", "12.0" },
-        { 45, "Unison", "1" },              { 63, "Output", "-6.0" },
-        { 64, "Ceiling", "On" },
-    };
-    for (const auto& c : cases)
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        auto* p = params[c.index];
-        EXPECT_EQ (p->getName (100), c.name) << c.index;
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), c.defaultText) << c.index;
-    }
-    EXPECT_EQ (params[1]->getLabel(), "ms");
+        const auto& row = rows[i];
+        auto* p = params[static_cast<int> (i)];
+        SCOPED_TRACE (row.id);
 
-    for (int i = 0; i < 65; ++i)
-        EXPECT_TRUE (params[i]->isAutomatable()) << i;
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_EQ (p->getLabel(), row.label);
+        EXPECT_TRUE (p->isAutomatable());
+
+        juce::String expectedDefault;
+        switch (row.kind)
+        {
+            case Kind::floating:
+                expectedDefault = row.decimals == 0
+                                      ? juce::String (juce::roundToInt (row.defaultValue))
+                                      : juce::String (static_cast<double> (row.defaultValue), row.decimals);
+                break;
+            case Kind::choice:
+                expectedDefault = row.choices[static_cast<size_t> (row.defaultValue)];
+                break;
+            case Kind::boolean:
+                expectedDefault = row.defaultValue > 0.5f ? "On" : "Off";
+                break;
+            case Kind::integer:
+                expectedDefault = juce::String (juce::roundToInt (row.defaultValue));
+                break;
+        }
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), expectedDefault);
+    }
 }
