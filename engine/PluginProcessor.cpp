@@ -17,6 +17,8 @@ PluginProcessor::PluginProcessor()
 
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (tolvakor::parameters::allIds[i]);
+
+    wavetable.build();
 }
 
 PluginProcessor::~PluginProcessor() = default;

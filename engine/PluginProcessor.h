@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Parameters.h"
+#include "engine/Wavetable.h"
 
 #include <array>
 #include <atomic>
@@ -49,6 +50,9 @@ public:
     std::atomic<float> editorScale { 1.0f };
 
     juce::AudioProcessorValueTreeState apvts;
+
+    // The drask layer's band-limited wavetable; empty until the end of the constructor.
+    tolvakor::Wavetable wavetable;
 
     // Cached pointers to the 65 raw parameter values, in layout order; the audio thread
     // reads them once per block.

@@ -1,0 +1,38 @@
+#include "engine/DraskChain.h"
+
+#include <cmath>
+
+namespace tolvakor
+{
+void DraskChain::prepare (double newSampleRate) noexcept
+{
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+        return;
+
+    sampleRate = newSampleRate;
+    stage2x.buildCoefficients (sampleRate);
+    stage4x.buildCoefficients (sampleRate);
+    filterRate = 4.0 * sampleRate;
+    lowpass2.saturating = false;
+    reset();
+    setCutoff (cutoff);
+}
+
+void DraskChain::reset() noexcept
+{
+    stage2x.reset();
+    stage4x.reset();
+    lowpass1.reset();
+    lowpass2.reset();
+    inputDrive.reset();
+    shaper.reset();
+}
+
+void DraskChain::setResonance (double r) noexcept
+{
+    r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
+    damping = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1])
+              - resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
+    setCutoff (filterCutoff);
+}
+} // namespace tolvakor

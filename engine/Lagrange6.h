@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace tolvakor
+{
+// Six-point Lagrange interpolation through the samples at i - 2 .. i + 3, evaluated at i + t
+// (t in [0, 1)). The weight of node m is the product of (t - n) / (m - n) over the other five
+// nodes n; in full:
+//   w(-2) = -(t+1) t (t-1) (t-2) (t-3) / 120      w(1) =  (t+2) (t+1) t (t-2) (t-3) / 12
+//   w(-1) =  (t+2) t (t-1) (t-2) (t-3) / 24       w(2) = -(t+2) (t+1) t (t-1) (t-3) / 24
+//   w(0)  = -(t+2) (t+1) (t-1) (t-2) (t-3) / 12   w(3) =  (t+2) (t+1) t (t-1) (t-2) / 120
+// At t = 0 the weights are exactly {0, 0, 1, 0, 0, 0}. The wavetable, the sub triangle bank and
+// the chorus and widener delay lines all read with these weights.
+inline std::array<double, 6> lagrangeWeights6 (double t) noexcept
+{
+    const double d[6] = { t + 2.0, t + 1.0, t, t - 1.0, t - 2.0, t - 3.0 };
+
+    // Products of all factors before and after each node.
+    double before[6], after[6];
+    before[0] = 1.0;
+    for (int n = 1; n < 6; ++n)
+        before[n] = before[n - 1] * d[n - 1];
+    after[5] = 1.0;
+    for (int n = 4; n >= 0; --n)
+        after[n] = after[n + 1] * d[n + 1];
+
+    constexpr double inverseDenominator[6] = { -1.0 / 120.0, 1.0 / 24.0, -1.0 / 12.0,
+                                               1.0 / 12.0,   -1.0 / 24.0, 1.0 / 120.0 };
+    std::array<double, 6> w {};
+    for (int n = 0; n < 6; ++n)
+        w[static_cast<size_t> (n)] = before[n] * after[n] * inverseDenominator[n];
+    return w;
+}
+
+// Reads a periodic table whose length is a power of two (mask = length - 1) at integer index i
+// and fraction t; every index wraps, negative ones included.
+template <typename Sample>
+inline double readPeriodic6 (const Sample* table, int mask, int i, const std::array<double, 6>& w) noexcept
+{
+    double sum = 0.0;
+    for (int n = 0; n < 6; ++n)
+        sum += w[static_cast<size_t> (n)] * static_cast<double> (table[(i - 2 + n) & mask]);
+    return sum;
+}
+} // namespace tolvakor
