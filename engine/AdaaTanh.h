@@ -32,8 +32,8 @@ public:
     {
         const double fx = antiderivative (x);
         const double dx = x - x1;
-        const double y = std::abs (dx) < 1e-6 ? norm * std::tanh (a * (x + x1) * 0.5)
-                                              : (fx - f1) / dx;
+        const double y =
+            std::abs (dx) < 1e-6 ? norm * std::tanh (a * (x + x1) * 0.5) : (fx - f1) / dx;
         x1 = x;
         f1 = fx;
         return y;

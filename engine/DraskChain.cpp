@@ -6,7 +6,7 @@ namespace tolvakor
 {
 void DraskChain::prepare (double newSampleRate) noexcept
 {
-    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    if (!(newSampleRate > 0.0) || !std::isfinite (newSampleRate))
         return;
 
     sampleRate = newSampleRate;
@@ -31,8 +31,8 @@ void DraskChain::reset() noexcept
 void DraskChain::setResonance (double r) noexcept
 {
     r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
-    damping = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1])
-              - resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
+    damping = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1]) -
+              resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
     setCutoff (filterCutoff);
 }
 } // namespace tolvakor

@@ -13,8 +13,8 @@ namespace tolvakor
 // second a plain Butterworth section, k = sqrt 2: together four poles), shaped by the Shaper and
 // brought back down. Each stage delays by 24 samples of its outer rate each way, so the chain
 // delays by 24 + 24 + 12 + 12 = 72 host samples (the latency the processor reports).
-// Resonance r sets the first section's damping k = c0 (1 - r)^c1 - c2 r^c3 = 2 (1 - r)^2 - 0.06 r^8:
-// 2 at r = 0, just below 0 at r = 1, where the section's saturating damping keeps it stable.
+// Resonance r sets the first section's damping k = c0 (1 - r)^c1 - c2 r^c3 = 2 (1 - r)^2 - 0.06
+// r^8: 2 at r = 0, just below 0 at r = 1, where the section's saturating damping keeps it stable.
 class DraskChain
 {
 public:
@@ -34,7 +34,7 @@ public:
     {
         const double hi = 0.45 * sampleRate;
         const double lo = hi < 10.0 ? hi : 10.0;
-        if (! (hz >= lo)) // NaN too
+        if (!(hz >= lo)) // NaN too
             hz = lo;
         if (hz > hi)
             hz = hi;
@@ -68,7 +68,7 @@ public:
 
     Oversampler2x<kHalfBandTaps> stage2x;
     Oversampler2x<kHalfBandTaps> stage4x;
-    double resonanceCurve[4] = { 2.0, 2.0, 0.06, 8.0 };
+    double resonanceCurve[4] = {2.0, 2.0, 0.06, 8.0};
     SvfSection lowpass1;
     SvfSection lowpass2;
     AdaaTanh inputDrive;

@@ -7,10 +7,10 @@
 namespace tolvakor
 {
 Fft::Fft (int fftOrder)
-    : order (std::clamp (fftOrder, 0, 24)),
-      size (1 << order),
-      reversed (static_cast<size_t> (size)),
-      twiddles (static_cast<size_t> (std::max (1, size / 2)))
+    : order (std::clamp (fftOrder, 0, 24))
+    , size (1 << order)
+    , reversed (static_cast<size_t> (size))
+    , twiddles (static_cast<size_t> (std::max (1, size / 2)))
 {
     for (int i = 0; i < size; ++i)
     {
@@ -24,7 +24,7 @@ Fft::Fft (int fftOrder)
     for (size_t j = 0; j < twiddles.size(); ++j)
     {
         const double angle = step * static_cast<double> (j);
-        twiddles[j] = { std::cos (angle), std::sin (angle) };
+        twiddles[j] = {std::cos (angle), std::sin (angle)};
     }
 }
 

@@ -32,7 +32,7 @@ private:
 
     int order = 0;
     int size = 1;
-    std::vector<int> reversed;        // bit-reversed index of every index
-    std::vector<Complex> twiddles;    // e^(-2 pi i j / N) for j = 0 .. N/2 - 1
+    std::vector<int> reversed;     // bit-reversed index of every index
+    std::vector<Complex> twiddles; // e^(-2 pi i j / N) for j = 0 .. N/2 - 1
 };
 } // namespace tolvakor

@@ -15,7 +15,7 @@ namespace tolvakor
 // the chorus and widener delay lines all read with these weights.
 inline std::array<double, 6> lagrangeWeights6 (double t) noexcept
 {
-    const double d[6] = { t + 2.0, t + 1.0, t, t - 1.0, t - 2.0, t - 3.0 };
+    const double d[6] = {t + 2.0, t + 1.0, t, t - 1.0, t - 2.0, t - 3.0};
 
     // Products of all factors before and after each node.
     double before[6], after[6];
@@ -26,8 +26,8 @@ inline std::array<double, 6> lagrangeWeights6 (double t) noexcept
     for (int n = 4; n >= 0; --n)
         after[n] = after[n + 1] * d[n + 1];
 
-    constexpr double inverseDenominator[6] = { -1.0 / 120.0, 1.0 / 24.0, -1.0 / 12.0,
-                                               1.0 / 12.0,   -1.0 / 24.0, 1.0 / 120.0 };
+    constexpr double inverseDenominator[6] = {-1.0 / 120.0, 1.0 / 24.0,  -1.0 / 12.0,
+                                              1.0 / 12.0,   -1.0 / 24.0, 1.0 / 120.0};
     std::array<double, 6> w {};
     for (int n = 0; n < 6; ++n)
         w[static_cast<size_t> (n)] = before[n] * after[n] * inverseDenominator[n];
@@ -37,7 +37,8 @@ inline std::array<double, 6> lagrangeWeights6 (double t) noexcept
 // Reads a periodic table whose length is a power of two (mask = length - 1) at integer index i
 // and fraction t; every index wraps, negative ones included.
 template <typename Sample>
-inline double readPeriodic6 (const Sample* table, int mask, int i, const std::array<double, 6>& w) noexcept
+inline double readPeriodic6 (const Sample* table, int mask, int i,
+                             const std::array<double, 6>& w) noexcept
 {
     double sum = 0.0;
     for (int n = 0; n < 6; ++n)

@@ -23,10 +23,10 @@ class Oversampler2x
     static_assert (Taps % 4 == 1 && Taps > 4, "a half-band filter has 4 m + 1 taps");
 
 public:
-    static constexpr int kOddTaps = (Taps - 1) / 2;    // 48 for 97 taps
-    static constexpr int kDelay = kOddTaps / 2;        // 24
-    static constexpr int kEvenLength = kDelay + 1;     // 25
-    static constexpr int kOddLength = kOddTaps + 1;    // 49
+    static constexpr int kOddTaps = (Taps - 1) / 2; // 48 for 97 taps
+    static constexpr int kDelay = kOddTaps / 2;     // 24
+    static constexpr int kEvenLength = kDelay + 1;  // 25
+    static constexpr int kOddLength = kOddTaps + 1; // 49
 
     Oversampler2x() noexcept { buildCoefficients (0.0); }
 
@@ -35,13 +35,14 @@ public:
     {
         constexpr double pi = 3.14159265358979323846;
         constexpr double i0OfBeta = 2815.7166284662553; // I0(10)
-        constexpr double halfSpan = (Taps - 1) / 2;      // 48 for 97 taps
+        constexpr double halfSpan = (Taps - 1) / 2;     // 48 for 97 taps
         double sum = 0.0;
         for (int i = 0; i < kOddTaps; ++i)
         {
             const double m = 2.0 * i - (kOddTaps - 1);
             const double ideal = std::sin (m * pi / 2.0) / (m * pi);
-            const double z = 10.0 * std::sqrt (std::max (0.0, 1.0 - (m / halfSpan) * (m / halfSpan)));
+            const double z =
+                10.0 * std::sqrt (std::max (0.0, 1.0 - (m / halfSpan) * (m / halfSpan)));
             coef[static_cast<size_t> (i)] = ideal * besselI0 (z) / i0OfBeta;
             sum += coef[static_cast<size_t> (i)];
         }
@@ -77,9 +78,11 @@ public:
         oddIndex = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
         oddDelay[static_cast<size_t> (oddIndex)] = d;
 
-        const int oldestEven = evenIndex + kDelay < kEvenLength ? evenIndex + kDelay : evenIndex + kDelay - kEvenLength;
+        const int oldestEven = evenIndex + kDelay < kEvenLength ? evenIndex + kDelay
+                                                                : evenIndex + kDelay - kEvenLength;
         const int firstOdd = oddIndex + 1 < kOddLength ? oddIndex + 1 : 0;
-        return 0.5 * evenDelay[static_cast<size_t> (oldestEven)] + convolve (oddDelay.data(), kOddLength, firstOdd);
+        return 0.5 * evenDelay[static_cast<size_t> (oldestEven)] +
+               convolve (oddDelay.data(), kOddLength, firstOdd);
     }
 
     std::array<double, kOddTaps> coef {};

@@ -16,7 +16,7 @@ class Shaper
 {
 public:
     static constexpr int kFlavours = 5;
-    static constexpr double kFlavourGain[kFlavours] = { 0.248, 0.523, 0.095, 0.037, 0.245 };
+    static constexpr double kFlavourGain[kFlavours] = {0.248, 0.523, 0.095, 0.037, 0.245};
 
     // 0..4; any other value selects Tanh.
     inline void setFlavor (int newFlavor) noexcept
@@ -62,19 +62,25 @@ public:
     {
         switch (flavor)
         {
-            case 0: return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
-            case 1: return std::tanh (v);
-            case 2: return std::sin (v * 1.5707963267948966) * 0.6366197723675814;
+            case 0:
+                return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
+            case 1:
+                return std::tanh (v);
+            case 2:
+                return std::sin (v * 1.5707963267948966) * 0.6366197723675814;
             case 3:
             {
                 const double w = v - 4.0 * std::floor (v * 0.25);
                 return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
             }
             case 4:
-                if (v <= -1.0) return -2.0 / 3.0;
-                if (v >= 1.0) return 2.0 / 3.0;
+                if (v <= -1.0)
+                    return -2.0 / 3.0;
+                if (v >= 1.0)
+                    return 2.0 / 3.0;
                 return v - v * v * v / 3.0;
-            default: return v;
+            default:
+                return v;
         }
     }
 
@@ -83,26 +89,32 @@ public:
     {
         switch (flavor)
         {
-            case 0: return std::abs (v) <= 1.0 ? v * v * 0.5 : std::abs (v) - 0.5;
+            case 0:
+                return std::abs (v) <= 1.0 ? v * v * 0.5 : std::abs (v) - 0.5;
             case 1:
             {
                 const double av = std::abs (v);
                 return std::log1p (std::exp (-2.0 * av)) + av - 0.6931471805599453;
             }
-            case 2: return -0.4052847345693511 * std::cos (v * 1.5707963267948966);
+            case 2:
+                return -0.4052847345693511 * std::cos (v * 1.5707963267948966);
             case 3:
             {
                 const double w = v - 4.0 * std::floor (v * 0.25);
-                if (w < 1.0) return w * w * 0.5;
-                if (w < 3.0) return 2.0 * w - w * w * 0.5 - 1.0;
+                if (w < 1.0)
+                    return w * w * 0.5;
+                if (w < 3.0)
+                    return 2.0 * w - w * w * 0.5 - 1.0;
                 return w * w * 0.5 - 4.0 * w + 8.0;
             }
             case 4:
             {
                 const double v2 = v * v;
-                return std::abs (v) <= 1.0 ? v2 * 0.5 - v2 * v2 / 12.0 : std::abs (v) * (2.0 / 3.0) - 0.25;
+                return std::abs (v) <= 1.0 ? v2 * 0.5 - v2 * v2 / 12.0
+                                           : std::abs (v) * (2.0 / 3.0) - 0.25;
             }
-            default: return v * v * 0.5;
+            default:
+                return v * v * 0.5;
         }
     }
 

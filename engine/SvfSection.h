@@ -50,7 +50,7 @@ public:
         s1 = g * hp + band;
         s2 = g * band + low;
         bp = band;
-        return { hp, band, low };
+        return {hp, band, low};
     }
 
     inline void reset() noexcept

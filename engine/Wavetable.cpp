@@ -17,10 +17,14 @@ double frameSample (int frameIndex, int n)
     const double u = static_cast<double> (n) / 1024.0 - 1.0;
     switch (frameIndex)
     {
-        case 0: return u;                                   // saw
-        case 1: return std::sin ((u * 2.5) * kHalfPi);      // fold: sin(1.25 pi u), a folded saw
-        case 2: return n < 1024 ? 1.0 : -1.0;               // square
-        default: return 4.0 * std::abs (static_cast<double> (n) / 2048.0 - 0.5) - 1.0; // tri
+        case 0:
+            return u; // saw
+        case 1:
+            return std::sin ((u * 2.5) * kHalfPi); // fold: sin(1.25 pi u), a folded saw
+        case 2:
+            return n < 1024 ? 1.0 : -1.0; // square
+        default:
+            return 4.0 * std::abs (static_cast<double> (n) / 2048.0 - 0.5) - 1.0; // tri
     }
 }
 } // namespace
@@ -38,7 +42,7 @@ void Wavetable::build()
     for (int f = 0; f < kFrames; ++f)
     {
         for (int n = 0; n < N; ++n)
-            spectrum[static_cast<size_t> (n)] = { frameSample (f, n), 0.0 };
+            spectrum[static_cast<size_t> (n)] = {frameSample (f, n), 0.0};
         fft.forward (spectrum.data());
 
         for (int level = 0; level < kLevels; ++level)

@@ -26,7 +26,10 @@ public:
     void build();
 
     // The highest harmonic that level L keeps (0 for none above the removed fundamental).
-    static constexpr int highestHarmonic (int level) noexcept { return level >= 9 ? 0 : 1023 >> level; }
+    static constexpr int highestHarmonic (int level) noexcept
+    {
+        return level >= 9 ? 0 : 1023 >> level;
+    }
 
     // The first sample of a frame at a level. Only valid once built.
     const float* frame (int level, int frameIndex) const noexcept

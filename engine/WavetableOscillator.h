@@ -18,7 +18,8 @@ namespace tolvakor
 class WavetableOscillator
 {
 public:
-    // One sample for phase in cycles (0..1) and the frequency in Hz. 0 until a built table is bound.
+    // One sample for phase in cycles (0..1) and the frequency in Hz. 0 until a built table is
+    // bound.
     inline double process (double phase, double freq) const noexcept
     {
         if (table == nullptr || table->frameCount <= 0)
@@ -27,7 +28,7 @@ public:
         double d = 0.0;
         if (freq > 0.0)
             d = std::clamp (std::log2 (1023.0 / (sampleRate * 0.5 / freq)) + 1.0, 0.0, 10.0);
-        if (! (d >= 0.0)) // a NaN rate or frequency reads the brightest level rather than garbage
+        if (!(d >= 0.0)) // a NaN rate or frequency reads the brightest level rather than garbage
             d = 0.0;
 
         const int level = static_cast<int> (d);
@@ -42,19 +43,21 @@ public:
         double out = blendFrames (level, frameA, frameB, frameFrac, phase);
         if (mipFrac > 0.0)
         {
-            const double out2 = blendFrames (std::min (level, 9) + 1, frameA, frameB, frameFrac, phase);
+            const double out2 =
+                blendFrames (std::min (level, 9) + 1, frameA, frameB, frameFrac, phase);
             out += (out2 - out) * mipFrac;
         }
         return out;
     }
 
     // One level's value at phase, frameA blended toward frameB by frameFrac.
-    inline double blendFrames (int level, int frameA, int frameB, double frameFrac, double phase) const noexcept
+    inline double blendFrames (int level, int frameA, int frameB, double frameFrac,
+                               double phase) const noexcept
     {
-        if (! (phase >= 0.0 && phase <= 1.0))
+        if (!(phase >= 0.0 && phase <= 1.0))
         {
             phase -= std::floor (phase);
-            if (! (phase >= 0.0 && phase < 1.0))
+            if (!(phase >= 0.0 && phase < 1.0))
                 phase = 0.0;
         }
 

@@ -20,15 +20,18 @@ DraskChain preparedChain (double sampleRate)
 
 TEST (DraskChain, CutoffIsLimitedToTheHostRatesRange)
 {
-    struct Case { double sampleRate, requested, stored; };
+    struct Case
+    {
+        double sampleRate, requested, stored;
+    };
     const Case cases[] = {
-        { 48000.0, 100000.0, 21600.0 },
-        { 48000.0, 1.0, 10.0 },
-        { 48000.0, -5.0, 10.0 },
-        { 48000.0, 440.0, 440.0 },
-        { 44100.0, 30000.0, 19845.0 },
-        { 20.0, 1000.0, 9.0 },          // a tiny rate: the upper bound wins over 10 Hz
-        { 48000.0, std::nan (""), 10.0 },
+        {48000.0, 100000.0, 21600.0},
+        {48000.0, 1.0, 10.0},
+        {48000.0, -5.0, 10.0},
+        {48000.0, 440.0, 440.0},
+        {44100.0, 30000.0, 19845.0},
+        {20.0, 1000.0, 9.0}, // a tiny rate: the upper bound wins over 10 Hz
+        {48000.0, std::nan (""), 10.0},
     };
     for (const auto& c : cases)
     {
@@ -46,13 +49,13 @@ TEST (DraskChain, CutoffIsLimitedToTheHostRatesRange)
 
 TEST (DraskChain, ResonanceSetsTheFirstSectionsDamping)
 {
-    struct Case { double resonance, damping; };
+    struct Case
+    {
+        double resonance, damping;
+    };
     const Case cases[] = {
-        { 0.0, 2.0 },
-        { 1.0, -0.06 },
-        { -0.5, 2.0 },
-        { 0.5, 2.0 * 0.25 - 0.06 * std::pow (0.5, 8.0) },
-        { 3.0, -0.06 },
+        {0.0, 2.0},   {1.0, -0.06}, {-0.5, 2.0}, {0.5, 2.0 * 0.25 - 0.06 * std::pow (0.5, 8.0)},
+        {3.0, -0.06},
     };
     for (const auto& c : cases)
     {
@@ -61,7 +64,8 @@ TEST (DraskChain, ResonanceSetsTheFirstSectionsDamping)
         chain.setResonance (c.resonance);
         EXPECT_NEAR (chain.damping, c.damping, 1e-15) << c.resonance;
         EXPECT_NEAR (chain.lowpass1.k, c.damping, 1e-15);
-        EXPECT_DOUBLE_EQ (chain.lowpass1.den, 1.0 / (1.0 + c.damping * chain.lowpass1.g + chain.lowpass1.g * chain.lowpass1.g));
+        EXPECT_DOUBLE_EQ (chain.lowpass1.den, 1.0 / (1.0 + c.damping * chain.lowpass1.g +
+                                                     chain.lowpass1.g * chain.lowpass1.g));
         EXPECT_DOUBLE_EQ (chain.lowpass2.k, std::sqrt (2.0));
     }
 }
@@ -83,8 +87,8 @@ TEST (DraskChain, PrepareKeepsTheCutoffAndMakesTheSecondSectionLinear)
 TEST (DraskChain, SilenceInGivesExactSilenceOutForEveryFlavourAndBias)
 {
     for (int flavour = 0; flavour < 5; ++flavour)
-        for (double bias : { -1.0, -0.37, 0.0, 0.5, 1.0 })
-            for (double mix : { 0.0, 0.4, 1.0 })
+        for (double bias : {-1.0, -0.37, 0.0, 0.5, 1.0})
+            for (double mix : {0.0, 0.4, 1.0})
             {
                 auto chain = preparedChain (48000.0);
                 chain.shaper.setFlavor (flavour);
@@ -96,7 +100,8 @@ TEST (DraskChain, SilenceInGivesExactSilenceOutForEveryFlavourAndBias)
                 for (int n = 0; n < 2000; ++n)
                 {
                     chain.setCutoff (200.0 + n);
-                    ASSERT_EQ (chain.runStage<0> (0.0), 0.0) << flavour << " " << bias << " " << mix;
+                    ASSERT_EQ (chain.runStage<0> (0.0), 0.0)
+                        << flavour << " " << bias << " " << mix;
                 }
             }
 }
@@ -104,7 +109,7 @@ TEST (DraskChain, SilenceInGivesExactSilenceOutForEveryFlavourAndBias)
 TEST (DraskChain, ALongRunAtFullResonanceAndDriveStaysFiniteAndBounded)
 {
     for (int flavour = 0; flavour < 5; ++flavour)
-        for (double sampleRate : { 44100.0, 96000.0 })
+        for (double sampleRate : {44100.0, 96000.0})
         {
             auto chain = preparedChain (sampleRate);
             chain.shaper.setFlavor (flavour);

@@ -17,7 +17,8 @@ std::vector<Fft::Complex> slowDft (const std::vector<Fft::Complex>& x, double si
     std::vector<Fft::Complex> out (n);
     for (size_t k = 0; k < n; ++k)
         for (size_t j = 0; j < n; ++j)
-            out[k] += x[j] * std::polar (1.0, sign * kTwoPi * static_cast<double> ((k * j) % n) / static_cast<double> (n));
+            out[k] += x[j] * std::polar (1.0, sign * kTwoPi * static_cast<double> ((k * j) % n) /
+                                                  static_cast<double> (n));
     return out;
 }
 
@@ -25,7 +26,7 @@ std::vector<Fft::Complex> testSignal (int n)
 {
     std::vector<Fft::Complex> x (static_cast<size_t> (n));
     for (int i = 0; i < n; ++i)
-        x[static_cast<size_t> (i)] = { std::sin (0.37 * i * i + 1.0), std::cos (1.3 * i) - 0.25 };
+        x[static_cast<size_t> (i)] = {std::sin (0.37 * i * i + 1.0), std::cos (1.3 * i) - 0.25};
     return x;
 }
 } // namespace
@@ -39,13 +40,14 @@ TEST (Fft, ForwardAndInverseMatchTheDefiningSumsForEverySmallSize)
         ASSERT_EQ (n, 1 << order);
         const auto x = testSignal (n);
 
-        for (bool inverse : { false, true })
+        for (bool inverse : {false, true})
         {
             auto fast = x;
             inverse ? fft.inverse (fast.data()) : fft.forward (fast.data());
             const auto slow = slowDft (x, inverse ? 1.0 : -1.0);
             for (int k = 0; k < n; ++k)
-                EXPECT_LT (std::abs (fast[static_cast<size_t> (k)] - slow[static_cast<size_t> (k)]), 1e-11 * n)
+                EXPECT_LT (std::abs (fast[static_cast<size_t> (k)] - slow[static_cast<size_t> (k)]),
+                           1e-11 * n)
                     << "order " << order << " bin " << k << (inverse ? " inverse" : " forward");
         }
     }

@@ -1,5 +1,5 @@
-#include "engine/Fft.h"
 #include "engine/Wavetable.h"
+#include "engine/Fft.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ constexpr double kTwoPi = 6.283185307179586;
 
 const Wavetable& builtTable()
 {
-    static const Wavetable table = [] {
+    static const Wavetable table = []
+    {
         Wavetable t;
         t.build();
         return t;
@@ -64,7 +65,8 @@ TEST (Wavetable, EveryLevelWithHarmonicsHasZeroMeanAndTheRmsOfAUnitSine)
                 squares += v * v;
             }
             EXPECT_NEAR (sum / N, 0.0, 1e-7) << "level " << level << " frame " << f;
-            EXPECT_NEAR (std::sqrt (squares / N), 0.7071067811865476, 1e-6) << "level " << level << " frame " << f;
+            EXPECT_NEAR (std::sqrt (squares / N), 0.7071067811865476, 1e-6)
+                << "level " << level << " frame " << f;
         }
 }
 
@@ -116,7 +118,8 @@ TEST (Wavetable, LevelEightOfEachFrameHasTheShapeOfItsTwoLowestKeptHarmonics)
     {
         const double angle = kTwoPi * 3.0 * static_cast<double> (n) / N;
         worstTri = std::max (worstTri, std::abs (tri[n] - std::cos (angle)));
-        worstSquare = std::max (worstSquare, std::abs (square[n] - squareCos * std::cos (angle) - squareSin * std::sin (angle)));
+        worstSquare = std::max (worstSquare, std::abs (square[n] - squareCos * std::cos (angle) -
+                                                       squareSin * std::sin (angle)));
     }
     EXPECT_LT (worstTri, 1e-6);
     EXPECT_LT (worstSquare, 1e-6);
