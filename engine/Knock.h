@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cmath>
+
+namespace tolvakor
+{
+// The knock at a note's start. A pitch envelope p (1 at note-on, x coefPitch per sample,
+// reaching 0.1 after 5 + 25 k ms) pushes the sub oscillator up by 12 k p semitones through
+// an accumulated phase offset; a level burst rises with a 1 ms one-pole, then falls by
+// x coefLevel per sample (to 0.1 after 3 + 17 k ms). A stronger knock is also a longer one.
+class Knock
+{
+public:
+    static constexpr double silenceFloor = 1e-4;
+
+    // Remakes the three coefficients for amount k at rate fs and stores k.
+    void setAmount (double k, double fs) noexcept
+    {
+        constexpr double ln10 = 2.302585092994046;
+        amount = k;
+        if (fs <= 0.0)
+            return;
+        pitchCoef = std::exp (-ln10 / ((5.0 + 25.0 * k) * 0.001 * fs));
+        levelCoef = std::exp (-ln10 / ((3.0 + 17.0 * k) * 0.001 * fs));
+        attackCoef = 1.0 - std::exp (-ln10 / (0.001 * fs));
+    }
+
+    // Knock amount from its smoothed percentage: the coefficients follow only real changes.
+    inline void follow (double smoothedFraction, double fs) noexcept
+    {
+        const auto k = smoothedFraction < 0.0 ? 0.0 : (smoothedFraction > 1.0 ? 1.0 : smoothedFraction);
+        if (k != amount)
+            setAmount (k, fs);
+    }
+
+    // A note start: the pitch envelope restarts, the burst rises from wherever it is.
+    void trigger (bool fresh) noexcept
+    {
+        pitchEnv = 1.0;
+        attack = amount > 0.0;
+        if (fresh)
+            phase = 0.0;
+    }
+
+    void clear() noexcept
+    {
+        pitchEnv = phase = level = 0.0;
+        attack = false;
+    }
+
+    // One sample at sub frequency fSub; returns the level burst times the amount.
+    inline double step (double fSub, double fs) noexcept
+    {
+        const auto k = amount;
+        if (k <= 0.0)
+            return 0.0;
+        const auto p = pitchEnv;
+        const auto advance = (std::exp2 (k * p) - 1.0) * fSub / fs;
+        phase += advance;
+        phase -= std::floor (phase);
+        pitchEnv = p * pitchCoef;
+        if (pitchEnv < silenceFloor)
+            pitchEnv = 0.0;
+        if (attack)
+        {
+            level += (1.0 - level) * attackCoef;
+            if (level > 0.999)
+            {
+                level = 1.0;
+                attack = false;
+            }
+        }
+        else
+        {
+            level *= levelCoef;
+            if (level < silenceFloor)
+                level = 0.0;
+        }
+        return k * level;
+    }
+
+    double amount = 0.0;
+    double pitchEnv = 0.0;
+    double phase = 0.0;
+    double level = 0.0;
+    bool attack = false;
+    double pitchCoef = 0.0;
+    double levelCoef = 0.0;
+    double attackCoef = 0.0;
+};
+} // namespace tolvakor

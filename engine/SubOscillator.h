@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/Lagrange6.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace tolvakor
+{
+// The sub layer's oscillator: a sine or a band-limited triangle on the fundamental's phase
+// (or on half of it, one octave down: ((cycles mod 2) + phase) / 2, so every sub cycle starts
+// with an even fundamental cycle). The triangle reads an 11-level bank of 2048-sample cycles,
+// level L holding the odd harmonics up to 1023 >> L with amplitudes (-1)^k / n^2, each level
+// scaled to the RMS of a unit sine. The level is chosen from how many harmonics fit below
+// Nyquist, m = log2(1023 / (fs / 2 / f)) + 1, and neighbouring levels are cross-faded.
+class SubOscillator
+{
+public:
+    static constexpr int tableSize = 2048;
+    static constexpr int numLevels = 11;
+
+    enum Wave { sineWave = 0, triangleWave = 1 };
+
+    // Linear gain of a level in dB; at -60 dB and below the layer is silenced (1e-50, so the
+    // path keeps running without sounding).
+    static inline double levelGainFor (double db) noexcept
+    {
+        return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
+    }
+
+    // Builds the bank; the bank does not depend on the rate, so it is made only once.
+    void buildBank();
+    bool hasBank() const noexcept { return bank.size() == static_cast<size_t> (numLevels * tableSize); }
+
+    // The phase the sub plays at, before the knock's offset.
+    inline double phaseFor (double fundamentalPhase, std::int64_t cycles) const noexcept
+    {
+        if (divisor != 2)
+            return fundamentalPhase;
+        const auto odd = static_cast<double> (cycles & 1);
+        return (odd + fundamentalPhase) * 0.5;
+    }
+
+    // The level position of a triangle at sub frequency fSub: integer part is the level.
+    inline double levelPosition (double fSub) const noexcept
+    {
+        if (! (fSub > 0.0))
+            return 0.0;
+        const auto m = std::log2 (1023.0 / (0.5 * sampleRate / fSub)) + 1.0;
+        return std::clamp (m, 0.0, static_cast<double> (numLevels - 1));
+    }
+
+    inline double readLevel (int level, double q) const noexcept
+    {
+        const auto i = static_cast<int> (q);
+        return readPeriodic6 (bank.data() + level * tableSize, tableSize - 1, i, lagrangeWeights6 (q - i));
+    }
+
+    // The raw wave at phase p in [0, 1) for a sub at fSub Hz, before saturation.
+    inline double wave (double p, double fSub) const noexcept
+    {
+        constexpr double twoPi = 6.283185307179586;
+        if (waveform != triangleWave || ! hasBank())
+            return std::sin (twoPi * p);
+        const auto m = levelPosition (fSub);
+        const auto level = static_cast<int> (m);
+        const auto u = m - level;
+        const auto q = p * tableSize;
+        auto x = readLevel (level, q);
+        if (u > 0.0)
+            x += (readLevel (std::min (level, numLevels - 2) + 1, q) - x) * u;
+        return x;
+    }
+
+    std::vector<float> bank;
+    double sampleRate = 48000.0;
+    int waveform = sineWave;
+    int divisor = 1;
+    double levelGain = 0.5011872336272722;
+};
+} // namespace tolvakor
