@@ -1,6 +1,6 @@
 #include "engine/SubOscillator.h"
 
-#include <array>
+#include "engine/Fft.h"
 
 namespace tolvakor
 {
@@ -10,31 +10,35 @@ void SubOscillator::buildBank()
         return;
     bank.assign (static_cast<size_t> (numLevels * tableSize), 0.0f);
 
-    // One exact cycle of sine values; sin(2 pi n t / N) is the entry (n t) mod N.
-    std::vector<double> sine (tableSize);
-    for (int t = 0; t < tableSize; ++t)
-        sine[static_cast<size_t> (t)] = std::sin (6.283185307179586 * t / tableSize);
-
-    std::vector<double> s (tableSize);
+    // Each level is the inverse transform of its odd-harmonic spectrum: a sine of amplitude
+    // c = (-1)^k / n^2 at harmonic n = 2k + 1 is the pair X[n] = -i N c / 2, X[N - n] = +i N c / 2.
+    Fft fft (11);
+    std::vector<Fft::Complex> spectrum (static_cast<size_t> (tableSize));
+    const auto half = 0.5 * tableSize;
     for (int level = 0; level < numLevels; ++level)
     {
+        std::fill (spectrum.begin(), spectrum.end(), Fft::Complex {});
         const auto top = 1023 >> level;
-        std::fill (s.begin(), s.end(), 0.0);
         for (int n = 1; n <= top; n += 2)
         {
-            const auto sign = ((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0;
-            const auto amp = sign / (static_cast<double> (n) * n);
-            for (int t = 0; t < tableSize; ++t)
-                s[static_cast<size_t> (t)] += amp * sine[static_cast<size_t> ((n * t) & (tableSize - 1))];
+            const auto c = (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / (static_cast<double> (n) * n);
+            spectrum[static_cast<size_t> (n)] = { 0.0, -half * c };
+            spectrum[static_cast<size_t> (tableSize - n)] = { 0.0, half * c };
         }
+        fft.inverse (spectrum.data());
+
         double sum = 0.0;
-        for (auto v : s)
-            sum += v * v;
+        for (const auto& v : spectrum)
+        {
+            const auto s = v.real() / tableSize;
+            sum += s * s;
+        }
         const auto rms = std::sqrt (sum / tableSize);
+        // Every level gets the RMS of a unit sine, so Sine and Triangle sit at the same level.
         const auto gain = rms > 1e-12 ? (1.0 / std::sqrt (2.0)) / rms : 0.0;
         auto* out = bank.data() + level * tableSize;
         for (int t = 0; t < tableSize; ++t)
-            out[t] = static_cast<float> (s[static_cast<size_t> (t)] * gain);
+            out[t] = static_cast<float> (spectrum[static_cast<size_t> (t)].real() / tableSize * gain);
     }
 }
 } // namespace tolvakor

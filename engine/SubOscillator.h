@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/AdaaTanh.h"
 #include "engine/Lagrange6.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -15,6 +17,7 @@ namespace tolvakor
 // level L holding the odd harmonics up to 1023 >> L with amplitudes (-1)^k / n^2, each level
 // scaled to the RMS of a unit sine. The level is chosen from how many harmonics fit below
 // Nyquist, m = log2(1023 / (fs / 2 / f)) + 1, and neighbouring levels are cross-faded.
+// The wave then passes a normalised antialiased tanh (drive 0.2 to 1.5) and the level gain.
 class SubOscillator
 {
 public:
@@ -29,6 +32,29 @@ public:
     {
         return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
     }
+
+    static constexpr double preparedDrive = 0.395;
+
+    // New engine rate: the saturator starts over at the default drive.
+    void prepare (double fs) noexcept
+    {
+        sampleRate = fs;
+        saturator.unnormalised = 0;
+        saturator.reset();
+        saturator.setDrive (preparedDrive);
+    }
+
+    // Saturation from the smoothed sub drive fraction: 0.2 at 0 %, 1.5 at 100 %.
+    inline void setDriveAmount (double fraction) noexcept
+    {
+        saturator.setDrive (std::clamp (fraction, 0.0, 1.0) * 1.3 + 0.2);
+    }
+
+    // One sample at the sub's phase (knock offset included) and frequency.
+    inline double process (double p, double fSub) noexcept { return saturator.process (wave (p, fSub)) * levelGain; }
+
+    // Silence: the saturator forgets its last input so the next note starts clean.
+    void flush() noexcept { saturator.reset(); }
 
     // Builds the bank; the bank does not depend on the rate, so it is made only once.
     void buildBank();
@@ -52,10 +78,9 @@ public:
         return std::clamp (m, 0.0, static_cast<double> (numLevels - 1));
     }
 
-    inline double readLevel (int level, double q) const noexcept
+    inline double readLevel (int level, int i, const std::array<double, 6>& w) const noexcept
     {
-        const auto i = static_cast<int> (q);
-        return readPeriodic6 (bank.data() + level * tableSize, tableSize - 1, i, lagrangeWeights6 (q - i));
+        return readPeriodic6 (bank.data() + level * tableSize, tableSize - 1, i, w);
     }
 
     // The raw wave at phase p in [0, 1) for a sub at fSub Hz, before saturation.
@@ -68,9 +93,11 @@ public:
         const auto level = static_cast<int> (m);
         const auto u = m - level;
         const auto q = p * tableSize;
-        auto x = readLevel (level, q);
+        const auto i = static_cast<int> (q);
+        const auto w = lagrangeWeights6 (q - i);
+        auto x = readLevel (level, i, w);
         if (u > 0.0)
-            x += (readLevel (std::min (level, numLevels - 2) + 1, q) - x) * u;
+            x += (readLevel (std::min (level, numLevels - 2) + 1, i, w) - x) * u;
         return x;
     }
 
@@ -78,6 +105,7 @@ public:
     double sampleRate = 48000.0;
     int waveform = sineWave;
     int divisor = 1;
+    AdaaTanh saturator;
     double levelGain = 0.5011872336272722;
 };
 } // namespace tolvakor

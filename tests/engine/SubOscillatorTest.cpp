@@ -150,3 +150,43 @@ TEST (SubOscillator, SixtyDecibelsDownIsSilentAndJustAboveIsNot)
     EXPECT_NEAR (SubOscillator::levelGainFor (-6.0), 0.5011872336272722, 1e-15);
     EXPECT_NEAR (SubOscillator::levelGainFor (6.0), 1.9952623149688795, 1e-14);
 }
+
+TEST (SubOscillator, DriveRunsFromNearlyLinearToSaturatedAndKeepsAFullScaleSample)
+{
+    SubOscillator sub = bankOscillator();
+    sub.prepare (48000.0);
+    sub.levelGain = 1.0;
+    EXPECT_DOUBLE_EQ (sub.saturator.a, 0.395);
+    struct Case { double fraction; double drive; };
+    const Case cases[] = { { 0.0, 0.2 }, { 0.15, 0.395 }, { 1.0, 1.5 }, { -1.0, 0.2 }, { 2.0, 1.5 } };
+    for (const auto& c : cases)
+    {
+        sub.setDriveAmount (c.fraction);
+        EXPECT_NEAR (sub.saturator.a, c.drive, 1e-12) << c.fraction;
+    }
+    // A slow sine at drive 0.2 is nearly untouched; at 1.5 its peak stays at 1 but it fattens.
+    for (double fraction : { 0.0, 1.0 })
+    {
+        sub.prepare (48000.0);
+        sub.waveform = SubOscillator::sineWave;
+        sub.setDriveAmount (fraction);
+        double peak = 0.0, sum = 0.0;
+        const int n = 48000;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = sub.process (std::fmod (i * 50.0 / 48000.0, 1.0), 50.0);
+            peak = std::max (peak, std::fabs (y));
+            sum += y * y;
+        }
+        EXPECT_NEAR (peak, 1.0, 1e-3) << fraction;
+        const auto rms = std::sqrt (sum / n);
+        if (fraction == 0.0)
+        {
+            EXPECT_NEAR (rms, 1.0 / std::sqrt (2.0), 0.005);
+        }
+        else
+        {
+            EXPECT_GT (rms, 0.75);
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/SvfSection.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tolvakor
+{
+// The drask layer's cleanup: distortion regenerates energy at the fundamental, where the sub
+// plays, so a two-pole Butterworth high-pass (k = sqrt 2) removes it. In Track mode the cutoff
+// follows the sounding note (two semitones below it) and a notch with damping 0.5 sits exactly
+// on the note; in Fixed mode it is a plain high-pass at the set frequency. The cutoff moves
+// through a one-pole smoother (90 % in 20 ms) while the voice sounds and jumps in silence.
+// The sections run their linear step: the saturating damping is for the drask chain only.
+class CleanupFilter
+{
+public:
+    static constexpr double smoothingMs = 20.0;
+    static constexpr double trackRatio = 0.8908987181403393; // 2^(-1/6)
+    static constexpr double highPassDamping = 1.4142135623730951;
+    static constexpr double notchDamping = 0.5;
+
+    enum Section { highPassLeft = 0, highPassRight, notchLeft, notchRight };
+
+    void prepare (double fs, double hz, bool trackMode) noexcept
+    {
+        constexpr double ln10 = 2.302585092994046;
+        rate = fs;
+        coef = fs > 0.0 ? 1.0 - std::exp (-ln10 / (smoothingMs * 0.001 * fs)) : 1.0;
+        frequency = hz;
+        track = trackMode;
+        cutoff = target = hz;
+        for (auto& s : sections)
+        {
+            s.saturating = false;
+            s.reset();
+        }
+        setSections (hz);
+    }
+
+    void clear() noexcept
+    {
+        for (auto& s : sections)
+            s.reset();
+    }
+
+    inline double limit (double hz) const noexcept
+    {
+        const auto upper = 0.45 * rate;
+        return std::clamp (hz, std::min (10.0, upper), upper);
+    }
+
+    // Once per sample, before the gate: the cutoff follows the note (Track) or the setting.
+    inline void update (double noteHz, bool silent) noexcept
+    {
+        target = limit (track ? noteHz : frequency);
+        if (silent)
+            cutoff = target;
+        else
+        {
+            const auto d = target - cutoff;
+            if (std::fabs (d) <= std::max (std::fabs (target), 1.0) * 1e-6)
+                cutoff = target;
+            else
+                cutoff += d * coef;
+        }
+        setSections (cutoff);
+    }
+
+    inline double process (double x, int channel) noexcept
+    {
+        auto& hp = sections[static_cast<std::size_t> (highPassLeft + channel)];
+        auto y = hp.process (x).hp;
+        if (track)
+        {
+            const auto o = sections[static_cast<std::size_t> (notchLeft + channel)].process (y);
+            y = o.lp + o.hp;
+        }
+        return y;
+    }
+
+    double rate = 48000.0;
+    double coef = 1.0;
+    double cutoff = 0.0; // the smoothed cutoff
+    double target = 0.0;
+    double frequency = 80.0;
+    double highPassCutoff = 80.0;
+    bool track = true;
+    std::array<SvfSection, 4> sections {};
+
+private:
+    inline void setSections (double fc) noexcept
+    {
+        constexpr double pi = 3.141592653589793;
+        if (! (rate > 0.0))
+            return;
+        highPassCutoff = track ? limit (trackRatio * fc) : fc;
+        const auto gHigh = std::tan (pi * highPassCutoff / rate);
+        sections[highPassLeft].setCoefficients (gHigh, highPassDamping);
+        sections[highPassRight].setCoefficients (gHigh, highPassDamping);
+        if (track)
+        {
+            const auto gNotch = std::tan (pi * fc / rate);
+            sections[notchLeft].setCoefficients (gNotch, notchDamping);
+            sections[notchRight].setCoefficients (gNotch, notchDamping);
+        }
+    }
+};
+} // namespace tolvakor

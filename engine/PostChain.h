@@ -1,0 +1,127 @@
+#pragma once
+
+#include "engine/AdaaTanh.h"
+#include "engine/Chorus.h"
+#include "engine/CleanupFilter.h"
+#include "engine/Tilt.h"
+#include "engine/Widener.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace tolvakor
+{
+// Everything after the two layers meet: the drask pair runs through the cleanup high-pass,
+// the chorus and the widener (only while the aligned amplitude envelope is open; the first
+// silent sample clears their state once), then both layers are tilted by the played note,
+// multiplied by their aligned envelopes A and S, summed, trimmed and optionally soft-clipped:
+//   dL,R = drask L,R x tilt(drask) x A,  s = sub x tilt(sub) x S,
+//   main = (dL,R + s) x trim,  drask bus = dL,R x trim,  sub bus = s x trim,
+// each of the five through its own unnormalised antialiased tanh when the ceiling is on.
+class PostChain
+{
+public:
+    struct Output
+    {
+        double mainLeft = 0.0, mainRight = 0.0;
+        double draskLeft = 0.0, draskRight = 0.0;
+        double sub = 0.0;
+        double subStem = 0.0, draskStem = 0.0; // after tilt and envelope, before trim and ceiling
+    };
+
+    enum Clipper { mainLeftClip = 0, mainRightClip, draskLeftClip, draskRightClip, subClip, numClippers };
+
+    PostChain() noexcept { clearClippers(); }
+
+    // A new engine rate: lines resized and silenced, smoothers settled, clippers cleared.
+    void prepare (double fs, double cleanupHz, bool track);
+
+    // Silence without touching the rate (the processor's reset).
+    void reset() noexcept;
+
+    static inline double levelGainFor (double db) noexcept
+    {
+        return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
+    }
+
+    inline void setTrimDb (double db) noexcept { trimGain = std::exp2 (db / 6.020599913279624); }
+
+    // One sample. draskLeft/Right is the scaled drask pair, subLayer the aligned sub output plus
+    // the knock, ampEnv and subEnv the aligned envelopes, pitch and noteHz the played note.
+    inline Output process (double draskLeft, double draskRight, double subLayer, double ampEnv, double subEnv,
+                           double pitch, double noteHz) noexcept
+    {
+        const bool silent = ampEnv <= 0.0 && subEnv <= 0.0;
+        cleanup.update (noteHz, silent);
+
+        auto l = draskLeft, r = draskRight;
+        if (ampEnv > 0.0)
+        {
+            flushed = false;
+            l = cleanup.process (l, 0);
+            r = cleanup.process (r, 1);
+            chorus.process (l, r);
+            r = widener.process (r);
+        }
+        else
+        {
+            l = r = 0.0;
+            if (! flushed)
+            {
+                cleanup.clear();
+                chorus.clearLines();
+                widener.clear();
+                flushed = true;
+            }
+            if (chorus.running())
+                chorus.advance();
+        }
+
+        const auto octaves = tilt.octaves (pitch, silent);
+        const auto draskGain = Tilt::gainFor (octaves, draskTiltDb) * ampEnv;
+        const auto s = subLayer * Tilt::gainFor (octaves, subTiltDb) * subEnv;
+        const auto dL = l * draskGain, dR = r * draskGain;
+
+        Output out;
+        out.subStem = s;
+        out.draskStem = 0.5 * (dL + dR);
+        out.mainLeft = (dL + s) * trimGain;
+        out.mainRight = (dR + s) * trimGain;
+        out.draskLeft = dL * trimGain;
+        out.draskRight = dR * trimGain;
+        out.sub = s * trimGain;
+        if (ceilingOn)
+        {
+            out.mainLeft = clip (mainLeftClip, out.mainLeft);
+            out.mainRight = clip (mainRightClip, out.mainRight);
+            out.draskLeft = clip (draskLeftClip, out.draskLeft);
+            out.draskRight = clip (draskRightClip, out.draskRight);
+            out.sub = clip (subClip, out.sub);
+        }
+        return out;
+    }
+
+    CleanupFilter cleanup;
+    Chorus chorus;
+    Widener widener;
+    Tilt tilt;
+    std::array<AdaaTanh, numClippers> clippers {};
+    double trimGain = 1.0;
+    bool ceilingOn = true;
+    double subTiltDb = -3.0;
+    double draskTiltDb = -1.5;
+    bool flushed = false;
+
+private:
+    void clearClippers() noexcept;
+
+    // The difference quotient of two nearly equal antiderivatives can round a hair past 1 for
+    // very loud input; the ceiling promises never to pass full scale, so it is held there.
+    inline double clip (int which, double x) noexcept
+    {
+        const auto y = clippers[static_cast<std::size_t> (which)].process (x);
+        return y > 1.0 ? 1.0 : (y < -1.0 ? -1.0 : y);
+    }
+};
+} // namespace tolvakor

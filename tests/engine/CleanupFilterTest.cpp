@@ -1,0 +1,76 @@
+#include "engine/CleanupFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tolvakor::CleanupFilter;
+
+namespace
+{
+constexpr double kPi = 3.141592653589793;
+
+// Steady-state gain in dB of the left channel for a sine at hz, with the cutoff held on noteHz.
+double gainDb (CleanupFilter filter, double hz, double noteHz)
+{
+    const auto fs = filter.rate;
+    const int settle = static_cast<int> (fs);
+    const int measure = static_cast<int> (fs / 2);
+    double in = 0.0, out = 0.0;
+    for (int n = 0; n < settle + measure; ++n)
+    {
+        filter.update (noteHz, false);
+        const auto x = std::sin (2.0 * kPi * hz * n / fs);
+        const auto y = filter.process (x, 0);
+        if (n >= settle)
+        {
+            in += x * x;
+            out += y * y;
+        }
+    }
+    return 10.0 * std::log10 (out / in);
+}
+
+// Ideal two-pole Butterworth high-pass magnitude, bilinear with prewarp.
+double butterworthDb (double hz, double fc, double fs)
+{
+    const auto w = std::tan (kPi * hz / fs) / std::tan (kPi * fc / fs);
+    return 10.0 * std::log10 (std::pow (w, 4.0) / (1.0 + std::pow (w, 4.0)));
+}
+} // namespace
+
+TEST (CleanupFilter, FixedModeIsAButterworthHighPassAtTheSetFrequency)
+{
+    CleanupFilter filter;
+    filter.prepare (48000.0, 80.0, false);
+    for (double hz : { 20.0, 40.0, 80.0, 160.0, 1000.0 })
+        EXPECT_NEAR (gainDb (filter, hz, 440.0), butterworthDb (hz, 80.0, 48000.0), 0.05) << hz;
+    EXPECT_NEAR (gainDb (filter, 80.0, 1000.0), -3.01, 0.05) << "Fixed mode ignores the note";
+}
+
+TEST (CleanupFilter, TrackModeNotchesTheNoteAndHighPassesTwoSemitonesBelow)
+{
+    CleanupFilter filter;
+    filter.prepare (48000.0, 80.0, true);
+    filter.update (55.0, true);
+    EXPECT_NEAR (filter.highPassCutoff, 55.0 * std::pow (2.0, -1.0 / 6.0), 1e-9);
+    EXPECT_LT (gainDb (filter, 55.0, 55.0), -40.0) << "the note itself is removed";
+    EXPECT_NEAR (gainDb (filter, 2000.0, 55.0), 0.0, 0.05) << "well above, nothing changes";
+    EXPECT_LT (gainDb (filter, 25.0, 55.0), -12.0);
+}
+
+TEST (CleanupFilter, CutoffGlidesWhileSoundingAndJumpsInSilence)
+{
+    constexpr double fs = 48000.0;
+    CleanupFilter filter;
+    filter.prepare (fs, 80.0, true);
+    filter.update (55.0, true);
+    EXPECT_EQ (filter.cutoff, 55.0);
+    for (int i = 0; i < static_cast<int> (0.020 * fs); ++i)
+        filter.update (110.0, false);
+    EXPECT_NEAR (filter.cutoff, 55.0 + 0.9 * 55.0, 1e-6) << "90 % of the glide after 20 ms";
+    filter.update (220.0, true);
+    EXPECT_EQ (filter.cutoff, 220.0) << "after silence it starts on the new note";
+    filter.update (1e6, true);
+    EXPECT_EQ (filter.cutoff, 0.45 * fs);
+}
