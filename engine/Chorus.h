@@ -55,7 +55,7 @@ public:
     {
         left.write (l);
         right.write (r);
-        if (! running())
+        if (!running())
             return;
         advance();
         constexpr double twoPi = 6.283185307179586;

@@ -22,7 +22,13 @@ public:
     static constexpr double highPassDamping = 1.4142135623730951;
     static constexpr double notchDamping = 0.5;
 
-    enum Section { highPassLeft = 0, highPassRight, notchLeft, notchRight };
+    enum Section
+    {
+        highPassLeft = 0,
+        highPassRight,
+        notchLeft,
+        notchRight
+    };
 
     void prepare (double fs, double hz, bool trackMode) noexcept
     {
@@ -94,7 +100,7 @@ private:
     inline void setSections (double fc) noexcept
     {
         constexpr double pi = 3.141592653589793;
-        if (! (rate > 0.0))
+        if (!(rate > 0.0))
             return;
         highPassCutoff = track ? limit (trackRatio * fc) : fc;
         const auto gHigh = std::tan (pi * highPassCutoff / rate);

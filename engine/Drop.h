@@ -48,7 +48,7 @@ public:
     {
         depth = smoothedDepth > 0.0 ? smoothedDepth : 0.0;
         const auto e = env;
-        if (! (depth > 0.0 && e > 0.0))
+        if (!(depth > 0.0 && e > 0.0))
             return 1.0;
         const auto ratio = std::exp2 (depth * e / 12.0);
         phase += (ratio - 1.0) * f / fs;

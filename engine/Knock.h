@@ -28,7 +28,8 @@ public:
     // Knock amount from its smoothed percentage: the coefficients follow only real changes.
     inline void follow (double smoothedFraction, double fs) noexcept
     {
-        const auto k = smoothedFraction < 0.0 ? 0.0 : (smoothedFraction > 1.0 ? 1.0 : smoothedFraction);
+        const auto k =
+            smoothedFraction < 0.0 ? 0.0 : (smoothedFraction > 1.0 ? 1.0 : smoothedFraction);
         if (k != amount)
             setAmount (k, fs);
     }

@@ -9,13 +9,13 @@ namespace
 {
 // One cycle per this many quarter notes, from "4/1" down to "1/32T".
 constexpr double kDivisionLengths[Lfo::numDivisions] = {
-    16.0, 8.0, 6.0, 4.0, 3.0, 8.0 / 3.0, 2.0, 1.5, 4.0 / 3.0, 1.0,
-    0.75, 2.0 / 3.0, 0.5, 0.375, 1.0 / 3.0, 0.25, 0.1875, 1.0 / 6.0, 0.125, 1.0 / 12.0,
+    16.0, 8.0,       6.0, 4.0,   3.0,       8.0 / 3.0, 2.0,    1.5,       4.0 / 3.0, 1.0,
+    0.75, 2.0 / 3.0, 0.5, 0.375, 1.0 / 3.0, 0.25,      0.1875, 1.0 / 6.0, 0.125,     1.0 / 12.0,
 };
 
 constexpr double kDivisionDivisors[Lfo::numDivisions] = {
     960.0, 480.0, 360.0, 240.0, 180.0, 160.0, 120.0, 90.0, 80.0, 60.0,
-    45.0, 40.0, 30.0, 22.5, 20.0, 15.0, 11.25, 10.0, 7.5, 5.0,
+    45.0,  40.0,  30.0,  22.5,  20.0,  15.0,  11.25, 10.0, 7.5,  5.0,
 };
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -41,7 +41,7 @@ double Lfo::divisionDivisor (int index) noexcept
 
 int Lfo::clampDivision (double rawIndex) noexcept
 {
-    if (! (rawIndex > 0.0))
+    if (!(rawIndex > 0.0))
         return 0;
     return rawIndex >= numDivisions - 1 ? numDivisions - 1 : static_cast<int> (rawIndex);
 }
@@ -50,9 +50,12 @@ double Lfo::shapeValue (int s, double p) noexcept
 {
     switch (s)
     {
-        case saw: return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
-        case square: return p < 0.5 ? 1.0 : -1.0;
-        case sine: return std::sin (kTwoPi * p);
+        case saw:
+            return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
+        case square:
+            return p < 0.5 ? 1.0 : -1.0;
+        case sine:
+            return std::sin (kTwoPi * p);
         default:
             if (p < 0.25)
                 return 4.0 * p;
@@ -66,13 +69,15 @@ void Lfo::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     increment = sampleRate > 0.0 ? rate / sampleRate : 0.0;
-    smoothCoef = sampleRate > 0.0 ? 1.0 - std::exp (-kLn10 / (smoothingMs * 0.001 * sampleRate)) : 1.0;
+    smoothCoef =
+        sampleRate > 0.0 ? 1.0 - std::exp (-kLn10 / (smoothingMs * 0.001 * sampleRate)) : 1.0;
     restart();
 }
 
 void Lfo::setRate (bool synced, double divisionIndex, double bpm, double rateHz) noexcept
 {
-    const auto r = synced ? std::max (0.0, bpm) / divisionDivisor (clampDivision (divisionIndex)) : rateHz;
+    const auto r =
+        synced ? std::max (0.0, bpm) / divisionDivisor (clampDivision (divisionIndex)) : rateHz;
     rate = std::max (0.0, r);
     increment = sampleRate > 0.0 ? rate / sampleRate : 0.0;
 }
@@ -89,9 +94,11 @@ void Lfo::restart() noexcept
     out = shape == square ? 1.0 : 0.0;
 }
 
-void Lfo::relock (bool synced, double divisionIndex, double rateHz, double ppq, double seconds) noexcept
+void Lfo::relock (bool synced, double divisionIndex, double rateHz, double ppq,
+                  double seconds) noexcept
 {
-    const auto p = synced ? frac (ppq / divisionLength (clampDivision (divisionIndex))) : frac (rateHz * seconds);
+    const auto p = synced ? frac (ppq / divisionLength (clampDivision (divisionIndex)))
+                          : frac (rateHz * seconds);
     phase = p;
     out = shapeValue (shape, p);
 }

@@ -11,7 +11,13 @@ namespace tolvakor
 class Lfo
 {
 public:
-    enum Shape { triangle = 0, saw = 1, square = 2, sine = 3 };
+    enum Shape
+    {
+        triangle = 0,
+        saw = 1,
+        square = 2,
+        sine = 3
+    };
 
     static constexpr int numDivisions = 20;
     static constexpr double smoothingMs = 4.0;
@@ -35,7 +41,8 @@ public:
     void restart() noexcept;
 
     // A free LFO takes the phase the song position gives it.
-    void relock (bool synced, double divisionIndex, double rateHz, double ppq, double seconds) noexcept;
+    void relock (bool synced, double divisionIndex, double rateHz, double ppq,
+                 double seconds) noexcept;
 
     inline double step() noexcept
     {

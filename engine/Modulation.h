@@ -50,35 +50,39 @@ struct ModTargets
     static constexpr double cutoffDisplayRange = 72.0;
     static constexpr double driveRangeDb = 36.0;
 
-    static ModTargets compute (const ModBases& base, const ModDepths& depth, double env, double lfo, double wheel,
-                               double pitch, double sampleRate) noexcept;
+    static ModTargets compute (const ModBases& base, const ModDepths& depth, double env, double lfo,
+                               double wheel, double pitch, double sampleRate) noexcept;
 };
-inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& depth, double env, double lfo, double wheel,
-                                double pitch, double sampleRate) noexcept
+inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& depth, double env,
+                                       double lfo, double wheel, double pitch,
+                                       double sampleRate) noexcept
 {
     ModTargets t;
 
     const auto kt = base.keytrack;
     const auto centre = (1.0 - kt) * modulation::keytrackPivot + kt * pitch;
-    const auto offset = std::clamp (base.cutoffSemis + depth.envToCut * env + depth.lfoToCut * lfo
-                                        + depth.wheelToCut * wheel,
+    const auto offset = std::clamp (base.cutoffSemis + depth.envToCut * env + depth.lfoToCut * lfo +
+                                        depth.wheelToCut * wheel,
                                     modulation::minCutoffOffset, modulation::maxCutoffOffset);
     const auto upper = 0.45 * sampleRate;
     const auto lower = std::min (10.0, upper);
     t.cutoffHz = std::clamp (440.0 * std::exp2 ((centre + offset - 69.0) / 12.0), lower, upper);
     t.displayCutoff = offset - base.cutoffSemis;
 
-    t.position = std::clamp (base.position + depth.lfoToPos * lfo + depth.envToPos * env + depth.wheelToPos * wheel,
+    t.position = std::clamp (base.position + depth.lfoToPos * lfo + depth.envToPos * env +
+                                 depth.wheelToPos * wheel,
                              0.0, 1.0);
     t.displayPosition = t.position - base.position;
 
-    t.resonance = std::clamp (base.resonance + depth.lfoToRes * lfo + depth.envToRes * env + depth.wheelToRes * wheel,
+    t.resonance = std::clamp (base.resonance + depth.lfoToRes * lfo + depth.envToRes * env +
+                                  depth.wheelToRes * wheel,
                               0.0, 1.0);
     t.displayResonance = t.resonance - base.resonance;
 
-    t.driveDb = std::clamp (base.driveDb
-                                + driveRangeDb * (depth.lfoToDrv * lfo + depth.envToDrv * env + depth.wheelToDrv * wheel),
-                            0.0, driveRangeDb);
+    t.driveDb =
+        std::clamp (base.driveDb + driveRangeDb * (depth.lfoToDrv * lfo + depth.envToDrv * env +
+                                                   depth.wheelToDrv * wheel),
+                    0.0, driveRangeDb);
     t.displayDrive = (t.driveDb - base.driveDb) / driveRangeDb;
     return t;
 }

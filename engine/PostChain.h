@@ -30,7 +30,15 @@ public:
         double subStem = 0.0, draskStem = 0.0; // after tilt and envelope, before trim and ceiling
     };
 
-    enum Clipper { mainLeftClip = 0, mainRightClip, draskLeftClip, draskRightClip, subClip, numClippers };
+    enum Clipper
+    {
+        mainLeftClip = 0,
+        mainRightClip,
+        draskLeftClip,
+        draskRightClip,
+        subClip,
+        numClippers
+    };
 
     PostChain() noexcept { clearClippers(); }
 
@@ -49,8 +57,8 @@ public:
 
     // One sample. draskLeft/Right is the scaled drask pair, subLayer the aligned sub output plus
     // the knock, ampEnv and subEnv the aligned envelopes, pitch and noteHz the played note.
-    inline Output process (double draskLeft, double draskRight, double subLayer, double ampEnv, double subEnv,
-                           double pitch, double noteHz) noexcept
+    inline Output process (double draskLeft, double draskRight, double subLayer, double ampEnv,
+                           double subEnv, double pitch, double noteHz) noexcept
     {
         const bool silent = ampEnv <= 0.0 && subEnv <= 0.0;
         cleanup.update (noteHz, silent);
@@ -67,7 +75,7 @@ public:
         else
         {
             l = r = 0.0;
-            if (! flushed)
+            if (!flushed)
             {
                 cleanup.clear();
                 chorus.clearLines();

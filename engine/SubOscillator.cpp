@@ -22,8 +22,8 @@ void SubOscillator::buildBank()
         for (int n = 1; n <= top; n += 2)
         {
             const auto c = (((n - 1) / 2) % 2 == 0 ? 1.0 : -1.0) / (static_cast<double> (n) * n);
-            spectrum[static_cast<size_t> (n)] = { 0.0, -half * c };
-            spectrum[static_cast<size_t> (tableSize - n)] = { 0.0, half * c };
+            spectrum[static_cast<size_t> (n)] = {0.0, -half * c};
+            spectrum[static_cast<size_t> (tableSize - n)] = {0.0, half * c};
         }
         fft.inverse (spectrum.data());
 
@@ -38,7 +38,8 @@ void SubOscillator::buildBank()
         const auto gain = rms > 1e-12 ? (1.0 / std::sqrt (2.0)) / rms : 0.0;
         auto* out = bank.data() + level * tableSize;
         for (int t = 0; t < tableSize; ++t)
-            out[t] = static_cast<float> (spectrum[static_cast<size_t> (t)].real() / tableSize * gain);
+            out[t] =
+                static_cast<float> (spectrum[static_cast<size_t> (t)].real() / tableSize * gain);
     }
 }
 } // namespace tolvakor

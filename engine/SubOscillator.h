@@ -24,7 +24,11 @@ public:
     static constexpr int tableSize = 2048;
     static constexpr int numLevels = 11;
 
-    enum Wave { sineWave = 0, triangleWave = 1 };
+    enum Wave
+    {
+        sineWave = 0,
+        triangleWave = 1
+    };
 
     // Linear gain of a level in dB; at -60 dB and below the layer is silenced (1e-50, so the
     // path keeps running without sounding).
@@ -51,14 +55,20 @@ public:
     }
 
     // One sample at the sub's phase (knock offset included) and frequency.
-    inline double process (double p, double fSub) noexcept { return saturator.process (wave (p, fSub)) * levelGain; }
+    inline double process (double p, double fSub) noexcept
+    {
+        return saturator.process (wave (p, fSub)) * levelGain;
+    }
 
     // Silence: the saturator forgets its last input so the next note starts clean.
     void flush() noexcept { saturator.reset(); }
 
     // Builds the bank; the bank does not depend on the rate, so it is made only once.
     void buildBank();
-    bool hasBank() const noexcept { return bank.size() == static_cast<size_t> (numLevels * tableSize); }
+    bool hasBank() const noexcept
+    {
+        return bank.size() == static_cast<size_t> (numLevels * tableSize);
+    }
 
     // The phase the sub plays at, before the knock's offset.
     inline double phaseFor (double fundamentalPhase, std::int64_t cycles) const noexcept
@@ -72,7 +82,7 @@ public:
     // The level position of a triangle at sub frequency fSub: integer part is the level.
     inline double levelPosition (double fSub) const noexcept
     {
-        if (! (fSub > 0.0))
+        if (!(fSub > 0.0))
             return 0.0;
         const auto m = std::log2 (1023.0 / (0.5 * sampleRate / fSub)) + 1.0;
         return std::clamp (m, 0.0, static_cast<double> (numLevels - 1));
@@ -87,7 +97,7 @@ public:
     inline double wave (double p, double fSub) const noexcept
     {
         constexpr double twoPi = 6.283185307179586;
-        if (waveform != triangleWave || ! hasBank())
+        if (waveform != triangleWave || !hasBank())
             return std::sin (twoPi * p);
         const auto m = levelPosition (fSub);
         const auto level = static_cast<int> (m);

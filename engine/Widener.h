@@ -24,7 +24,7 @@ public:
     inline double process (double r) noexcept
     {
         line.write (r);
-        if (! (timeMs > 0.0))
+        if (!(timeMs > 0.0))
             return r;
         const auto delayed = line.read (timeMs * 0.001 * sampleRate);
         return r + (delayed - r) * blend;

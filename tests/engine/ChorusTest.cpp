@@ -35,7 +35,7 @@ TEST (Chorus, LinesAreSizedFromTheRate)
 
 TEST (Chorus, MonoKeepsIdenticalInputsIdenticalAndStereoSplitsThem)
 {
-    for (bool stereo : { false, true })
+    for (bool stereo : {false, true})
     {
         auto chorus = preparedChorus (48000.0, stereo, 1.0, 0.5);
         double largestDifference = 0.0;

@@ -43,7 +43,7 @@ TEST (CleanupFilter, FixedModeIsAButterworthHighPassAtTheSetFrequency)
 {
     CleanupFilter filter;
     filter.prepare (48000.0, 80.0, false);
-    for (double hz : { 20.0, 40.0, 80.0, 160.0, 1000.0 })
+    for (double hz : {20.0, 40.0, 80.0, 160.0, 1000.0})
         EXPECT_NEAR (gainDb (filter, hz, 440.0), butterworthDb (hz, 80.0, 48000.0), 0.05) << hz;
     EXPECT_NEAR (gainDb (filter, 80.0, 1000.0), -3.01, 0.05) << "Fixed mode ignores the note";
 }

@@ -13,7 +13,7 @@ TEST (DelayLine, WholeDelaysReturnThePastSampleExactly)
     for (int i = 0; i < 200; ++i)
     {
         line.write (i);
-        for (int d : { 2, 3, 17, 60 })
+        for (int d : {2, 3, 17, 60})
         {
             if (i >= d)
             {
@@ -31,7 +31,7 @@ TEST (DelayLine, FractionalDelaysInterpolateASlowSineAndDelaysAreLimited)
     for (int i = 0; i < 300; ++i)
         line.write (signal (i));
     const double latest = 299.0;
-    for (double d : { 2.25, 7.5, 33.3, 95.9 })
+    for (double d : {2.25, 7.5, 33.3, 95.9})
         EXPECT_NEAR (line.read (d), signal (latest - d), 1e-7) << d;
     EXPECT_NEAR (line.read (0.0), signal (latest - 2.0), 1e-12) << "below 2 reads 2 back";
     EXPECT_NEAR (line.read (1e9), signal (latest - 96.0), 1e-12) << "at most length - 4 back";
@@ -46,6 +46,6 @@ TEST (DelayLine, ClearSilencesAndRestarts)
         line.write (1.0);
     line.clear();
     EXPECT_EQ (line.writeIndex, 0);
-    for (double d : { 2.0, 10.5, 28.0 })
+    for (double d : {2.0, 10.5, 28.0})
         EXPECT_EQ (line.read (d), 0.0);
 }

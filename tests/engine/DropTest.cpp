@@ -17,7 +17,8 @@ TEST (Drop, TwelveSemitonesOverTwentyMillisecondsFallsAsDescribed)
     int i = 1;
     for (; i < static_cast<int> (0.020 * fs); ++i)
         drop.step (12.0, 100.0, fs);
-    EXPECT_NEAR (12.0 * std::log2 (drop.step (12.0, 100.0, fs)), 1.2, 1e-9) << "a tenth of the interval after 20 ms";
+    EXPECT_NEAR (12.0 * std::log2 (drop.step (12.0, 100.0, fs)), 1.2, 1e-9)
+        << "a tenth of the interval after 20 ms";
     ++i;
     while (drop.env > 0.0 && i < 48000)
     {
@@ -31,8 +32,12 @@ TEST (Drop, TwelveSemitonesOverTwentyMillisecondsFallsAsDescribed)
 TEST (Drop, TimeIsLimitedToOneToThousandMilliseconds)
 {
     constexpr double fs = 48000.0;
-    struct Case { double ms; double used; };
-    const Case cases[] = { { 0.0, 1.0 }, { -5.0, 1.0 }, { 0.5, 1.0 }, { 250.0, 250.0 }, { 5000.0, 1000.0 } };
+    struct Case
+    {
+        double ms;
+        double used;
+    };
+    const Case cases[] = {{0.0, 1.0}, {-5.0, 1.0}, {0.5, 1.0}, {250.0, 250.0}, {5000.0, 1000.0}};
     for (const auto& c : cases)
     {
         Drop drop;

@@ -27,8 +27,12 @@ TEST (Knock, FullKnockJumpsAnOctaveAndSettlesTo1Point2SemitonesAfter30Ms)
 TEST (Knock, LevelBurstRisesInAboutThreeMillisecondsAndFallsToATenthInItsTime)
 {
     constexpr double fs = 48000.0;
-    struct Case { double k; double fallMs; };
-    const Case cases[] = { { 1.0, 20.0 }, { 0.5, 11.5 }, { 0.25, 7.25 } };
+    struct Case
+    {
+        double k;
+        double fallMs;
+    };
+    const Case cases[] = {{1.0, 20.0}, {0.5, 11.5}, {0.25, 7.25}};
     for (const auto& c : cases)
     {
         Knock knock;
@@ -39,7 +43,7 @@ TEST (Knock, LevelBurstRisesInAboutThreeMillisecondsAndFallsToATenthInItsTime)
         for (int i = 0; i < 1000 && peakAt < 0; ++i)
         {
             out = knock.step (50.0, fs);
-            if (! knock.attack)
+            if (!knock.attack)
                 peakAt = i + 1;
         }
         // 0.999 is three decades, at 1 ms per decade.
@@ -58,7 +62,8 @@ TEST (Knock, PitchBurstAdvancesThePhaseByTheExtraFrequency)
     Knock knock;
     knock.follow (0.5, fs);
     knock.trigger (true);
-    // First sample: the sub runs 2^(0.5) times its frequency, so the offset gains (sqrt 2 - 1) f / fs.
+    // First sample: the sub runs 2^(0.5) times its frequency, so the offset gains (sqrt 2 - 1) f /
+    // fs.
     knock.step (480.0, fs);
     EXPECT_NEAR (knock.phase, (std::sqrt (2.0) - 1.0) * 0.01, 1e-15);
 }

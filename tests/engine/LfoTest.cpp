@@ -33,16 +33,21 @@ double measuredRate (Lfo& lfo, double fs, double seconds)
 
 TEST (Lfo, SyncedDivisionsRunAtTempoOverDivisor)
 {
-    struct Case { int division; double bpm; double hz; };
+    struct Case
+    {
+        int division;
+        double bpm;
+        double hz;
+    };
     const Case cases[] = {
-        { 9, 120.0, 2.0 },           // 1/4
-        { 0, 120.0, 0.125 },         // 4/1
-        { 19, 120.0, 24.0 },         // 1/32T
-        { 5, 120.0, 0.75 },          // 1/1T
-        { 13, 120.0, 120.0 / 22.5 }, // 1/16.
-        { 9, 90.0, 1.5 },
-        { 12, 174.0, 5.8 },          // 1/8
-        { 9, 0.0, 0.0 },
+        {9, 120.0, 2.0},           // 1/4
+        {0, 120.0, 0.125},         // 4/1
+        {19, 120.0, 24.0},         // 1/32T
+        {5, 120.0, 0.75},          // 1/1T
+        {13, 120.0, 120.0 / 22.5}, // 1/16.
+        {9, 90.0, 1.5},
+        {12, 174.0, 5.8}, // 1/8
+        {9, 0.0, 0.0},
     };
     for (const auto& c : cases)
     {
@@ -65,8 +70,16 @@ TEST (Lfo, EveryDivisionIsSixtyTimesItsLengthAndIndicesAreLimited)
 
 TEST (Lfo, RendersTheRateItWasGiven)
 {
-    struct Case { bool synced; double division; double bpm; double hz; double expected; };
-    const Case cases[] = { { false, 0, 120, 3.0, 3.0 }, { true, 9, 120, 0.1, 2.0 }, { true, 12, 150, 0.1, 5.0 } };
+    struct Case
+    {
+        bool synced;
+        double division;
+        double bpm;
+        double hz;
+        double expected;
+    };
+    const Case cases[] = {
+        {false, 0, 120, 3.0, 3.0}, {true, 9, 120, 0.1, 2.0}, {true, 12, 150, 0.1, 5.0}};
     for (const auto& c : cases)
     {
         Lfo lfo;
@@ -80,13 +93,18 @@ TEST (Lfo, RendersTheRateItWasGiven)
 
 TEST (Lfo, ShapesAreBipolarAndStartWhereTheySay)
 {
-    struct Case { int shape; double p; double value; };
+    struct Case
+    {
+        int shape;
+        double p;
+        double value;
+    };
     const Case cases[] = {
-        { Lfo::triangle, 0.0, 0.0 }, { Lfo::triangle, 0.25, 1.0 }, { Lfo::triangle, 0.5, 0.0 },
-        { Lfo::triangle, 0.75, -1.0 }, { Lfo::triangle, 0.125, 0.5 },
-        { Lfo::saw, 0.0, 0.0 }, { Lfo::saw, 0.25, 0.5 }, { Lfo::saw, 0.5, -1.0 }, { Lfo::saw, 0.75, -0.5 },
-        { Lfo::square, 0.0, 1.0 }, { Lfo::square, 0.49, 1.0 }, { Lfo::square, 0.5, -1.0 },
-        { Lfo::sine, 0.25, 1.0 }, { Lfo::sine, 0.75, -1.0 },
+        {Lfo::triangle, 0.0, 0.0},   {Lfo::triangle, 0.25, 1.0},  {Lfo::triangle, 0.5, 0.0},
+        {Lfo::triangle, 0.75, -1.0}, {Lfo::triangle, 0.125, 0.5}, {Lfo::saw, 0.0, 0.0},
+        {Lfo::saw, 0.25, 0.5},       {Lfo::saw, 0.5, -1.0},       {Lfo::saw, 0.75, -0.5},
+        {Lfo::square, 0.0, 1.0},     {Lfo::square, 0.49, 1.0},    {Lfo::square, 0.5, -1.0},
+        {Lfo::sine, 0.25, 1.0},      {Lfo::sine, 0.75, -1.0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR (Lfo::shapeValue (c.shape, c.p), c.value, 1e-12) << c.shape << " at " << c.p;
@@ -94,8 +112,12 @@ TEST (Lfo, ShapesAreBipolarAndStartWhereTheySay)
 
 TEST (Lfo, ShapeChoiceOutsideOneToThreeIsTriangle)
 {
-    struct Case { double raw; int shape; };
-    const Case cases[] = { { 0.0, 0 }, { 1.0, 1 }, { 2.7, 2 }, { 3.0, 3 }, { 4.0, 0 }, { -1.0, 0 }, { 17.0, 0 } };
+    struct Case
+    {
+        double raw;
+        int shape;
+    };
+    const Case cases[] = {{0.0, 0}, {1.0, 1}, {2.7, 2}, {3.0, 3}, {4.0, 0}, {-1.0, 0}, {17.0, 0}};
     for (const auto& c : cases)
     {
         Lfo lfo;
@@ -107,7 +129,7 @@ TEST (Lfo, ShapeChoiceOutsideOneToThreeIsTriangle)
 TEST (Lfo, SquareAndSawStepsAreSmoothedOverAboutFourMilliseconds)
 {
     constexpr double fs = 48000.0;
-    for (int shape : { static_cast<int> (Lfo::square), static_cast<int> (Lfo::saw) })
+    for (int shape : {static_cast<int> (Lfo::square), static_cast<int> (Lfo::saw)})
     {
         Lfo lfo;
         lfo.setShape (shape);
@@ -119,7 +141,8 @@ TEST (Lfo, SquareAndSawStepsAreSmoothedOverAboutFourMilliseconds)
             lfo.step();
         const auto before = lfo.out;
         const auto afterOne = lfo.step();
-        EXPECT_GT (afterOne, 0.9 * before) << "one sample after the jump the output is still near its old value";
+        EXPECT_GT (afterOne, 0.9 * before)
+            << "one sample after the jump the output is still near its old value";
         // After 4 ms 90 % of the jump is covered.
         for (int i = 1; i < static_cast<int> (0.004 * fs); ++i)
             lfo.step();
@@ -143,14 +166,22 @@ TEST (Lfo, TriangleAndSineAreNotSmoothed)
 
 TEST (Lfo, RelockPlacesTheFreeLfoOnTheSongPosition)
 {
-    struct Case { bool synced; double division; double rateHz; double ppq; double seconds; double phase; };
+    struct Case
+    {
+        bool synced;
+        double division;
+        double rateHz;
+        double ppq;
+        double seconds;
+        double phase;
+    };
     const Case cases[] = {
-        { true, 9, 1.0, 10.25, 5.125, 0.25 },  // 1/4: a quarter into the cycle, triangle at +1
-        { true, 6, 1.0, 3.0, 1.5, 0.5 },       // 1/2: 3 quarters is 1.5 cycles
-        { true, 0, 1.0, 20.0, 10.0, 0.25 },    // 4/1: 20 of 16
-        { false, 9, 0.75, 99.0, 2.0, 0.5 },    // free rate: 0.75 Hz x 2 s
-        { false, 9, 2.0, 0.0, -0.125, 0.75 },  // negative time lands in [0, 1)
-        { true, 9, 1.0, -0.25, -0.125, 0.75 },
+        {true, 9, 1.0, 10.25, 5.125, 0.25}, // 1/4: a quarter into the cycle, triangle at +1
+        {true, 6, 1.0, 3.0, 1.5, 0.5},      // 1/2: 3 quarters is 1.5 cycles
+        {true, 0, 1.0, 20.0, 10.0, 0.25},   // 4/1: 20 of 16
+        {false, 9, 0.75, 99.0, 2.0, 0.5},   // free rate: 0.75 Hz x 2 s
+        {false, 9, 2.0, 0.0, -0.125, 0.75}, // negative time lands in [0, 1)
+        {true, 9, 1.0, -0.25, -0.125, 0.75},
     };
     for (const auto& c : cases)
     {

@@ -22,17 +22,17 @@ TEST (Modulation, CutoffFollowsKeytrackOffsetAndDepths)
         double note, display;
     };
     const Case cases[] = {
-        { "full keytrack on A2", 1.0, 24, 45, 0, 0, 0, 0, 0, 0, 69, 0 },
-        { "no keytrack ignores pitch", 0.0, 24, 45, 0, 0, 0, 0, 0, 0, 60, 0 },
-        { "no keytrack, high note", 0.0, 24, 90, 0, 0, 0, 0, 0, 0, 60, 0 },
-        { "double keytrack", 2.0, 0, 48, 0, 0, 0, 0, 0, 0, 60, 0 },
-        { "half keytrack", 0.5, 0, 60, 0, 0, 0, 0, 0, 0, 48, 0 },
-        { "envelope opens", 1.0, 0, 45, 12, 0.5, 0, 0, 0, 0, 51, 6 },
-        { "lfo closes", 1.0, 10, 45, 0, 0, 24, -0.25, 0, 0, 49, -6 },
-        { "wheel adds", 1.0, 0, 45, 0, 0, 0, 0, -12, 1.0, 33, -12 },
-        { "offset limited to +60", 1.0, 24, 45, 60, 1.0, 0, 0, 0, 0, 105, 36 },
-        { "offset limited to -12", 1.0, -10, 45, -60, 1.0, 0, 0, 0, 0, 33, -2 },
-        { "all three sum", 1.0, 0, 45, 6, 1.0, 6, 1.0, 6, 1.0, 63, 18 },
+        {"full keytrack on A2", 1.0, 24, 45, 0, 0, 0, 0, 0, 0, 69, 0},
+        {"no keytrack ignores pitch", 0.0, 24, 45, 0, 0, 0, 0, 0, 0, 60, 0},
+        {"no keytrack, high note", 0.0, 24, 90, 0, 0, 0, 0, 0, 0, 60, 0},
+        {"double keytrack", 2.0, 0, 48, 0, 0, 0, 0, 0, 0, 60, 0},
+        {"half keytrack", 0.5, 0, 60, 0, 0, 0, 0, 0, 0, 48, 0},
+        {"envelope opens", 1.0, 0, 45, 12, 0.5, 0, 0, 0, 0, 51, 6},
+        {"lfo closes", 1.0, 10, 45, 0, 0, 24, -0.25, 0, 0, 49, -6},
+        {"wheel adds", 1.0, 0, 45, 0, 0, 0, 0, -12, 1.0, 33, -12},
+        {"offset limited to +60", 1.0, 24, 45, 60, 1.0, 0, 0, 0, 0, 105, 36},
+        {"offset limited to -12", 1.0, -10, 45, -60, 1.0, 0, 0, 0, 0, 33, -2},
+        {"all three sum", 1.0, 0, 45, 6, 1.0, 6, 1.0, 6, 1.0, 63, 18},
     };
     for (const auto& c : cases)
     {
@@ -51,9 +51,9 @@ TEST (Modulation, CutoffFollowsKeytrackOffsetAndDepths)
 
 TEST (Modulation, CutoffStaysBetweenTenHertzAndFortyFivePercentOfTheRate)
 {
-    for (double fs : { 44100.0, 48000.0, 96000.0 })
-        for (double pitch : { -40.0, 0.0, 69.0, 127.0, 200.0 })
-            for (double semis : { -100.0, 0.0, 100.0 })
+    for (double fs : {44100.0, 48000.0, 96000.0})
+        for (double pitch : {-40.0, 0.0, 69.0, 127.0, 200.0})
+            for (double semis : {-100.0, 0.0, 100.0})
             {
                 ModBases base;
                 base.keytrack = 2.0;
@@ -64,7 +64,8 @@ TEST (Modulation, CutoffStaysBetweenTenHertzAndFortyFivePercentOfTheRate)
             }
     ModBases base;
     base.keytrack = 2.0;
-    EXPECT_DOUBLE_EQ (ModTargets::compute (base, {}, 0, 0, 0, 200.0, 44100.0).cutoffHz, 0.45 * 44100.0);
+    EXPECT_DOUBLE_EQ (ModTargets::compute (base, {}, 0, 0, 0, 200.0, 44100.0).cutoffHz,
+                      0.45 * 44100.0);
     EXPECT_DOUBLE_EQ (ModTargets::compute (base, {}, 0, 0, 0, -40.0, 44100.0).cutoffHz, 10.0);
 }
 
@@ -79,12 +80,14 @@ TEST (Modulation, PositionResonanceAndDriveAreLimitedAndPublishTheirOffsets)
         double pos, res, drive, showPos, showRes, showDrive;
     };
     const Case cases[] = {
-        { "no modulation", 0.3, 0.2, 6, 0, 0, 0, 1, 1, 1, 0.3, 0.2, 6, 0, 0, 0 },
-        { "lfo at full depth pins resonance at 1", 0.5, 1.0, 12, 1.0, 0, 0, 1.0, 0, 0, 1.0, 1.0, 36, 0.5, 0.0,
-          24.0 / 36.0 },
-        { "envelope half way", 0.25, 0.1, 0, 0, 0.5, 0, 0, 1.0, 0, 0.75, 0.6, 18, 0.5, 0.5, 0.5 },
-        { "wheel pulls below zero", 0.2, 0.3, 10, 0, 0, -1.0, 0, 0, 1.0, 0.0, 0.0, 0, -0.2, -0.3, -10.0 / 36.0 },
-        { "sources sum", 0.1, 0.1, 3, 0.1, 0.1, 0.1, 1.0, 1.0, 1.0, 0.4, 0.4, 3 + 36 * 0.3, 0.3, 0.3, 0.3 },
+        {"no modulation", 0.3, 0.2, 6, 0, 0, 0, 1, 1, 1, 0.3, 0.2, 6, 0, 0, 0},
+        {"lfo at full depth pins resonance at 1", 0.5, 1.0, 12, 1.0, 0, 0, 1.0, 0, 0, 1.0, 1.0, 36,
+         0.5, 0.0, 24.0 / 36.0},
+        {"envelope half way", 0.25, 0.1, 0, 0, 0.5, 0, 0, 1.0, 0, 0.75, 0.6, 18, 0.5, 0.5, 0.5},
+        {"wheel pulls below zero", 0.2, 0.3, 10, 0, 0, -1.0, 0, 0, 1.0, 0.0, 0.0, 0, -0.2, -0.3,
+         -10.0 / 36.0},
+        {"sources sum", 0.1, 0.1, 3, 0.1, 0.1, 0.1, 1.0, 1.0, 1.0, 0.4, 0.4, 3 + 36 * 0.3, 0.3, 0.3,
+         0.3},
     };
     for (const auto& c : cases)
     {

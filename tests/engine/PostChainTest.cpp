@@ -20,7 +20,7 @@ PostChain preparedChain (double fs = 48000.0)
 
 TEST (PostChain, CeilingKeepsEverySampleBelowOneAndIsTransparentWhenOff)
 {
-    for (bool on : { true, false })
+    for (bool on : {true, false})
     {
         auto chain = preparedChain();
         chain.ceilingOn = on;
@@ -48,7 +48,7 @@ TEST (PostChain, CeilingKeepsEverySampleBelowOneAndIsTransparentWhenOff)
     {
         const auto x = 40.0 * std::sin (0.3 * i) * std::sin (0.0001 * i);
         const auto out = chain.process (x, -x, x, 1.0, 1.0, 45.0, 110.0);
-        for (double v : { out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub })
+        for (double v : {out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub})
             largest = std::max (largest, std::fabs (v));
     }
     EXPECT_LE (largest, 1.0) << "very loud input may touch full scale but never pass it";
@@ -68,8 +68,14 @@ TEST (PostChain, TrimScalesEveryBusAndTheStemsAreBeforeIt)
 
 TEST (PostChain, TiltChangesEachLayerByItsOwnSettingPerOctave)
 {
-    struct Case { double note; double subDb; double draskDb; };
-    const Case cases[] = { { 57.0, -3.0, -1.5 }, { 33.0, 3.0, 1.5 }, { 45.0, 0.0, 0.0 }, { 69.0, -6.0, -3.0 } };
+    struct Case
+    {
+        double note;
+        double subDb;
+        double draskDb;
+    };
+    const Case cases[] = {
+        {57.0, -3.0, -1.5}, {33.0, 3.0, 1.5}, {45.0, 0.0, 0.0}, {69.0, -6.0, -3.0}};
     for (const auto& c : cases)
     {
         auto chain = preparedChain();
@@ -82,8 +88,9 @@ TEST (PostChain, TiltChangesEachLayerByItsOwnSettingPerOctave)
         chain.process (0.0, 0.0, 1.0, 0.0, 0.0, c.note, 1000.0);
         const auto out = chain.process (0.0, 0.0, 1.0, 0.0, 1.0, c.note, 1000.0);
         EXPECT_NEAR (20.0 * std::log10 (out.sub), c.subDb, 1e-9) << c.note;
-        EXPECT_NEAR (20.0 * std::log10 (tolvakor::Tilt::gainFor ((c.note - 45.0) / 12.0, chain.draskTiltDb)), c.draskDb,
-                     1e-9);
+        EXPECT_NEAR (
+            20.0 * std::log10 (tolvakor::Tilt::gainFor ((c.note - 45.0) / 12.0, chain.draskTiltDb)),
+            c.draskDb, 1e-9);
     }
 }
 

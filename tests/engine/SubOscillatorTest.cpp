@@ -11,7 +11,8 @@ namespace
 {
 const SubOscillator& bankOscillator()
 {
-    static SubOscillator sub = [] {
+    static SubOscillator sub = []
+    {
         SubOscillator s;
         s.buildBank();
         s.waveform = SubOscillator::triangleWave;
@@ -36,8 +37,9 @@ double harmonic (const SubOscillator& sub, int level, int n)
 {
     double sum = 0.0;
     for (int t = 0; t < SubOscillator::tableSize; ++t)
-        sum += static_cast<double> (sub.bank[static_cast<size_t> (level * SubOscillator::tableSize + t)])
-             * std::sin (6.283185307179586 * n * t / SubOscillator::tableSize);
+        sum += static_cast<double> (
+                   sub.bank[static_cast<size_t> (level * SubOscillator::tableSize + t)]) *
+               std::sin (6.283185307179586 * n * t / SubOscillator::tableSize);
     return 2.0 * sum / SubOscillator::tableSize;
 }
 } // namespace
@@ -73,9 +75,14 @@ TEST (SubOscillator, LevelFollowsHowManyHarmonicsFitBelowNyquist)
 {
     SubOscillator sub = bankOscillator();
     sub.sampleRate = 48000.0;
-    struct Case { double hz; double position; };
+    struct Case
+    {
+        double hz;
+        double position;
+    };
     const Case cases[] = {
-        { 2000.0, 7.0 + 0.413 }, { 11.73, 0.0 }, { 23.46, 1.0 }, { 46.92, 2.0 }, { 5.0, 0.0 }, { 0.0, 0.0 }, { -5.0, 0.0 }, { 24000.0, 10.0 },
+        {2000.0, 7.0 + 0.413}, {11.73, 0.0},    {23.46, 1.0}, {46.92, 2.0}, {5.0, 0.0}, {0.0, 0.0},
+        {-5.0, 0.0},           {24000.0, 10.0},
     };
     for (const auto& c : cases)
         EXPECT_NEAR (sub.levelPosition (c.hz), c.position, 1e-3) << c.hz;
@@ -85,7 +92,7 @@ TEST (SubOscillator, SineAndTriangleHaveEqualRmsAcrossTheRange)
 {
     SubOscillator sub = bankOscillator();
     sub.sampleRate = 48000.0;
-    for (double hz : { 30.0, 110.0, 440.0, 2000.0, 5000.0 })
+    for (double hz : {30.0, 110.0, 440.0, 2000.0, 5000.0})
     {
         double sine = 0.0, triangle = 0.0;
         const int n = 48000;
@@ -103,7 +110,7 @@ TEST (SubOscillator, SineAndTriangleHaveEqualRmsAcrossTheRange)
 
 TEST (SubOscillator, OctaveDownCrossesZeroRisingOnEverySecondFundamentalCycle)
 {
-    for (int divisor : { 1, 2 })
+    for (int divisor : {1, 2})
     {
         SubOscillator sub = bankOscillator();
         sub.divisor = divisor;
@@ -137,7 +144,8 @@ TEST (SubOscillator, OctaveDownCrossesZeroRisingOnEverySecondFundamentalCycle)
             EXPECT_EQ (crossingCycles[k] - crossingCycles[k - 1], divisor);
         if (divisor == 2)
         {
-            EXPECT_EQ (crossingCycles.front() % 2, 0) << "the sub starts where an even cycle starts";
+            EXPECT_EQ (crossingCycles.front() % 2, 0)
+                << "the sub starts where an even cycle starts";
         }
     }
 }
@@ -157,15 +165,19 @@ TEST (SubOscillator, DriveRunsFromNearlyLinearToSaturatedAndKeepsAFullScaleSampl
     sub.prepare (48000.0);
     sub.levelGain = 1.0;
     EXPECT_DOUBLE_EQ (sub.saturator.a, 0.395);
-    struct Case { double fraction; double drive; };
-    const Case cases[] = { { 0.0, 0.2 }, { 0.15, 0.395 }, { 1.0, 1.5 }, { -1.0, 0.2 }, { 2.0, 1.5 } };
+    struct Case
+    {
+        double fraction;
+        double drive;
+    };
+    const Case cases[] = {{0.0, 0.2}, {0.15, 0.395}, {1.0, 1.5}, {-1.0, 0.2}, {2.0, 1.5}};
     for (const auto& c : cases)
     {
         sub.setDriveAmount (c.fraction);
         EXPECT_NEAR (sub.saturator.a, c.drive, 1e-12) << c.fraction;
     }
     // A slow sine at drive 0.2 is nearly untouched; at 1.5 its peak stays at 1 but it fattens.
-    for (double fraction : { 0.0, 1.0 })
+    for (double fraction : {0.0, 1.0})
     {
         sub.prepare (48000.0);
         sub.waveform = SubOscillator::sineWave;

@@ -8,10 +8,16 @@ using tolvakor::Tilt;
 
 TEST (Tilt, OneOctaveFromThePivotChangesTheLevelByExactlyTheTilt)
 {
-    struct Case { double pivot; double note; double dbPerOctave; double db; };
+    struct Case
+    {
+        double pivot;
+        double note;
+        double dbPerOctave;
+        double db;
+    };
     const Case cases[] = {
-        { 45, 57, -3.0, -3.0 }, { 45, 33, -3.0, 3.0 }, { 45, 45, -3.0, 0.0 },
-        { 60, 72, 1.5, 1.5 },   { 60, 36, -1.5, 3.0 }, { 30, 36, 6.0, 3.0 },
+        {45, 57, -3.0, -3.0}, {45, 33, -3.0, 3.0}, {45, 45, -3.0, 0.0},
+        {60, 72, 1.5, 1.5},   {60, 36, -1.5, 3.0}, {30, 36, 6.0, 3.0},
     };
     for (const auto& c : cases)
     {

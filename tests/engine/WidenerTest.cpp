@@ -14,8 +14,12 @@ double input (int n) { return std::sin (0.021 * n) * std::cos (0.0037 * n); }
 TEST (Widener, DelaysOrBlendsOnlyTheRightChannel)
 {
     constexpr double fs = 48000.0;
-    struct Case { double ms; double blend; };
-    const Case cases[] = { { 10.0, 1.0 }, { 10.0, 0.0 }, { 0.0, 1.0 }, { 5.0, 0.5 }, { 20.0, 1.0 } };
+    struct Case
+    {
+        double ms;
+        double blend;
+    };
+    const Case cases[] = {{10.0, 1.0}, {10.0, 0.0}, {0.0, 1.0}, {5.0, 0.5}, {20.0, 1.0}};
     for (const auto& c : cases)
     {
         Widener widener;
@@ -28,7 +32,8 @@ TEST (Widener, DelaysOrBlendsOnlyTheRightChannel)
             const auto r = widener.process (input (n));
             if (n < d + 4 && c.ms > 0.0)
                 continue;
-            const auto expected = c.ms > 0.0 ? input (n) + (input (n - d) - input (n)) * c.blend : input (n);
+            const auto expected =
+                c.ms > 0.0 ? input (n) + (input (n - d) - input (n)) * c.blend : input (n);
             ASSERT_NEAR (r, expected, 1e-9) << c.ms << " ms, blend " << c.blend << " at " << n;
         }
     }
