@@ -1,5 +1,54 @@
 #include "engine/PluginProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+// Index of each parameter in the layout (and in rawValues).
+enum ParameterIndex
+{
+    pMode, pGlideTime, pGlideLegato, pBendRange, pVelocity, pDraskPos, pDraskLevel, pSubWave,
+    pSubOct, pSubLevel, pSubDrive, pSubRelOfs, pDraskDrop, pDraskDropMs, pCutoffSemis, pKeytrack,
+    pRes, pFltDrive, pLfoRate, pLfoSync, pLfoDiv, pLfoTrigger, pLfoShape, pEnvAttack, pEnvDecay,
+    pEnvSustain, pEnvRelease, pLfoToPos, pLfoToCut, pLfoToRes, pLfoToDrv, pEnvToPos, pEnvToCut,
+    pEnvToRes, pEnvToDrv, pWheelToPos, pWheelToCut, pWheelToRes, pWheelToDrv, pShapeFlavor,
+    pShapeDrive, pShapeBias, pShapeMix, pCleanupMode, pCleanupHz, pUniVoices, pUniDetune,
+    pUniSpread, pChorusOn, pChorusStereo, pChorusRate, pChorusDepth, pChorusMix, pHaasMs,
+    pHaasLevel, pTiltSubDb, pTiltDraskDb, pTiltPivot, pAmpAttack, pAmpDecay, pAmpSustain,
+    pAmpRelease, pKnock, pOutTrim, pSoftClipOn
+};
+static_assert (pSoftClipOn + 1 == tolvakor::parameters::numParameters);
+
+// The smoothed parameters, in smoother order, with the factor that turns percent into 0..1.
+struct SmoothedParameter
+{
+    int index;
+    double scale;
+};
+
+constexpr SmoothedParameter smoothed[34] = {
+    { pCutoffSemis, 1.0 }, { pKeytrack, 0.01 },  { pRes, 0.01 },        { pFltDrive, 1.0 },
+    { pLfoToPos, 0.01 },   { pLfoToCut, 1.0 },   { pLfoToRes, 0.01 },   { pLfoToDrv, 0.01 },
+    { pEnvToPos, 0.01 },   { pEnvToCut, 1.0 },   { pEnvToRes, 0.01 },   { pEnvToDrv, 0.01 },
+    { pWheelToPos, 0.01 }, { pWheelToCut, 1.0 }, { pWheelToRes, 0.01 }, { pWheelToDrv, 0.01 },
+    { pShapeDrive, 1.0 },  { pShapeBias, 0.01 }, { pShapeMix, 0.01 },   { pSubLevel, 1.0 },
+    { pDraskLevel, 1.0 },  { pSubDrive, 0.01 },  { pDraskPos, 0.01 },   { pOutTrim, 1.0 },
+    { pUniDetune, 1.0 },   { pUniSpread, 0.01 }, { pChorusDepth, 0.01 }, { pChorusMix, 0.01 },
+    { pHaasMs, 1.0 },      { pHaasLevel, 0.01 }, { pTiltSubDb, 1.0 },   { pTiltDraskDb, 1.0 },
+    { pKnock, 0.01 },      { pDraskDrop, 1.0 },
+};
+
+// The drask chain's two cascaded half-band stages delay by 72 samples; everything else is
+// delayed to match, and the host is told.
+constexpr int kLatencySamples = 72;
+
+// Largest MIDI event that a juce::MidiMessage holds without going to the heap.
+constexpr int kLargestInlineMidiEvent = 8;
+
+// The rate an unprepared processor renders at.
+constexpr double kDefaultRate = 48000.0;
+} // namespace
+
 juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 {
     return BusesProperties()
@@ -16,22 +65,297 @@ PluginProcessor::PluginProcessor()
         value.store (0.0f, std::memory_order_relaxed);
 
     for (size_t i = 0; i < rawValues.size(); ++i)
+    {
         rawValues[i] = apvts.getRawParameterValue (tolvakor::parameters::allIds[i]);
+        if (auto* parameter = apvts.getParameter (tolvakor::parameters::allIds[i]))
+            rawDefaults[i] = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    }
 
     wavetable.build();
+
+    // A host may render before it prepares: everything stands ready for 48 kHz already, while
+    // preparedRate stays 0 so that the first preparation still counts as a change.
+    setUpForRate (kDefaultRate);
 }
 
 PluginProcessor::~PluginProcessor() = default;
 
 const juce::String PluginProcessor::getName() const { return "Tolvakor"; }
 
-void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::readParameters (RawBlock& raw) const noexcept
+{
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        const float v = rawValues[i] != nullptr ? rawValues[i]->load (std::memory_order_relaxed)
+                                                : rawDefaults[i];
+        raw[i] = std::isfinite (v) ? v : rawDefaults[i];
+    }
+}
+
+void PluginProcessor::setUpForRate (double fs) noexcept
+{
+    synth.prepare (fs, wavetable);
+
+    // Meter feed: hand it the new rate and wake its thread here.
+
+    RawBlock raw;
+    readParameters (raw);
+    for (size_t i = 0; i < smoothers.size(); ++i)
+    {
+        auto& s = smoothers[i];
+        s.setRateAndTime (fs, 20.0);
+        s.snapTo (static_cast<double> (raw[static_cast<size_t> (smoothed[i].index)]) * smoothed[i].scale);
+    }
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int)
+{
+    setLatencySamples (kLatencySamples);
+
+    // A rate of 0, a negative one or one that is not a number would poison every coefficient;
+    // keep the rate the engine has.
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return;
+    if (sampleRate == preparedRate)
+        return;
+
+    preparedRate = sampleRate;
+    setUpForRate (sampleRate);
+}
 
 void PluginProcessor::releaseResources() {}
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const int mainChannels = getChannelCountOfBus (false, 0);
+    const int draskChannels = getChannelCountOfBus (false, 1);
+    const int subChannels = getChannelCountOfBus (false, 2);
+    auto& voice = synth.voice;
+    const double fs = voice.sampleRate;
+
+    RawBlock raw;
+    readParameters (raw);
+    auto param = [&raw] (int index) { return static_cast<double> (raw[static_cast<size_t> (index)]); };
+
+    // Tempo and transport.
+    hostBpm = 120.0;
+    bool following = false;
+    if (auto* host = getPlayHead())
+    {
+        if (const auto position = host->getPosition())
+        {
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 0.0)
+                hostBpm = *bpm;
+
+            const auto ppq = position->getPpqPosition();
+            if (ppq.hasValue() && position->getIsPlaying())
+            {
+                following = true;
+                if (expectedPpq < 0.0 || std::abs (*ppq - expectedPpq) > 0.001)
+                {
+                    const auto time = position->getTimeInSeconds();
+                    const double seconds = time.hasValue() ? *time : 60.0 * *ppq / hostBpm;
+                    synth.relockLfo (*ppq, seconds, param (pLfoTrigger) > 0.5,
+                                     param (pLfoSync) > 0.5, static_cast<int> (param (pLfoDiv)),
+                                     param (pLfoRate));
+                    synth.relockChorus (seconds, param (pChorusRate));
+                }
+                // The engine's own rate, which is 48 kHz before the first preparation.
+                expectedPpq = *ppq + numSamples * hostBpm / (60.0 * fs);
+            }
+        }
+    }
+    if (! following)
+        expectedPpq = -1.0;
+
+    // Discrete settings, read once per block before any note of the block is handled.
+    voice.legato = param (pMode) >= 0.5 ? 1 : 0;
+    voice.setGlideTime (param (pGlideTime));
+    voice.glideLegatoOnly = param (pGlideLegato) > 0.5;
+    voice.bendRange = param (pBendRange);
+    voice.velocityAmount = juce::jlimit (0.0, 1.0, param (pVelocity) * 0.01);
+
+    const double subReleaseOffset = std::max (0.0, param (pSubRelOfs));
+    synth.setSubSettings (param (pSubWave) >= 0.5, param (pSubOct) > 0.5 ? 2 : 1);
+
+    const double ampAttack = std::max (0.0, param (pAmpAttack));
+    const double ampDecay = std::max (0.0, param (pAmpDecay));
+    const double ampSustain = juce::jlimit (0.0, 1.0, param (pAmpSustain) * 0.01);
+    const double ampRelease = std::max (0.0, param (pAmpRelease));
+    voice.ampEnv.attackMs = voice.subEnv.attackMs = ampAttack;
+    voice.ampEnv.decayMs = voice.subEnv.decayMs = ampDecay;
+    voice.ampEnv.sustain = voice.subEnv.sustain = ampSustain;
+    voice.ampEnv.releaseMs = ampRelease;
+    voice.subEnv.releaseMs = std::max (0.0, ampRelease + subReleaseOffset);
+    voice.modEnv.attackMs = std::max (0.0, param (pEnvAttack));
+    voice.modEnv.decayMs = std::max (0.0, param (pEnvDecay));
+    voice.modEnv.sustain = juce::jlimit (0.0, 1.0, param (pEnvSustain) * 0.01);
+    voice.modEnv.releaseMs = std::max (0.0, param (pEnvRelease));
+
+    synth.setLfo (param (pLfoSync) > 0.5, static_cast<int> (param (pLfoDiv)), param (pLfoRate),
+                  hostBpm, param (pLfoTrigger) < 0.5, static_cast<int> (param (pLfoShape)));
+    synth.setShaperFlavor (static_cast<int> (param (pShapeFlavor)));
+
+    voice.unisonCount = juce::jlimit (1, tolvakor::Voice::kMaxUnison,
+                                      static_cast<int> (std::max (1.0, param (pUniVoices))));
+    voice.updateUnison();
+
+    synth.setPostChainSettings (param (pCleanupMode) < 0.5, param (pCleanupHz),
+                                param (pChorusOn) > 0.5, param (pChorusStereo) > 0.5,
+                                std::max (0.0, param (pChorusRate)), param (pTiltPivot),
+                                param (pSoftClipOn) > 0.5);
+    synth.setDropTime (param (pDraskDropMs));
+
+    for (size_t i = 0; i < smoothers.size(); ++i)
+        smoothers[i].target = param (smoothed[i].index) * smoothed[i].scale;
+
+    // Events stamped before the block are never played.
+    auto nextEvent = midi.findNextSamplePosition (0);
+    const auto endOfEvents = midi.cend();
+    auto dispatch = [this] (const juce::MidiMessageMetadata& event)
+    {
+        // Longer events (system exclusive) would need the heap, and none of them plays a note.
+        if (event.numBytes < 1 || event.numBytes > kLargestInlineMidiEvent)
+            return;
+        handleMidi (juce::MidiMessage (event.data, event.numBytes, event.samplePosition));
+    };
+
+    // Where the buses sit in the buffer: main first, then drask, then sub.
+    auto channel = [&buffer, numChannels] (int index) -> float*
+    { return index < numChannels ? buffer.getWritePointer (index) : nullptr; };
+    float* mainL = mainChannels >= 1 ? channel (0) : nullptr;
+    float* mainR = mainChannels >= 2 ? channel (1) : nullptr;
+    float* draskL = draskChannels >= 1 ? channel (mainChannels) : nullptr;
+    float* draskR = draskChannels >= 2 ? channel (mainChannels + 1) : nullptr;
+    const int subFirst = mainChannels + draskChannels;
+
+    std::array<float, 64> subStems {}, draskStems {};
+    int stemCount = 0;
+
+    tolvakor::ModulationInput modulation;
+    auto& sm = smoothers;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        while (nextEvent != endOfEvents && (*nextEvent).samplePosition <= i)
+            dispatch (*nextEvent++);
+
+        sm[0].step();
+        sm[1].step();
+        sm[2].step();
+        synth.setChainInputDrive (sm[3].step());
+
+        for (int k = 4; k <= 16; ++k)
+            sm[static_cast<size_t> (k)].step();
+
+        synth.setShaperBias (sm[17].step());
+        synth.setShaperMix (sm[18].step());
+
+        sm[22].step();
+        synth.setSubDrive (sm[21].step());
+        synth.setSubLevel (sm[19].step());
+        synth.setDraskLevel (sm[20].step());
+
+        const double detune = sm[24].step();
+        synth.setUnisonDetuneAndSpread (detune, sm[25].step());
+
+        for (int k = 26; k <= 31; ++k)
+            sm[static_cast<size_t> (k)].step();
+        synth.setPostChainAmounts (sm[26].value, sm[27].value, sm[28].value, sm[29].value,
+                                   sm[30].value, sm[31].value);
+        synth.setKnockAmount (sm[32].step());
+        synth.setDropDepth (sm[33].step());
+        synth.setOutputTrim (sm[23].step());
+
+        // Glide, pitch and the fundamental.
+        const double pitch = voice.advanceGlide();
+        const double f = tolvakor::Voice::noteToHz (pitch);
+        voice.advanceFundamental (f);
+
+        modulation.cutoffSemis = sm[0].value;
+        modulation.keytrack = sm[1].value;
+        modulation.resonance = sm[2].value;
+        modulation.shaperDriveDb = sm[16].value;
+        modulation.position = sm[22].value;
+        for (int source = 0; source < 3; ++source)
+            for (int destination = 0; destination < 4; ++destination)
+                modulation.depths[source][destination] = sm[static_cast<size_t> (4 + source * 4 + destination)].value;
+        synth.modulate (pitch, modulation);
+
+        const double dropRatio = synth.advanceDrop (f);
+
+        double left = 0.0, right = 0.0;
+        synth.renderDrask (f, dropRatio, left, right);
+
+        const double alignedKnock = synth.advanceKnock (f);
+        const double subOut = synth.renderSub (f);
+        const double knockSignal = synth.advanceEnvelopes (left, right, alignedKnock);
+
+        synth.runPostChain (f, pitch, left, right);
+        const auto out = synth.mix (left, right, subOut, knockSignal, pitch);
+
+        if (mainChannels == 1)
+        {
+            if (mainL != nullptr)
+                mainL[i] = static_cast<float> ((out.mainLeft + out.mainRight) * 0.5);
+        }
+        else
+        {
+            if (mainL != nullptr)
+                mainL[i] = static_cast<float> (out.mainLeft);
+            if (mainR != nullptr)
+                mainR[i] = static_cast<float> (out.mainRight);
+        }
+
+        if (draskChannels == 1)
+        {
+            if (draskL != nullptr)
+                draskL[i] = static_cast<float> ((out.draskLeft + out.draskRight) * 0.5);
+        }
+        else
+        {
+            if (draskL != nullptr)
+                draskL[i] = static_cast<float> (out.draskLeft);
+            if (draskR != nullptr)
+                draskR[i] = static_cast<float> (out.draskRight);
+        }
+
+        for (int c = subFirst; c < subFirst + subChannels && c < numChannels; ++c)
+            buffer.getWritePointer (c)[i] = static_cast<float> (out.sub);
+
+        subStems[static_cast<size_t> (stemCount)] = static_cast<float> (out.subStem);
+        draskStems[static_cast<size_t> (stemCount)] = static_cast<float> (out.draskStem);
+        if (++stemCount == static_cast<int> (subStems.size()))
+        {
+            // Meter feed: hand over the 64 stem samples here.
+            stemCount = 0;
+        }
+    }
+
+    if (stemCount > 0)
+    {
+        // Meter feed: hand over the remaining stem samples here.
+    }
+
+    const auto& display = voice.displayOffsets;
+    modDisplay[0].store (static_cast<float> (display[0]), std::memory_order_relaxed);
+    modDisplay[1].store (static_cast<float> (display[1] / 72.0), std::memory_order_relaxed);
+    modDisplay[2].store (static_cast<float> (display[2]), std::memory_order_relaxed);
+    modDisplay[3].store (static_cast<float> (display[3]), std::memory_order_relaxed);
+
+    if (numSamples > 0 && numChannels > 0)
+    {
+        // Meter feed: note and cutoff frequencies, current note, peak and the main output here.
+    }
+
+    // Events at or past the block's end take effect from the next block.
+    while (nextEvent != endOfEvents)
+        dispatch (*nextEvent++);
 }
 
 double PluginProcessor::getTailLengthSeconds() const { return 5.5; }
@@ -39,7 +363,10 @@ bool PluginProcessor::acceptsMidi() const { return true; }
 bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::isMidiEffect() const { return false; }
 
-void PluginProcessor::reset() {}
+void PluginProcessor::reset()
+{
+    synth.reset();
+}
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
@@ -93,6 +420,46 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     return true;
 }
 
-void PluginProcessor::handleMidi (const juce::MidiMessage&) {}
+void PluginProcessor::handleMidi (const juce::MidiMessage& message)
+{
+    const int size = message.getRawDataSize();
+    if (size < 3)
+        return;
+
+    const auto* data = message.getRawData();
+    const int status = data[0] & 0xf0;
+    const int d1 = data[1];
+    const int d2 = data[2];
+    auto& voice = synth.voice;
+
+    // Channels are not told apart: every channel plays the one voice.
+    if (status == 0x90 && d2 > 0)
+        voice.noteOn (d1, message.getFloatVelocity());
+    else if (status == 0x80 || status == 0x90)
+        voice.noteOff (d1);
+    else if (status == 0xb0)
+    {
+        switch (d1)
+        {
+            case 120: // all sound off
+            case 123: // all notes off
+                voice.allNotesOff();
+                break;
+            case 1:
+                voice.wheelTarget = std::min (1.0, d2 / 127.0);
+                break;
+            case 64:
+                voice.setSustainPedal (d2 >= 64);
+                break;
+            case 121:
+                voice.resetControllers();
+                break;
+            default:
+                break;
+        }
+    }
+    else if (status == 0xe0)
+        voice.setPitchBend (d2 * 128 + d1);
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

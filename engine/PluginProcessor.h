@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Parameters.h"
+#include "engine/Smoother.h"
+#include "engine/Synth.h"
 #include "engine/Wavetable.h"
 
 #include <array>
@@ -54,16 +56,31 @@ public:
     // The drask layer's band-limited wavetable; empty until the end of the constructor.
     tolvakor::Wavetable wavetable;
 
+    tolvakor::Synth synth;
+
+    // The 34 continuous parameters on their way to the sound, each 90 % of a change in 20 ms.
+    std::array<tolvakor::Smoother, 34> smoothers {};
+
     // Cached pointers to the 65 raw parameter values, in layout order; the audio thread
     // reads them once per block.
     std::array<std::atomic<float>*, tolvakor::parameters::numParameters> rawValues {};
+
+    // Each parameter's default in its own units: what a block reads in place of a value that
+    // is not a finite number.
+    std::array<float, tolvakor::parameters::numParameters> rawDefaults {};
 
     // Wavetable position offset (0..1), cutoff offset / 72, resonance offset, drive offset / 36,
     // published at the end of every block for the editor.
     std::array<std::atomic<float>, 4> modDisplay {};
 
 private:
+    using RawBlock = std::array<float, tolvakor::parameters::numParameters>;
+
     static BusesProperties busLayout();
+    // Every parameter's raw value, with the default in place of anything not finite.
+    void readParameters (RawBlock& raw) const noexcept;
+    // Everything that depends on the sample rate; silences the voice and snaps the smoothers.
+    void setUpForRate (double fs) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "engine/AdsrEnvelope.h"
+#include "engine/AlignDelay.h"
+#include "engine/DraskChain.h"
+#include "engine/Smoother.h"
+#include "engine/WavetableOscillator.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace tolvakor
+{
+// One copy of the drask layer: its own phase accumulator (phase += freq / sampleRate, whole
+// wraps counted in cycles), its oversampled chain, its frequency ratio to the fundamental and
+// its constant-power pan gains. Element 0 plays on the voice's fundamental phase instead of
+// its own accumulator.
+struct UnisonElement
+{
+    double sampleRate = 48000.0;
+    double freq = 440.0;
+    double inc = 440.0 / 48000.0;
+    double phase = 0.0;
+    std::int64_t cycles = 0;
+
+    DraskChain chain;
+
+    double ratio = 1.0;
+    double gainL = 0.7071067811865476;
+    double gainR = 0.7071067811865476;
+
+    inline void advance (double frequency) noexcept
+    {
+        freq = frequency;
+        inc = freq / sampleRate;
+        phase += inc;
+        if (phase >= 1.0 || phase < 0.0)
+        {
+            const double n = std::floor (phase);
+            phase -= n;
+            cycles += static_cast<std::int64_t> (n);
+        }
+    }
+};
+
+// The monophonic voice: note memory, glide, the fundamental's phase, the unison elements and
+// the three envelopes. Two note stacks (oldest first, top = newest) remember which keys are
+// physically down and which still sound because the sustain pedal held them; the top of the
+// sounding stack is the note played. A new key either restarts the envelopes (retrigger) or,
+// in legato mode with a key already sounding, only moves the glide target. Releasing the top
+// key glides back to the newest key still sounding; releasing the last one starts the
+// envelopes' release.
+class Voice
+{
+public:
+    static constexpr int kMaxNotes = 16;
+    static constexpr int kMaxUnison = 7;
+
+    Voice() noexcept;
+
+    double sampleRate = 48000.0;
+
+    // Glide: currentNote moves toward targetNote by glideCoef of the distance every sample.
+    double glideTimeMs = 0.0;
+    double currentNote = 69.0;
+    double targetNote = 69.0;
+    double glideCoef = 1.0;
+
+    // The fundamental: its rate, frequency and increment, phase in cycles and whole wraps.
+    double fundamentalRate = 48000.0;
+    double fundamentalFreq = 440.0;
+    double fundamentalInc = 440.0 / 48000.0;
+    double phase = 0.0;
+    std::int64_t cycles = 0;
+
+    WavetableOscillator oscillator;
+
+    std::array<UnisonElement, kMaxUnison> unison {};
+
+    // Alignment of everything that meets the drask layer with its 72-sample latency, in this
+    // order: sub output, amplitude envelope, sub envelope, knock level.
+    AlignDelay subDelay, ampDelay, subEnvDelay, knockDelay;
+
+    Smoother velocityGain;
+    double velocityAmount = 1.0;
+
+    // The mod wheel: a 20 ms smoother whose target controller 1 sets.
+    Smoother wheel;
+    double wheelTarget = 0.0;
+
+    // Modulation results of the latest sample: the cutoff in Hz, the wavetable position, the
+    // resonance the chains were last set for (-1: not yet) and the four display offsets
+    // (position, cutoff, resonance, drive).
+    double cutoffHz = 1000.0;
+    double position = 0.0;
+    double lastResonance = -1.0;
+    std::array<double, 4> displayOffsets {};
+
+    int unisonCount = 1;
+    double unisonDetune = 12.0;
+    double unisonSpread = 0.6;
+    double unisonNorm = 1.0;
+
+    AdsrEnvelope ampEnv, subEnv, modEnv;
+
+    double lfoSampleRate = 48000.0;
+    double lfoRate = 1.0;
+    double lfoIncrement = 1.0 / 48000.0;
+    double lfoPhase = 0.0;
+    double lfoOut = 0.0;
+    double lfoSmoothCoef = 1.0;
+    int lfoShape = 0;
+
+    std::array<int, kMaxNotes> soundingNotes {};
+    int soundingCount = 0;
+    std::array<int, kMaxNotes> heldNotes {};
+    int heldCount = 0;
+
+    bool sustainPedal = false;
+    int legato = 0;
+    bool glideLegatoOnly = true;
+    bool lfoRetrigger = true;
+
+    double bendRange = 2.0;
+    double bend = 0.0;
+
+    // Per-block and per-sample copies of the level settings: linear drask and sub gains.
+    double draskLevelGain = 1.0;
+    double subLevelGain = 0.5011872336272722;
+
+    // Start-of-note drop of the drask layer and the knock burst.
+    double dropDepth = 0.0;
+    double dropTimeMs = 20.0;
+    double dropEnv = 0.0;
+    double dropPhase = 0.0;
+    double dropCoef = 0.0;
+    double knockAmount = 0.0;
+    double knockPitchEnv = 0.0;
+    double knockPhase = 0.0;
+    double knockLevel = 0.0;
+    bool knockAttack = false;
+    double knockPitchCoef = 0.0;
+    double knockLevelCoef = 0.0;
+    double knockAttackCoef = 0.0;
+
+    // Envelope values as they leave the alignment delays (velocity included), and the flush
+    // markers: set once a silent path has had its state zeroed, cleared by its next active sample.
+    double alignedAmp = 0.0;
+    double alignedSub = 0.0;
+    bool draskFlushed = false;
+    bool subFlushed = false;
+
+    // --- note handling ---------------------------------------------------------------------
+
+    void noteOn (int note, float velocity) noexcept;
+    void noteOff (int note) noexcept;
+    // Controllers 120 and 123: forget every note and release the envelopes; pedal, wheel and
+    // bend stay as they are.
+    void allNotesOff() noexcept;
+    // Controller 121: wheel to 0, pedal up, bend to 0.
+    void resetControllers() noexcept;
+    void setSustainPedal (bool down) noexcept;
+    // Fourteen-bit bend value 0..16383, 8192 = centre.
+    void setPitchBend (int value14) noexcept;
+    void releaseIfChanged (int previousTop) noexcept;
+
+    int topNote() const noexcept { return soundingCount > 0 ? soundingNotes[static_cast<size_t> (soundingCount - 1)] : -1; }
+
+    // --- settings ----------------------------------------------------------------------------
+
+    void setGlideTime (double ms) noexcept;
+    // Element ratios, pans and gains from unisonCount, unisonDetune and unisonSpread.
+    void updateUnison() noexcept;
+    void setSampleRate (double fs) noexcept;
+    // Back to silence; pedal, wheel, bend, the glided pitch and the settings stay.
+    void reset() noexcept;
+    // The LFO as a note in "Note" trigger mode (and preparation and reset) leave it.
+    void restartLfo() noexcept
+    {
+        lfoPhase = 0.0;
+        lfoOut = lfoShape == 2 ? 1.0 : 0.0;
+    }
+
+    // --- per sample --------------------------------------------------------------------------
+
+    // Moves the glide one sample and returns the sounding pitch (glided note plus bend).
+    inline double advanceGlide() noexcept
+    {
+        const double d = targetNote - currentNote;
+        if (std::abs (d) <= 1e-5)
+            currentNote = targetNote;
+        else
+            currentNote += d * glideCoef;
+        return currentNote + bend;
+    }
+
+    static inline double noteToHz (double note) noexcept
+    {
+        return 440.0 * std::exp2 ((note - 69.0) * (1.0 / 12.0));
+    }
+
+    // Advances the fundamental by one sample of frequency f.
+    inline void advanceFundamental (double f) noexcept
+    {
+        fundamentalFreq = f;
+        fundamentalInc = f / fundamentalRate;
+        phase += fundamentalInc;
+        if (phase >= 1.0 || phase < 0.0)
+        {
+            const double n = std::floor (phase);
+            phase -= n;
+            cycles += static_cast<std::int64_t> (n);
+        }
+    }
+
+private:
+    static void push (std::array<int, kMaxNotes>& stack, int& count, int note) noexcept;
+    static bool remove (std::array<int, kMaxNotes>& stack, int& count, int note) noexcept;
+    static bool contains (const std::array<int, kMaxNotes>& stack, int count, int note) noexcept;
+    void releaseEnvelopes() noexcept;
+};
+} // namespace tolvakor
