@@ -312,3 +312,67 @@ TEST (BlockRendering, ProcessBlockAllocatesNothingAndTakesNoLock)
     EXPECT_EQ (watch.allocations(), 0);
     EXPECT_EQ (watch.locks(), 0);
 }
+
+namespace
+{
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+};
+} // namespace
+
+TEST (BlockRendering, FollowsTheHostsTempoAndTransport)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasPosition;
+        double bpm;    // 0: no tempo given
+        double ppq;    // < 0: no ppq given
+        bool playing;
+        double expectedBpm;
+        double expectedPpq;
+    };
+    const double advance = 256.0 * 140.0 / (60.0 * 48000.0);
+    const Case cases[] = {
+        { "no position", false, 0.0, -1.0, false, 120.0, -1.0 },
+        { "playing", true, 140.0, 8.0, true, 140.0, 8.0 + advance },
+        { "stopped", true, 140.0, 8.0, false, 140.0, -1.0 },
+        { "no ppq", true, 140.0, -1.0, true, 140.0, -1.0 },
+        { "tempo 0", true, -5.0, 8.0, true, 120.0, 8.0 + 256.0 * 120.0 / (60.0 * 48000.0) },
+    };
+    for (const auto& c : cases)
+    {
+        PluginProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        FakePlayHead head;
+        if (c.hasPosition)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            if (c.bpm != 0.0)
+                info.setBpm (c.bpm);
+            if (c.ppq >= 0.0)
+                info.setPpqPosition (c.ppq);
+            info.setIsPlaying (c.playing);
+            head.position = info;
+        }
+        processor.setPlayHead (&head);
+        processor.expectedPpq = 3.0;
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_DOUBLE_EQ (processor.hostBpm, c.expectedBpm) << c.what;
+        EXPECT_NEAR (processor.expectedPpq, c.expectedPpq, 1e-12) << c.what;
+    }
+
+    // Without any play head the tempo is 120 and nothing is followed.
+    PluginProcessor processor;
+    processor.expectedPpq = 3.0;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.hostBpm, 120.0);
+    EXPECT_EQ (processor.expectedPpq, -1.0);
+}
