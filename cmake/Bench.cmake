@@ -1,5 +1,17 @@
+# Run by hand, never by CTest; build in Release with -DTOLVAKOR_BUILD_BENCH=ON.
+
 # The offline renderer: plays a phrase or a MIDI file through the processor, writes a WAV file
 # and prints the rendering speed. Run by hand; nothing here is a test.
 add_executable(tolvakor_render "${CMAKE_SOURCE_DIR}/bench/Render.cpp")
 tolvakor_use_shared_code(tolvakor_render)
 target_link_libraries(tolvakor_render PRIVATE tolvakor_warnings ${CMAKE_DL_LIBS})
+
+# Micro-benchmarks (Google Benchmark): every bench/*Bench.cpp goes into one binary.
+find_package(benchmark REQUIRED)
+
+file(GLOB TOLVAKOR_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*Bench.cpp")
+
+add_executable(tolvakor_bench ${TOLVAKOR_BENCH_SOURCES})
+tolvakor_use_shared_code(tolvakor_bench)
+target_link_libraries(tolvakor_bench PRIVATE tolvakor_warnings benchmark::benchmark
+    benchmark::benchmark_main)

@@ -21,7 +21,12 @@ public:
 
     inline void setDrive (double newDrive) noexcept
     {
-        a = newDrive >= kMinDrive ? newDrive : kMinDrive; // NaN lands on the floor too
+        const double drive = newDrive >= kMinDrive ? newDrive : kMinDrive; // NaN: the floor too
+        // Called every sample; an unchanged drive leaves norm and f1 exactly as they are.
+        if (drive == a && unnormalised == normalisedFor)
+            return;
+        a = drive;
+        normalisedFor = unnormalised;
         norm = unnormalised != 0 ? 1.0 : 1.0 / std::tanh (a);
         // Keep the stored antiderivative consistent with the new drive, so a moving drive does
         // not turn the next difference quotient into a click.
@@ -56,5 +61,8 @@ public:
     double norm = 1.3130352854993312; // 1 / tanh(1)
     double x1 = 0.0;
     double f1 = 0.0;
+
+private:
+    int normalisedFor = 0; // the flag that norm was last made for
 };
 } // namespace tolvakor

@@ -94,16 +94,30 @@ public:
     int oddIndex = 0;
 
 private:
-    // sum_i coef[i] * line[(start + i) mod length] for i = 0 .. kOddTaps - 1.
+    // sum_i coef[i] * line[(start + i) mod length] for i = 0 .. kOddTaps - 1, as two contiguous
+    // stretches on either side of the wrap point.
     inline double convolve (const double* line, int length, int start) const noexcept
     {
         const int firstRun = std::min (kOddTaps, length - start);
-        double sum = 0.0;
-        for (int i = 0; i < firstRun; ++i)
-            sum += coef[static_cast<size_t> (i)] * line[start + i];
-        for (int i = firstRun; i < kOddTaps; ++i)
-            sum += coef[static_cast<size_t> (i)] * line[start + i - length];
-        return sum;
+        return dot (coef.data(), line + start, firstRun) +
+               dot (coef.data() + firstRun, line + start + firstRun - length, kOddTaps - firstRun);
+    }
+
+    // Four partial sums, so that the additions do not wait for each other.
+    static inline double dot (const double* a, const double* b, int count) noexcept
+    {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            s0 += a[i] * b[i];
+            s1 += a[i + 1] * b[i + 1];
+            s2 += a[i + 2] * b[i + 2];
+            s3 += a[i + 3] * b[i + 3];
+        }
+        for (; i < count; ++i)
+            s0 += a[i] * b[i];
+        return (s0 + s1) + (s2 + s3);
     }
 
     static double besselI0 (double z) noexcept

@@ -22,6 +22,7 @@ public:
     inline void setFlavor (int newFlavor) noexcept
     {
         flavor = newFlavor >= 0 && newFlavor < kFlavours ? newFlavor : 1;
+        cacheValid = false;
         shapeOfBias = shape (bias);
         integralOfBias = shapeIntegral (bias);
         driveGain = drive * kFlavourGain[flavor];
@@ -51,9 +52,23 @@ public:
         const double a = driveGain * x1;
         double s;
         if (std::abs (b - a) < 1e-7)
+        {
             s = shape ((a + b) * 0.5 + bias) - shapeOfBias;
+            cacheValid = false;
+        }
         else
-            s = (offsetIntegral (b) - offsetIntegral (a)) / (b - a);
+        {
+            // While drive, bias and flavour hold still, G(A) is the G(B) of the previous sample.
+            const double integralA = cacheValid && a == cachedArgument && bias == cachedBias
+                                         ? cachedIntegral
+                                         : offsetIntegral (a);
+            const double integralB = offsetIntegral (b);
+            s = (integralB - integralA) / (b - a);
+            cachedArgument = b;
+            cachedBias = bias;
+            cachedIntegral = integralB;
+            cacheValid = true;
+        }
         x1 = w;
         return w * (1.0 - mix) + s * outGain * mix;
     }
@@ -118,7 +133,11 @@ public:
         }
     }
 
-    inline void reset() noexcept { x1 = 0.0; }
+    inline void reset() noexcept
+    {
+        x1 = 0.0;
+        cacheValid = false;
+    }
 
     int flavor = 1;
     double drive = 1.0;
@@ -131,6 +150,13 @@ public:
     double x1 = 0.0;
 
 private:
+    // The last antiderivative value, reused as the next sample's G(A) when its argument and the
+    // bias are unchanged (bit for bit the value a fresh evaluation would give).
+    bool cacheValid = false;
+    double cachedArgument = 0.0;
+    double cachedBias = 0.0;
+    double cachedIntegral = 0.0;
+
     // G(v): the antiderivative of shape(v + bias) - shape(bias), zero at v = 0.
     inline double offsetIntegral (double v) const noexcept
     {

@@ -91,3 +91,16 @@ TEST (AdaaTanh, ZeroOrBrokenDriveStaysFiniteAndResetClearsTheMemory)
         EXPECT_EQ (s.process (0.0), 0.0);
     }
 }
+
+TEST (AdaaTanh, SwitchingNormalisationTakesEffectAtTheNextSetDrive)
+{
+    AdaaTanh s;
+    s.setDrive (1.0);
+    EXPECT_DOUBLE_EQ (s.norm, 1.0 / std::tanh (1.0));
+    s.unnormalised = 1;
+    s.setDrive (1.0);
+    EXPECT_EQ (s.norm, 1.0);
+    s.unnormalised = 0;
+    s.setDrive (1.0);
+    EXPECT_DOUBLE_EQ (s.norm, 1.0 / std::tanh (1.0));
+}

@@ -143,3 +143,49 @@ TEST (Shaper, ConstantInputSettlesToAConstantOutput)
                      1e-12);
     }
 }
+
+TEST (Shaper, OutputIsExactlyTheDifferenceQuotientWhateverTheSettingsDo)
+{
+    // A reference that evaluates both antiderivatives afresh every sample, against the shaper
+    // while drive, bias, mix and flavour change now and then and the memory is reset.
+    Shaper shaper;
+    Shaper reference; // used only for its curves
+    unsigned state = 99u;
+    const auto next = [&]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double> (state) / 4294967296.0;
+    };
+    double x1 = 0.0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        if (n % 97 == 0)
+            shaper.setBias (next() * 2.0 - 1.0);
+        if (n % 131 == 0)
+            shaper.setDrive (1.0 + 30.0 * next());
+        if (n % 389 == 0)
+            shaper.setFlavor (static_cast<int> (next() * 6.0));
+        if (n % 1009 == 0)
+        {
+            shaper.reset();
+            x1 = 0.0;
+        }
+        shaper.setMix (0.8);
+        reference.setFlavor (shaper.flavor);
+        reference.setBias (shaper.bias);
+
+        const double w = n % 50 < 3 ? 0.25 : std::sin (n * 0.05) * next();
+        const double b = shaper.driveGain * w, a = shaper.driveGain * x1;
+        const auto g = [&] (double v)
+        {
+            return reference.shapeIntegral (v + reference.bias) - reference.integralOfBias -
+                   v * reference.shapeOfBias;
+        };
+        const double s =
+            std::abs (b - a) < 1e-7
+                ? reference.shape ((a + b) * 0.5 + reference.bias) - reference.shapeOfBias
+                : (g (b) - g (a)) / (b - a);
+        x1 = w;
+        ASSERT_EQ (shaper.process (w), w * (1.0 - 0.8) + s * 0.8) << n;
+    }
+}
