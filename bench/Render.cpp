@@ -66,13 +66,17 @@ struct TimedMessage
 // bent down and back, the mod wheel sweeping up and down each repetition.
 std::vector<TimedMessage> builtInPhrase (double lengthSeconds, double bpm)
 {
-    struct Note { double beat, beats; int note; float velocity; };
+    struct Note
+    {
+        double beat, beats;
+        int note;
+        float velocity;
+    };
     const Note riff[] = {
-        { 0.0, 0.4, 33, 1.0f },   { 0.5, 0.4, 33, 0.6f },  { 1.0, 0.9, 45, 0.9f },
-        { 1.75, 0.6, 43, 0.7f },  { 2.25, 0.6, 40, 0.7f }, { 2.75, 0.5, 38, 0.8f },
-        { 3.5, 0.45, 36, 0.5f },  { 4.0, 1.4, 28, 1.0f },  { 5.5, 0.25, 40, 0.9f },
-        { 5.75, 0.25, 52, 0.9f }, { 6.0, 0.45, 31, 0.8f }, { 6.5, 0.45, 31, 0.5f },
-        { 7.0, 0.3, 43, 1.0f },   { 7.5, 0.45, 35, 0.7f },
+        {0.0, 0.4, 33, 1.0f},  {0.5, 0.4, 33, 0.6f},   {1.0, 0.9, 45, 0.9f},  {1.75, 0.6, 43, 0.7f},
+        {2.25, 0.6, 40, 0.7f}, {2.75, 0.5, 38, 0.8f},  {3.5, 0.45, 36, 0.5f}, {4.0, 1.4, 28, 1.0f},
+        {5.5, 0.25, 40, 0.9f}, {5.75, 0.25, 52, 0.9f}, {6.0, 0.45, 31, 0.8f}, {6.5, 0.45, 31, 0.5f},
+        {7.0, 0.3, 43, 1.0f},  {7.5, 0.45, 35, 0.7f},
     };
     const double secondsPerBeat = 60.0 / bpm;
     const double riffSeconds = 8.0 * secondsPerBeat;
@@ -82,24 +86,26 @@ std::vector<TimedMessage> builtInPhrase (double lengthSeconds, double bpm)
         for (const auto& n : riff)
         {
             const double on = start + n.beat * secondsPerBeat;
-            events.push_back ({ on, juce::MidiMessage::noteOn (1, n.note, n.velocity) });
-            events.push_back ({ on + n.beats * secondsPerBeat, juce::MidiMessage::noteOff (1, n.note) });
+            events.push_back ({on, juce::MidiMessage::noteOn (1, n.note, n.velocity)});
+            events.push_back (
+                {on + n.beats * secondsPerBeat, juce::MidiMessage::noteOff (1, n.note)});
         }
         for (int step = 0; step <= 32; ++step)
         {
             const double t = start + step * riffSeconds / 32.0;
             const int wheel = int (127.0 * (step <= 16 ? step / 16.0 : (32 - step) / 16.0));
-            events.push_back ({ t, juce::MidiMessage::controllerEvent (1, 1, wheel) });
+            events.push_back ({t, juce::MidiMessage::controllerEvent (1, 1, wheel)});
         }
         for (int step = 0; step <= 16; ++step)
         {
             const double t = start + (4.0 + step * 1.4 / 16.0) * secondsPerBeat;
             const double depth = std::sin (juce::MathConstants<double>::pi * step / 16.0);
-            events.push_back ({ t, juce::MidiMessage::pitchWheel (1, int (8192 - 4096 * depth)) });
+            events.push_back ({t, juce::MidiMessage::pitchWheel (1, int (8192 - 4096 * depth))});
         }
     }
     std::stable_sort (events.begin(), events.end(),
-                      [] (const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
+                      [] (const TimedMessage& a, const TimedMessage& b)
+                      { return a.seconds < b.seconds; });
     return events;
 }
 
@@ -107,15 +113,16 @@ bool readMidiFile (const juce::File& file, std::vector<TimedMessage>& events)
 {
     juce::FileInputStream stream (file);
     juce::MidiFile midiFile;
-    if (! stream.openedOk() || ! midiFile.readFrom (stream))
+    if (!stream.openedOk() || !midiFile.readFrom (stream))
         return false;
     midiFile.convertTimestampTicksToSeconds();
     for (int t = 0; t < midiFile.getNumTracks(); ++t)
         for (const auto* holder : *midiFile.getTrack (t))
-            if (! holder->message.isMetaEvent())
-                events.push_back ({ holder->message.getTimeStamp(), holder->message });
+            if (!holder->message.isMetaEvent())
+                events.push_back ({holder->message.getTimeStamp(), holder->message});
     std::stable_sort (events.begin(), events.end(),
-                      [] (const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
+                      [] (const TimedMessage& a, const TimedMessage& b)
+                      { return a.seconds < b.seconds; });
     return true;
 }
 
@@ -130,7 +137,7 @@ bool setParameter (PluginProcessor& processor, const juce::String& id, float val
 
 bool loadPreset (PluginProcessor& processor, const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > 1048576)
+    if (!file.existsAsFile() || file.getSize() > 1048576)
         return false;
     const auto text = file.loadFileAsString();
     if (text.containsIgnoreCase ("<!DOCTYPE"))
@@ -141,9 +148,12 @@ bool loadPreset (PluginProcessor& processor, const juce::File& file)
     int found = 0;
     std::function<void (const juce::XmlElement&)> visit = [&] (const juce::XmlElement& e)
     {
-        if (e.getTagName().equalsIgnoreCase ("PARAM") && e.hasAttribute ("id") && e.hasAttribute ("value"))
+        if (e.getTagName().equalsIgnoreCase ("PARAM") && e.hasAttribute ("id") &&
+            e.hasAttribute ("value"))
             found += setParameter (processor, e.getStringAttribute ("id"),
-                                   float (e.getDoubleAttribute ("value"))) ? 1 : 0;
+                                   float (e.getDoubleAttribute ("value")))
+                         ? 1
+                         : 0;
         for (auto* child : e.getChildIterator())
             visit (*child);
     };
@@ -154,15 +164,15 @@ bool loadPreset (PluginProcessor& processor, const juce::File& file)
 void applyWorstCase (PluginProcessor& processor)
 {
     const std::pair<const char*, float> settings[] = {
-        { "uniVoices", 7.0f },    { "uniDetune", 25.0f },  { "uniSpread", 100.0f },
-        { "lfoToPos", 40.0f },    { "lfoToCut", 12.0f },   { "lfoToRes", 20.0f },
-        { "lfoToDrv", 30.0f },    { "envToPos", 50.0f },   { "envToCut", 36.0f },
-        { "envToRes", 25.0f },    { "envToDrv", 40.0f },   { "wheelToPos", 60.0f },
-        { "wheelToCut", 18.0f },  { "wheelToRes", 30.0f }, { "wheelToDrv", 50.0f },
-        { "chorusOn", 1.0f },     { "chorusStereo", 1.0f }, { "chorusMix", 50.0f },
-        { "haasMs", 10.0f },      { "haasLevel", 100.0f }, { "knock", 60.0f },
-        { "draskDrop", 24.0f },   { "draskDropMs", 40.0f }, { "cleanupMode", 0.0f },
-        { "lfoShape", 1.0f },     { "shapeFlavor", 2.0f },
+        {"uniVoices", 7.0f},   {"uniDetune", 25.0f},   {"uniSpread", 100.0f},
+        {"lfoToPos", 40.0f},   {"lfoToCut", 12.0f},    {"lfoToRes", 20.0f},
+        {"lfoToDrv", 30.0f},   {"envToPos", 50.0f},    {"envToCut", 36.0f},
+        {"envToRes", 25.0f},   {"envToDrv", 40.0f},    {"wheelToPos", 60.0f},
+        {"wheelToCut", 18.0f}, {"wheelToRes", 30.0f},  {"wheelToDrv", 50.0f},
+        {"chorusOn", 1.0f},    {"chorusStereo", 1.0f}, {"chorusMix", 50.0f},
+        {"haasMs", 10.0f},     {"haasLevel", 100.0f},  {"knock", 60.0f},
+        {"draskDrop", 24.0f},  {"draskDropMs", 40.0f}, {"cleanupMode", 0.0f},
+        {"lfoShape", 1.0f},    {"shapeFlavor", 2.0f},
     };
     for (const auto& [id, value] : settings)
         setParameter (processor, id, value);
@@ -182,30 +192,41 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        auto next = [&] () -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
-        if (arg == "--out") outPath = next();
-        else if (arg == "--rate") rate = next().getDoubleValue();
-        else if (arg == "--block") blockSize = next().getIntValue();
-        else if (arg == "--seconds") seconds = next().getDoubleValue();
-        else if (arg == "--midi") midiPath = next();
-        else if (arg == "--preset") presetPath = next();
-        else if (arg == "--set") sets.add (next());
-        else if (arg == "--worst-case") worstCase = true;
-        else if (arg == "--bpm") bpm = next().getDoubleValue();
+        auto next = [&]() -> juce::String
+        { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        if (arg == "--out")
+            outPath = next();
+        else if (arg == "--rate")
+            rate = next().getDoubleValue();
+        else if (arg == "--block")
+            blockSize = next().getIntValue();
+        else if (arg == "--seconds")
+            seconds = next().getDoubleValue();
+        else if (arg == "--midi")
+            midiPath = next();
+        else if (arg == "--preset")
+            presetPath = next();
+        else if (arg == "--set")
+            sets.add (next());
+        else if (arg == "--worst-case")
+            worstCase = true;
+        else if (arg == "--bpm")
+            bpm = next().getDoubleValue();
         else
         {
             std::fputs (usage, arg == "--help" ? stdout : stderr);
             return arg == "--help" ? 0 : 2;
         }
     }
-    if (! (rate > 0.0) || blockSize < 1 || ! (seconds > 0.0) || ! (bpm > 0.0))
+    if (!(rate > 0.0) || blockSize < 1 || !(seconds > 0.0) || !(bpm > 0.0))
     {
         std::fputs (usage, stderr);
         return 2;
     }
 
     PluginProcessor processor;
-    if (presetPath.isNotEmpty() && ! loadPreset (processor, juce::File::getCurrentWorkingDirectory().getChildFile (presetPath)))
+    if (presetPath.isNotEmpty() &&
+        !loadPreset (processor, juce::File::getCurrentWorkingDirectory().getChildFile (presetPath)))
     {
         std::fprintf (stderr, "cannot read preset %s\n", presetPath.toRawUTF8());
         return 1;
@@ -215,7 +236,9 @@ int main (int argc, char* argv[])
     for (const auto& s : sets)
     {
         const auto id = s.upToFirstOccurrenceOf ("=", false, false);
-        if (! s.contains ("=") || ! setParameter (processor, id, s.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
+        if (!s.contains ("=") ||
+            !setParameter (processor, id,
+                           s.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
         {
             std::fprintf (stderr, "unknown parameter setting %s\n", s.toRawUTF8());
             return 2;
@@ -225,7 +248,8 @@ int main (int argc, char* argv[])
     std::vector<TimedMessage> events;
     if (midiPath.isNotEmpty())
     {
-        if (! readMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (midiPath), events))
+        if (!readMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (midiPath),
+                           events))
         {
             std::fprintf (stderr, "cannot read MIDI file %s\n", midiPath.toRawUTF8());
             return 1;
@@ -245,7 +269,8 @@ int main (int argc, char* argv[])
     processor.prepareToPlay (rate, blockSize);
 
     const auto totalSamples = juce::int64 (seconds * rate);
-    juce::AudioBuffer<float> output (2, int (std::min<juce::int64> (totalSamples, std::numeric_limits<int>::max())));
+    juce::AudioBuffer<float> output (
+        2, int (std::min<juce::int64> (totalSamples, std::numeric_limits<int>::max())));
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
@@ -258,7 +283,8 @@ int main (int argc, char* argv[])
         const int len = int (std::min<juce::int64> (blockSize, totalSamples - start));
         block.setSize (2, len, false, false, true);
         midi.clear();
-        while (nextEvent < events.size() && juce::int64 (events[nextEvent].seconds * rate) < start + len)
+        while (nextEvent < events.size() &&
+               juce::int64 (events[nextEvent].seconds * rate) < start + len)
         {
             const auto at = juce::int64 (events[nextEvent].seconds * rate) - start;
             midi.addEvent (events[nextEvent].message, int (std::max<juce::int64> (0, at)));
@@ -270,7 +296,8 @@ int main (int argc, char* argv[])
         const double cpuStart = threadCpuSeconds();
         processor.processBlock (block, midi);
         const double cpu = threadCpuSeconds() - cpuStart;
-        const double wall = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - wallStart);
+        const double wall = juce::Time::highResolutionTicksToSeconds (
+            juce::Time::getHighResolutionTicks() - wallStart);
 
         const double blockSeconds = len / rate;
         cpuTotal += cpu;
@@ -289,7 +316,8 @@ int main (int argc, char* argv[])
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (new juce::FileOutputStream (outFile), rate, 2, 32, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+    if (writer == nullptr ||
+        !writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
     {
         std::fprintf (stderr, "cannot write %s\n", outFile.getFullPathName().toRawUTF8());
         return 1;
@@ -299,7 +327,8 @@ int main (int argc, char* argv[])
     const double audioSeconds = double (totalSamples) / rate;
     std::printf ("rendered %.2f s at %.0f Hz in blocks of %d: %s\n", audioSeconds, rate, blockSize,
                  outFile.getFullPathName().toRawUTF8());
-    std::printf ("peak %.3f, CPU %.3f s\n", double (output.getMagnitude (0, output.getNumSamples())), cpuTotal);
+    std::printf ("peak %.3f, CPU %.3f s\n",
+                 double (output.getMagnitude (0, output.getNumSamples())), cpuTotal);
     std::printf ("real-time factor %.1f (seconds of audio per second of CPU)\n",
                  cpuTotal > 0.0 ? audioSeconds / cpuTotal : 0.0);
     std::printf ("worst block %.4f of its duration (CPU, the block at %.3f s), %.4f (wall clock)\n",

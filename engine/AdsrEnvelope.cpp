@@ -7,12 +7,12 @@ double AdsrEnvelope::segmentFactor (double start, double segmentBase, double seg
 {
     const double n = timeMs * 0.001 * fs;
     const double span = start - segmentBase;
-    if (! (n >= 1.0) || std::abs (span) < 1e-12)
+    if (!(n >= 1.0) || std::abs (span) < 1e-12)
         return 0.0;
     const double ratio = (segmentTarget - segmentBase) / span;
     // A start already past the end (ratio outside (0, 1)) has no exponential toward the end;
     // the segment then ends on the next sample.
-    if (! (ratio > 0.0))
+    if (!(ratio > 0.0))
         return 0.0;
     return std::exp (std::log (ratio) / n);
 }

@@ -22,7 +22,7 @@ struct Smoother
     static double coefficientFor (double timeInMs, double fs) noexcept
     {
         constexpr double ln10 = 2.302585092994046;
-        if (! (fs > 0.0) || ! (timeInMs > 0.0))
+        if (!(fs > 0.0) || !(timeInMs > 0.0))
             return 1.0;
         return 1.0 - std::exp (-ln10 / (timeInMs * 0.001 * fs));
     }

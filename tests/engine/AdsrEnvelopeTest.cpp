@@ -32,8 +32,12 @@ int samplesUntil (AdsrEnvelope& e, int state, int limit = 1000000)
 
 TEST (AdsrEnvelope, SegmentsLastTheirTimes)
 {
-    struct Case { double attack, decay, sustain, release; };
-    const Case cases[] = { { 10.0, 50.0, 0.5, 100.0 }, { 1.0, 120.0, 0.0, 80.0 }, { 250.0, 3.0, 0.9, 5.0 } };
+    struct Case
+    {
+        double attack, decay, sustain, release;
+    };
+    const Case cases[] = {
+        {10.0, 50.0, 0.5, 100.0}, {1.0, 120.0, 0.0, 80.0}, {250.0, 3.0, 0.9, 5.0}};
     for (const auto& c : cases)
     {
         auto e = envelope (c.attack, c.decay, c.sustain, c.release);

@@ -14,7 +14,7 @@ namespace
 bool allFiniteAndNormal (const std::vector<float>& x)
 {
     for (float v : x)
-        if (! std::isfinite (v) || (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL))
+        if (!std::isfinite (v) || (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL))
             return false;
     return true;
 }
@@ -47,20 +47,26 @@ double measuredHz (const std::vector<float>& x, double fs, double expectedHz, si
 
 TEST (BlockRendering, NotesSoundAtTheirPitch)
 {
-    struct Case { double fs; int note; int voices; double hz; };
+    struct Case
+    {
+        double fs;
+        int note;
+        int voices;
+        double hz;
+    };
     const Case cases[] = {
-        { 48000.0, 69, 1, 440.0 },
-        { 48000.0, 45, 1, 110.0 },
-        { 44100.0, 57, 1, 220.0 },
-        { 96000.0, 33, 1, 55.0 },
-        { 48000.0, 40, 7, 82.4068892282175 },
+        {48000.0, 69, 1, 440.0},
+        {48000.0, 45, 1, 110.0},
+        {44100.0, 57, 1, 220.0},
+        {96000.0, 33, 1, 55.0},
+        {48000.0, 40, 7, 82.4068892282175},
     };
     for (const auto& c : cases)
     {
         R rig (c.fs, 128);
         rig.set ("uniVoices", float (c.voices));
         rig.set ("uniDetune", 0.0f); // detuned copies beat; the pitch is the centre's
-        const auto out = rig.render (int (c.fs), { { 0, R::on (c.note) } });
+        const auto out = rig.render (int (c.fs), {{0, R::on (c.note)}});
         EXPECT_NEAR (measuredHz (out, c.fs, c.hz, size_t (c.fs / 4)), c.hz, c.hz * 0.001)
             << c.fs << " " << c.note;
         EXPECT_GT (tolvakor::testing::rms (out, size_t (c.fs / 4), 8192), 0.01);
@@ -73,14 +79,15 @@ TEST (BlockRendering, BendAndGlideMoveThePitch)
     R rig (48000.0, 64);
     rig.set ("bendRange", 12.0f);
     rig.set ("glideTime", 50.0f);
-    auto out = rig.render (24000, { { 0, R::on (57) }, { 12000, R::bend (12288) } });
+    auto out = rig.render (24000, {{0, R::on (57)}, {12000, R::bend (12288)}});
     EXPECT_NEAR (measuredHz (out, 48000.0, 220.0, 2000), 220.0, 0.3);
     EXPECT_NEAR (measuredHz (out, 48000.0, 311.127, 15000), 311.127, 0.4); // half-way: +6 st
 
     // Legato key: the glide carries the pitch, 90 % of the way in 50 ms.
-    rig.render (64, { { 0, R::bend (8192) } });
-    rig.render (64, { { 0, R::on (69) } });
-    EXPECT_NEAR (rig.voice().currentNote, 57.0 + 12.0 * (1.0 - std::pow (0.1, 64.0 / 2400.0)), 1e-3);
+    rig.render (64, {{0, R::bend (8192)}});
+    rig.render (64, {{0, R::on (69)}});
+    EXPECT_NEAR (rig.voice().currentNote, 57.0 + 12.0 * (1.0 - std::pow (0.1, 64.0 / 2400.0)),
+                 1e-3);
     rig.render (2400 - 64);
     EXPECT_NEAR (rig.voice().currentNote, 57.0 + 0.9 * 12.0, 1e-3);
     out = rig.render (24000);
@@ -89,10 +96,10 @@ TEST (BlockRendering, BendAndGlideMoveThePitch)
 
 TEST (BlockRendering, ANoteStampedAtSampleNSoundsFromSampleNPlus72)
 {
-    for (int n : { 0, 10, 63, 64, 200 })
+    for (int n : {0, 10, 63, 64, 200})
     {
         R rig (48000.0, 64);
-        const auto out = rig.render (1024, { { n, R::on (45) } });
+        const auto out = rig.render (1024, {{n, R::on (45)}});
         EXPECT_EQ (firstNonZero (out), n + 72) << n;
     }
 }
@@ -117,13 +124,16 @@ TEST (BlockRendering, EventsOutsideTheBlockAreHandledAsStamped)
 
 TEST (BlockRendering, SilentAKnownTimeAfterRelease)
 {
-    struct Case { float release; };
-    for (float release : { 0.0f, 60.0f, 400.0f })
+    struct Case
+    {
+        float release;
+    };
+    for (float release : {0.0f, 60.0f, 400.0f})
     {
         R rig (48000.0, 64);
         rig.set ("ampRelease", release);
         const int offAt = 9600;
-        const auto out = rig.render (offAt + 48000, { { 0, R::on (40) }, { offAt, R::off (40) } });
+        const auto out = rig.render (offAt + 48000, {{0, R::on (40)}, {offAt, R::off (40)}});
         const int last = lastNonZero (out);
         const int releaseSamples = int (std::ceil (double (release) * 48.0));
         EXPECT_LE (last, offAt + 72 + releaseSamples + 1) << release;
@@ -139,12 +149,12 @@ TEST (BlockRendering, IdenticalInputRendersIdenticalOutput)
         R rig (44100.0, 100);
         rig.set ("uniVoices", 5.0f);
         rig.set ("glideTime", 30.0f);
-        return rig.render (30000, { { 5, R::on (40, 0.7f) },
-                                    { 3000, R::on (47) },
-                                    { 6000, R::bend (3000) },
-                                    { 9000, R::cc (1, 90) },
-                                    { 12000, R::off (47) },
-                                    { 20000, R::off (40) } });
+        return rig.render (30000, {{5, R::on (40, 0.7f)},
+                                   {3000, R::on (47)},
+                                   {6000, R::bend (3000)},
+                                   {9000, R::cc (1, 90)},
+                                   {12000, R::off (47)},
+                                   {20000, R::off (40)}});
     };
     const auto a = play();
     const auto b = play();
@@ -156,15 +166,17 @@ TEST (BlockRendering, NeverNanOrDenormalAcrossTheParameterRanges)
 {
     R rig (48000.0, 256);
     // Extreme settings: every continuous parameter at its top, then at its bottom.
-    for (bool top : { true, false })
+    for (bool top : {true, false})
     {
         for (auto* p : rig.processor.getParameters())
             p->setValueNotifyingHost (top ? 1.0f : 0.0f);
         rig.set ("ampSustain", 100.0f);
         rig.set ("draskLevel", 0.0f);
-        const auto out = rig.render (48000, { { 0, R::on (20) }, { 10000, R::on (100) },
-                                              { 20000, R::bend (16383) }, { 30000, R::off (100) },
-                                              { 31000, R::off (20) } });
+        const auto out = rig.render (48000, {{0, R::on (20)},
+                                             {10000, R::on (100)},
+                                             {20000, R::bend (16383)},
+                                             {30000, R::off (100)},
+                                             {31000, R::off (20)}});
         EXPECT_TRUE (allFiniteAndNormal (out)) << top;
     }
 }
@@ -176,11 +188,14 @@ TEST (BlockRendering, ANonFiniteParameterValueActsAsItsDefault)
         R rig (48000.0, 64);
         if (poison)
         {
-            for (const char* id : { "cutoffSemis", "outTrim", "glideTime", "ampRelease", "uniDetune" })
-                rig.processor.apvts.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
-            rig.processor.apvts.getRawParameterValue ("res")->store (std::numeric_limits<float>::infinity());
+            for (const char* id :
+                 {"cutoffSemis", "outTrim", "glideTime", "ampRelease", "uniDetune"})
+                rig.processor.apvts.getRawParameterValue (id)->store (
+                    std::numeric_limits<float>::quiet_NaN());
+            rig.processor.apvts.getRawParameterValue ("res")->store (
+                std::numeric_limits<float>::infinity());
         }
-        return rig.render (9600, { { 0, R::on (45) }, { 4800, R::off (45) } });
+        return rig.render (9600, {{0, R::on (45)}, {4800, R::off (45)}});
     };
     const auto clean = play (false);
     const auto poisoned = play (true);
@@ -190,8 +205,8 @@ TEST (BlockRendering, ANonFiniteParameterValueActsAsItsDefault)
 
 TEST (BlockRendering, BadSampleRatesAreIgnoredAndTheLatencyStillReported)
 {
-    for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity() })
+    for (double bad : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()})
     {
         PluginProcessor processor;
         processor.setLatencySamples (0);
@@ -211,7 +226,7 @@ TEST (BlockRendering, AnUnpreparedProcessorPlaysAsIfPreparedAt48k)
 {
     R unprepared (48000.0, 64, false);
     R prepared (48000.0, 64, true);
-    const std::vector<R::Event> phrase = { { 0, R::on (69) }, { 20000, R::off (69) } };
+    const std::vector<R::Event> phrase = {{0, R::on (69)}, {20000, R::off (69)}};
     const auto a = unprepared.render (30000, phrase);
     const auto b = prepared.render (30000, phrase);
     EXPECT_EQ (a, b);
@@ -221,7 +236,7 @@ TEST (BlockRendering, AnUnpreparedProcessorPlaysAsIfPreparedAt48k)
 TEST (BlockRendering, SameRatePreparationKeepsANoteAndANewRateSilencesIt)
 {
     R rig (48000.0, 64);
-    rig.render (4800, { { 0, R::on (45) } });
+    rig.render (4800, {{0, R::on (45)}});
     rig.processor.prepareToPlay (48000.0, 64);
     EXPECT_FALSE (rig.voice().ampEnv.isIdle());
     EXPECT_GT (tolvakor::testing::rms (rig.render (4800), 0, 4800), 0.01);
@@ -236,7 +251,7 @@ TEST (BlockRendering, SameRatePreparationKeepsANoteAndANewRateSilencesIt)
 TEST (BlockRendering, ResetSilencesTheVoiceAndKeepsTheRate)
 {
     R rig (44100.0, 64);
-    rig.render (4410, { { 0, R::on (45) } });
+    rig.render (4410, {{0, R::on (45)}});
     rig.processor.reset();
     EXPECT_TRUE (rig.voice().ampEnv.isIdle());
     EXPECT_EQ (rig.voice().soundingCount, 0);
@@ -267,8 +282,10 @@ TEST (BlockRendering, BusesCarryTheirLayers)
         {
             // Without the ceiling the main output is the sum of the two layers; the sub layer
             // is mono on both of its channels.
-            EXPECT_NEAR (buffer.getSample (0, i), buffer.getSample (2, i) + buffer.getSample (4, i), 1e-6f);
-            EXPECT_NEAR (buffer.getSample (1, i), buffer.getSample (3, i) + buffer.getSample (5, i), 1e-6f);
+            EXPECT_NEAR (buffer.getSample (0, i), buffer.getSample (2, i) + buffer.getSample (4, i),
+                         1e-6f);
+            EXPECT_NEAR (buffer.getSample (1, i), buffer.getSample (3, i) + buffer.getSample (5, i),
+                         1e-6f);
             EXPECT_EQ (buffer.getSample (4, i), buffer.getSample (5, i));
             draskEnergy += double (std::abs (buffer.getSample (2, i)));
         }
@@ -292,7 +309,7 @@ TEST (BlockRendering, ProcessBlockAllocatesNothingAndTakesNoLock)
             m.addEvent (R::off (30 + (b - 1) % 24), 250);
         if (b % 16 == 15)
             m.addEvent (R::cc (123, 0), 100);
-        const juce::uint8 sysex[] = { 0xf0, 0x7d, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 };
+        const juce::uint8 sysex[] = {0xf0, 0x7d, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7};
         m.addEvent (sysex, int (sizeof (sysex)), 40);
     }
     for (int b = 0; b < 64; ++b)
@@ -303,9 +320,9 @@ TEST (BlockRendering, ProcessBlockAllocatesNothingAndTakesNoLock)
     {
         for (int b = 0; b < 64; ++b)
         {
-            rig.processor.rawValues[45]->store (float (1 + b % 7));         // unison voices
-            rig.processor.rawValues[14]->store (float (b % 60));            // cutoff
-            rig.processor.rawValues[63]->store (float (-(b % 20)));         // output trim
+            rig.processor.rawValues[45]->store (float (1 + b % 7)); // unison voices
+            rig.processor.rawValues[14]->store (float (b % 60));    // cutoff
+            rig.processor.rawValues[63]->store (float (-(b % 20))); // output trim
             rig.processor.processBlock (buffer, blocks[size_t (b)]);
         }
     }
@@ -329,19 +346,19 @@ TEST (BlockRendering, FollowsTheHostsTempoAndTransport)
     {
         const char* what;
         bool hasPosition;
-        double bpm;    // 0: no tempo given
-        double ppq;    // < 0: no ppq given
+        double bpm; // 0: no tempo given
+        double ppq; // < 0: no ppq given
         bool playing;
         double expectedBpm;
         double expectedPpq;
     };
     const double advance = 256.0 * 140.0 / (60.0 * 48000.0);
     const Case cases[] = {
-        { "no position", false, 0.0, -1.0, false, 120.0, -1.0 },
-        { "playing", true, 140.0, 8.0, true, 140.0, 8.0 + advance },
-        { "stopped", true, 140.0, 8.0, false, 140.0, -1.0 },
-        { "no ppq", true, 140.0, -1.0, true, 140.0, -1.0 },
-        { "tempo 0", true, -5.0, 8.0, true, 120.0, 8.0 + 256.0 * 120.0 / (60.0 * 48000.0) },
+        {"no position", false, 0.0, -1.0, false, 120.0, -1.0},
+        {"playing", true, 140.0, 8.0, true, 140.0, 8.0 + advance},
+        {"stopped", true, 140.0, 8.0, false, 140.0, -1.0},
+        {"no ppq", true, 140.0, -1.0, true, 140.0, -1.0},
+        {"tempo 0", true, -5.0, 8.0, true, 120.0, 8.0 + 256.0 * 120.0 / (60.0 * 48000.0)},
     };
     for (const auto& c : cases)
     {

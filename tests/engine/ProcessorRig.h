@@ -19,7 +19,8 @@ public:
     };
 
     explicit ProcessorRig (double sampleRate = 48000.0, int blockSize = 64, bool prepare = true)
-        : rate (sampleRate), block (blockSize)
+        : rate (sampleRate)
+        , block (blockSize)
     {
         if (prepare)
             processor.prepareToPlay (sampleRate, blockSize);
@@ -62,15 +63,21 @@ public:
     {
         std::vector<Event> events;
         for (const auto& m : messages)
-            events.push_back ({ 0, m });
+            events.push_back ({0, m});
         render (samples, events);
     }
 
     Voice& voice() { return processor.synth.voice; }
 
-    static juce::MidiMessage on (int note, float velocity = 1.0f) { return juce::MidiMessage::noteOn (1, note, velocity); }
+    static juce::MidiMessage on (int note, float velocity = 1.0f)
+    {
+        return juce::MidiMessage::noteOn (1, note, velocity);
+    }
     static juce::MidiMessage off (int note) { return juce::MidiMessage::noteOff (1, note); }
-    static juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+    static juce::MidiMessage cc (int number, int value)
+    {
+        return juce::MidiMessage::controllerEvent (1, number, value);
+    }
     static juce::MidiMessage bend (int value) { return juce::MidiMessage::pitchWheel (1, value); }
 
     double rate;
@@ -82,7 +89,8 @@ public:
 // autocorrelation (refined by a parabola), searched between minLag and maxLag. The drask layer
 // has no fundamental of its own, so the spectrum is no guide; its waveform still repeats once
 // per cycle of the played note.
-inline double periodOf (const std::vector<float>& x, size_t start, size_t length, int minLag, int maxLag)
+inline double periodOf (const std::vector<float>& x, size_t start, size_t length, int minLag,
+                        int maxLag)
 {
     auto r = [&] (int lag)
     {

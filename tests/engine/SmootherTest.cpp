@@ -7,8 +7,12 @@ using tolvakor::Smoother;
 
 TEST (Smoother, CoversNinetyPercentOfAStepInItsTime)
 {
-    struct Case { double fs, ms; int samples; };
-    const Case cases[] = { { 48000.0, 20.0, 960 }, { 44100.0, 20.0, 882 }, { 96000.0, 5.0, 480 } };
+    struct Case
+    {
+        double fs, ms;
+        int samples;
+    };
+    const Case cases[] = {{48000.0, 20.0, 960}, {44100.0, 20.0, 882}, {96000.0, 5.0, 480}};
     for (const auto& c : cases)
     {
         Smoother s;
@@ -24,7 +28,7 @@ TEST (Smoother, CoversNinetyPercentOfAStepInItsTime)
 
 TEST (Smoother, LandsExactlyOnItsTargetOnceWithinTheTolerance)
 {
-    for (double target : { 1.0, -3.5, 1000.0, 1e-3 })
+    for (double target : {1.0, -3.5, 1000.0, 1e-3})
     {
         Smoother s;
         s.setRateAndTime (48000.0, 20.0);

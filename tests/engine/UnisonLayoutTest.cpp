@@ -11,13 +11,13 @@ TEST (UnisonLayout, PositionsRatiosPansAndGainsForOneToSevenVoices)
     const double detune = 20.0, spread = 0.5;
     // Positions of the sounding elements, centre first, then alternately left and right.
     const std::vector<std::vector<double>> positions = {
-        { 0.0 },
-        { 0.0, -1.0 },
-        { 0.0, -1.0, 1.0 },
-        { 0.0, -0.5, 0.5, -1.0 },
-        { 0.0, -0.5, 0.5, -1.0, 1.0 },
-        { 0.0, -1.0 / 3.0, 1.0 / 3.0, -2.0 / 3.0, 2.0 / 3.0, -1.0 },
-        { 0.0, -1.0 / 3.0, 1.0 / 3.0, -2.0 / 3.0, 2.0 / 3.0, -1.0, 1.0 },
+        {0.0},
+        {0.0, -1.0},
+        {0.0, -1.0, 1.0},
+        {0.0, -0.5, 0.5, -1.0},
+        {0.0, -0.5, 0.5, -1.0, 1.0},
+        {0.0, -1.0 / 3.0, 1.0 / 3.0, -2.0 / 3.0, 2.0 / 3.0, -1.0},
+        {0.0, -1.0 / 3.0, 1.0 / 3.0, -2.0 / 3.0, 2.0 / 3.0, -1.0, 1.0},
     };
     for (int n = 1; n <= 7; ++n)
     {

@@ -30,13 +30,13 @@ struct Rig : ProcessorRig
     std::vector<int> sounding()
     {
         auto& v = voice();
-        return { v.soundingNotes.begin(), v.soundingNotes.begin() + v.soundingCount };
+        return {v.soundingNotes.begin(), v.soundingNotes.begin() + v.soundingCount};
     }
 
     std::vector<int> held()
     {
         auto& v = voice();
-        return { v.heldNotes.begin(), v.heldNotes.begin() + v.heldCount };
+        return {v.heldNotes.begin(), v.heldNotes.begin() + v.heldCount};
     }
 };
 } // namespace
@@ -48,38 +48,38 @@ TEST (VoiceMidi, NotePriorityInRetriggerAndLegato)
         bool legato;
         bool restartsOnSecondKey;
     };
-    for (const auto c : { Case { false, true }, Case { true, false } })
+    for (const auto c : {Case {false, true}, Case {true, false}})
     {
         Rig rig (c.legato);
         auto& v = rig.voice();
-        rig.send ({ R::on (40) });
+        rig.send ({R::on (40)});
         EXPECT_EQ (v.currentNote, 40.0); // first note after silence starts at its own pitch
         rig.settle();
         ASSERT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
 
-        rig.send ({ R::on (47, 0.5f) });
+        rig.send ({R::on (47, 0.5f)});
         EXPECT_EQ (v.targetNote, 47.0);
         EXPECT_GT (v.currentNote, 40.0); // glides, does not jump
         EXPECT_LT (v.currentNote, 47.0);
         EXPECT_EQ (v.ampEnv.state == AdsrEnvelope::attack, c.restartsOnSecondKey) << c.legato;
         EXPECT_NEAR (v.velocityGain.target, R::on (47, 0.5f).getFloatVelocity(), 1e-6);
-        EXPECT_EQ (rig.sounding(), (std::vector<int> { 40, 47 }));
+        EXPECT_EQ (rig.sounding(), (std::vector<int> {40, 47}));
         rig.settle();
 
         // Letting go of the top key glides back to the one still down, without a restart.
-        rig.send ({ R::off (47) });
+        rig.send ({R::off (47)});
         EXPECT_EQ (v.targetNote, 40.0);
         EXPECT_GT (v.currentNote, 40.0);
         EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
 
         // A key below the top going up changes nothing.
-        rig.send ({ R::on (45) });
+        rig.send ({R::on (45)});
         rig.settle();
-        rig.send ({ R::off (40) });
+        rig.send ({R::off (40)});
         EXPECT_EQ (v.targetNote, 45.0);
         EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
 
-        rig.send ({ R::off (45) });
+        rig.send ({R::off (45)});
         EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::release);
         EXPECT_EQ (v.targetNote, 45.0);
     }
@@ -87,15 +87,15 @@ TEST (VoiceMidi, NotePriorityInRetriggerAndLegato)
 
 TEST (VoiceMidi, GlideLegatoOnlyDecidesWhetherANoteAfterSilenceGlides)
 {
-    for (bool legatoOnly : { true, false })
+    for (bool legatoOnly : {true, false})
     {
         Rig rig (false, legatoOnly);
         auto& v = rig.voice();
-        rig.send ({ R::on (40) });
+        rig.send ({R::on (40)});
         rig.settle();
-        rig.send ({ R::off (40) });
+        rig.send ({R::off (40)});
         rig.settle();
-        rig.send ({ R::on (52) });
+        rig.send ({R::on (52)});
         EXPECT_EQ (v.targetNote, 52.0);
         if (legatoOnly)
             EXPECT_EQ (v.currentNote, 52.0);
@@ -111,48 +111,51 @@ TEST (VoiceMidi, SustainPedalKeepsReleasedKeysSoundingUntilItLifts)
 {
     Rig rig (true);
     auto& v = rig.voice();
-    rig.send ({ R::cc (64, 127), R::on (40) });
+    rig.send ({R::cc (64, 127), R::on (40)});
     rig.settle();
-    rig.send ({ R::off (40) });
-    EXPECT_EQ (rig.sounding(), (std::vector<int> { 40 }));
+    rig.send ({R::off (40)});
+    EXPECT_EQ (rig.sounding(), (std::vector<int> {40}));
     EXPECT_TRUE (rig.held().empty());
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
 
     // A still sounds, so B is legato: no restart.
-    rig.send ({ R::on (43) });
+    rig.send ({R::on (43)});
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
     EXPECT_EQ (v.targetNote, 43.0);
 
     // Pedal up with B held: A goes, B keeps sounding.
-    rig.send ({ R::cc (64, 63) });
+    rig.send ({R::cc (64, 63)});
     EXPECT_FALSE (v.sustainPedal);
-    EXPECT_EQ (rig.sounding(), (std::vector<int> { 43 }));
+    EXPECT_EQ (rig.sounding(), (std::vector<int> {43}));
     EXPECT_EQ (v.targetNote, 43.0);
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
 
-    rig.send ({ R::cc (64, 64) });
+    rig.send ({R::cc (64, 64)});
     EXPECT_TRUE (v.sustainPedal);
-    rig.send ({ R::off (43) });
+    rig.send ({R::off (43)});
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::sustaining);
-    rig.send ({ R::cc (64, 0) });
+    rig.send ({R::cc (64, 0)});
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::release);
 
     // Pedal up with nothing sounding: nothing new happens.
     rig.settle();
-    rig.send ({ R::cc (64, 100), R::cc (64, 10) });
+    rig.send ({R::cc (64, 100), R::cc (64, 10)});
     EXPECT_EQ (v.soundingCount, 0);
 }
 
 TEST (VoiceMidi, PanicAndResetControllers)
 {
-    struct Case { int controller; };
-    for (int controller : { 120, 123 })
+    struct Case
+    {
+        int controller;
+    };
+    for (int controller : {120, 123})
     {
         Rig rig (false);
         auto& v = rig.voice();
-        rig.send ({ R::cc (64, 127), R::on (40), R::on (43), R::cc (1, 100), R::bend (12000) });
+        rig.send ({R::cc (64, 127), R::on (40), R::on (43), R::cc (1, 100), R::bend (12000)});
         rig.settle();
-        rig.send ({ R::cc (controller, 0) });
+        rig.send ({R::cc (controller, 0)});
         EXPECT_EQ (v.soundingCount, 0) << controller;
         EXPECT_EQ (v.heldCount, 0);
         EXPECT_TRUE (v.sustainPedal); // pedal, wheel and bend stay
@@ -164,29 +167,35 @@ TEST (VoiceMidi, PanicAndResetControllers)
 
     Rig rig (false);
     auto& v = rig.voice();
-    rig.send ({ R::cc (64, 127), R::on (40), R::on (43), R::off (40), R::cc (1, 127), R::bend (0) });
+    rig.send ({R::cc (64, 127), R::on (40), R::on (43), R::off (40), R::cc (1, 127), R::bend (0)});
     EXPECT_EQ (v.wheelTarget, 1.0);
     EXPECT_EQ (v.bend, -2.0);
-    rig.send ({ R::cc (121, 0) });
+    rig.send ({R::cc (121, 0)});
     EXPECT_FALSE (v.sustainPedal);
-    EXPECT_EQ (rig.sounding(), (std::vector<int> { 43 })); // the released key is dropped
+    EXPECT_EQ (rig.sounding(), (std::vector<int> {43})); // the released key is dropped
     EXPECT_EQ (v.wheelTarget, 0.0);
     EXPECT_EQ (v.bend, 0.0);
 }
 
 TEST (VoiceMidi, PitchBendMapsOntoTheBendRange)
 {
-    struct Case { float range; int value; double semitones; };
+    struct Case
+    {
+        float range;
+        int value;
+        double semitones;
+    };
     const Case cases[] = {
-        { 2.0f, 0, -2.0 }, { 2.0f, 8192, 0.0 }, { 2.0f, 16383, 2.0 * 8191.0 / 8192.0 },
-        { 12.0f, 0, -12.0 }, { 12.0f, 12288, 6.0 }, { 0.0f, 16383, 0.0 }, { 24.0f, 4096, -12.0 },
+        {2.0f, 0, -2.0},      {2.0f, 8192, 0.0},   {2.0f, 16383, 2.0 * 8191.0 / 8192.0},
+        {12.0f, 0, -12.0},    {12.0f, 12288, 6.0}, {0.0f, 16383, 0.0},
+        {24.0f, 4096, -12.0},
     };
     for (const auto& c : cases)
     {
         Rig rig (false);
         rig.set ("bendRange", c.range);
         rig.render (16);
-        rig.send ({ R::bend (c.value) });
+        rig.send ({R::bend (c.value)});
         EXPECT_NEAR (rig.voice().bend, c.semitones, 1e-12) << c.range << " " << c.value;
     }
 }
@@ -196,14 +205,14 @@ TEST (VoiceMidi, TheSeventeenthKeyForgetsTheOldest)
     Rig rig (true);
     auto& v = rig.voice();
     for (int k = 0; k < 17; ++k)
-        rig.send ({ R::on (30 + k) });
+        rig.send ({R::on (30 + k)});
     EXPECT_EQ (v.soundingCount, 16);
     EXPECT_EQ (v.heldCount, 16);
     EXPECT_EQ (v.soundingNotes[0], 31);
 
     for (int k = 16; k >= 1; --k)
     {
-        rig.send ({ R::off (30 + k) });
+        rig.send ({R::off (30 + k)});
         if (k > 1)
         {
             EXPECT_EQ (v.targetNote, 30 + k - 1);
@@ -212,7 +221,7 @@ TEST (VoiceMidi, TheSeventeenthKeyForgetsTheOldest)
     }
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::release);
     EXPECT_EQ (v.targetNote, 31.0); // never the forgotten key
-    rig.send ({ R::off (30) }); // its note-off changes nothing
+    rig.send ({R::off (30)});       // its note-off changes nothing
     EXPECT_EQ (v.targetNote, 31.0);
 }
 
@@ -220,16 +229,16 @@ TEST (VoiceMidi, VelocityZeroNoteOnIsANoteOffAndChannelsAreAllOneVoice)
 {
     Rig rig (false);
     auto& v = rig.voice();
-    rig.send ({ juce::MidiMessage::noteOn (5, 40, 0.8f) });
+    rig.send ({juce::MidiMessage::noteOn (5, 40, 0.8f)});
     EXPECT_EQ (v.soundingCount, 1);
-    rig.send ({ juce::MidiMessage::noteOn (9, 40, (juce::uint8) 0) });
+    rig.send ({juce::MidiMessage::noteOn (9, 40, (juce::uint8) 0)});
     EXPECT_EQ (v.soundingCount, 0);
     EXPECT_EQ (v.ampEnv.state, AdsrEnvelope::release);
 }
 
 TEST (VoiceMidi, UnisonStartPhasesOnEveryNonLegatoNote)
 {
-    for (int voices : { 1, 2, 7 })
+    for (int voices : {1, 2, 7})
     {
         ProcessorRig rig (48000.0, 1);
         rig.set ("uniVoices", float (voices));
@@ -239,7 +248,7 @@ TEST (VoiceMidi, UnisonStartPhasesOnEveryNonLegatoNote)
         midi.addEvent (R::on (40), 0);
         juce::AudioBuffer<float> buffer (2, 0);
         rig.processor.processBlock (buffer, midi); // handled after an empty block: no advance
-        const double expected[6] = { 0.618, 0.236, 0.854, 0.472, 0.09, 0.708 };
+        const double expected[6] = {0.618, 0.236, 0.854, 0.472, 0.09, 0.708};
         for (int k = 1; k < 7; ++k)
             EXPECT_EQ (rig.voice().unison[size_t (k)].phase, voices >= 2 ? expected[k - 1] : 0.0)
                 << voices << " " << k;
