@@ -152,3 +152,51 @@ TEST (DraskChain, ResetClearsEveryMemory)
     for (int n = 0; n < 200; ++n)
         ASSERT_EQ (chain.runStage<0> (0.0), 0.0);
 }
+
+TEST (DraskChain, ANearlyLinearChainDelaysAPulseBySeventyTwoSamples)
+{
+    // With the filter wide open, the drive almost linear and the shaper fully dry, the chain is
+    // close to transparent: a smooth pulse comes out 72 samples later with its level intact,
+    // plus what the open filter and the drive add at low frequencies: the group delay
+    // (k1 + k2) / wc of the two low-pass sections and half a sample of the drive's difference
+    // quotient, both at four times the rate.
+    for (double sampleRate : {44100.0, 48000.0, 96000.0})
+    {
+        auto chain = preparedChain (sampleRate);
+        chain.setCutoff (sampleRate);
+        chain.inputDrive.setDrive (1e-3);
+        chain.shaper.setMix (0.0);
+        double centroid = 0.0, area = 0.0, peak = 0.0;
+        for (int n = 0; n < 400; ++n)
+        {
+            const double t = (n - 20) / 4.0;
+            const double y = chain.runStage<0> (std::exp (-0.5 * t * t));
+            centroid += n * y;
+            area += y;
+            peak = std::max (peak, y);
+        }
+        const double wc = kTwoPi * 0.45 / 4.0;
+        const double coreDelay = ((2.0 + std::sqrt (2.0)) / wc + 0.5) / 4.0;
+        EXPECT_NEAR (centroid / area - 20.0, DraskChain::kLatency + coreDelay, 0.1) << sampleRate;
+        EXPECT_NEAR (area, 4.0 * std::sqrt (kTwoPi), 0.01) << sampleRate;
+        EXPECT_NEAR (peak, 1.0, 0.02) << sampleRate;
+    }
+}
+
+TEST (DraskChain, AConstantInputSettlesToAConstantOutput)
+{
+    for (int flavour = 0; flavour < 5; ++flavour)
+    {
+        auto chain = preparedChain (48000.0);
+        chain.shaper.setFlavor (flavour);
+        chain.shaper.setDrive (4.0);
+        chain.shaper.setBias (0.25);
+        chain.setResonance (0.3);
+        chain.setCutoff (3000.0);
+        double y = 0.0;
+        for (int n = 0; n < 4800; ++n)
+            y = chain.runStage<0> (0.6);
+        EXPECT_NEAR (chain.runStage<0> (0.6), y, 1e-12) << flavour;
+        EXPECT_GT (std::abs (y), 1e-3) << flavour;
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/Wavetable.h"
 #include "engine/Fft.h"
+#include "engine/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +154,12 @@ TEST (Wavetable, FramesKeepTheirCharacterAtTheFullestLevel)
     for (size_t n = 0; n < N; ++n)
         difference += std::abs (fold[n] - sawLevel[n]);
     EXPECT_GT (difference / N, 0.05);
+}
+
+TEST (Wavetable, TheProcessorBuildsItsTableWhenConstructed)
+{
+    PluginProcessor processor;
+    EXPECT_EQ (processor.wavetable.frameCount, 4);
+    ASSERT_EQ (processor.wavetable.data.size(), builtTable().data.size());
+    EXPECT_EQ (processor.wavetable.data, builtTable().data);
 }
