@@ -393,3 +393,26 @@ TEST (BlockRendering, FollowsTheHostsTempoAndTransport)
     EXPECT_EQ (processor.hostBpm, 120.0);
     EXPECT_EQ (processor.expectedPpq, -1.0);
 }
+
+TEST (BlockRendering, ABufferWithFewerChannelsThanTheBusesGetsOnlyWhatItHas)
+{
+    for (int channels : { 0, 1, 2 })
+    {
+        R rig (48000.0, 128);
+        juce::AudioBuffer<float> buffer (channels, 128);
+        juce::MidiBuffer midi;
+        midi.addEvent (R::on (45), 0);
+        for (int b = 0; b < 8; ++b)
+        {
+            rig.processor.processBlock (buffer, midi);
+            midi.clear();
+        }
+        // The voice runs whatever the buffer holds.
+        EXPECT_FALSE (rig.voice().ampEnv.isIdle()) << channels;
+        EXPECT_GT (rig.voice().cycles, 0) << channels;
+        if (channels > 0)
+        {
+            EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.0f) << channels;
+        }
+    }
+}
