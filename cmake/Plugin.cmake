@@ -31,6 +31,12 @@ target_include_directories(Tolvakor SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
 target_compile_definitions(Tolvakor PUBLIC ${TOLVAKOR_JUCE_DEFINITIONS})
 
+# The standalone application is the product's own (standalone/StandaloneApp), not JUCE's plain
+# wrapper: JUCE's standalone client then only supplies main() and asks for
+# juce_CreateApplication().
+target_compile_definitions(Tolvakor PUBLIC
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
 target_link_libraries(Tolvakor
     PRIVATE
         ${TOLVAKOR_BINARY_DATA_TARGETS}

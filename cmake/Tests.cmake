@@ -26,3 +26,4 @@ tolvakor_add_test_suite(tolvakor_ui_tests ui)
 tolvakor_add_test_suite(tolvakor_standalone_tests standalone)
 
 include(cmake/HostTests.cmake)
+include(cmake/AppTests.cmake)

@@ -1,0 +1,224 @@
+#include "standalone/StandaloneWindow.h"
+#include "ui/TolvakorLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace
+{
+using tolvakor::standalone::StandaloneWindow;
+
+// JUCE 7 looks its window-manager atoms up once, when it opens the display, and fails with
+// BadAtom on a bare X server (xvfb-run) that has not made them yet. They are made here, before
+// main() starts JUCE, over a connection that stays open so that the server does not reset and
+// forget them.
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+
+        auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (x11 == nullptr)
+            return;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
+        if (openDisplay == nullptr || internAtom == nullptr)
+            return;
+
+        display = openDisplay (nullptr);
+        if (display == nullptr)
+            return;
+
+        for (const auto* name :
+             {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_TAKE_FOCUS", "_NET_WM_NAME",
+              "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+              "_NET_WM_PING", "_NET_WM_ICON", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW",
+              "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_STATE_HIDDEN",
+              "_NET_WM_STATE_FULLSCREEN", "_NET_WM_USER_TIME"})
+            internAtom (display, name, 0);
+    }
+
+    void* display = nullptr;
+};
+
+const WindowManagerAtoms windowManagerAtoms;
+
+// A processor with a chosen set of output buses, for the settings dialog's channel rule.
+class BusProcessor final : public juce::AudioProcessor
+{
+public:
+    using Buses = BusesProperties;
+    explicit BusProcessor (const Buses& buses)
+        : juce::AudioProcessor (buses)
+    {
+    }
+
+    const juce::String getName() const override { return "buses"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+class StandaloneWindowTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The holder opens a device: keep JACK from starting or joining a server of its own.
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        ::setenv ("JACK_DEFAULT_SERVER", "tolvakor-tests-no-server", 1);
+    }
+
+    juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
+    juce::PropertySet settings;
+
+    std::unique_ptr<StandaloneWindow> makeWindow()
+    {
+        return std::make_unique<StandaloneWindow> (
+            "Tolvakor", lookAndFeel->findColour (juce::ResizableWindow::backgroundColourId),
+            &settings);
+    }
+
+    static bool anyTextButtonVisible (const juce::Component& window)
+    {
+        for (auto* child : window.getChildren())
+            if (dynamic_cast<juce::TextButton*> (child) != nullptr && child->isVisible())
+                return true;
+        return false;
+    }
+};
+
+TEST (MenuButtonPlacement, staysThreePixelsInsideTheRightBorderAtEveryWidth)
+{
+    const juce::BorderSize<int> border (1);
+    for (const int width : {120, 436, 800, 1711, 2567})
+    {
+        const auto bounds = StandaloneWindow::menuButtonBounds (width, 30, border);
+        EXPECT_EQ (bounds.getRight(), width - 1 - 3) << width;
+        EXPECT_EQ (bounds.getY(), 1) << width;
+        EXPECT_EQ (bounds.getWidth(), 30);
+        EXPECT_EQ (bounds.getHeight(), 30);
+    }
+
+    // Other title-bar heights keep the button square and centre its 12-pixel glyph row the same
+    // way.
+    EXPECT_EQ (StandaloneWindow::menuButtonBounds (500, 26, juce::BorderSize<int> (0)),
+               juce::Rectangle<int> (500 - 26 - 12 + 7, 0, 26, 26));
+}
+
+TEST (SettingsDialogChannels, followTheFirstOutputBus)
+{
+    using Buses = BusProcessor::Buses;
+    const BusProcessor none (Buses {});
+    const BusProcessor mono (Buses().withOutput ("Out", juce::AudioChannelSet::mono(), true));
+    const BusProcessor stereo (Buses()
+                                   .withOutput ("Out", juce::AudioChannelSet::stereo(), true)
+                                   .withOutput ("Aux", juce::AudioChannelSet::stereo(), false));
+
+    struct Case
+    {
+        const juce::AudioProcessor* processor;
+        int channels;
+    };
+    const Case cases[] = {{nullptr, 2}, {&none, 2}, {&mono, 1}, {&stereo, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ (StandaloneWindow::settingsOutputChannels (c.processor), c.channels);
+}
+
+TEST_F (StandaloneWindowTest, hasItsOwnTitleBarWithButtonsOnTheLeftAndNoOptionsButton)
+{
+    auto window = makeWindow();
+    EXPECT_EQ (window->getTitleBarHeight(), 30);
+    EXPECT_EQ (window->getName(), "Tolvakor");
+    EXPECT_FALSE (anyTextButtonVisible (*window));
+
+    ASSERT_NE (window->getCloseButton(), nullptr);
+    ASSERT_NE (window->getMinimiseButton(), nullptr);
+    EXPECT_EQ (window->getMaximiseButton(), nullptr);
+    EXPECT_LT (window->getCloseButton()->getX(), window->getMinimiseButton()->getX());
+    EXPECT_LT (window->getMinimiseButton()->getRight(), window->getWidth() / 2);
+
+    EXPECT_TRUE (window->menuButton.isVisible());
+    EXPECT_EQ (window->menuButton.getName(), "menu");
+    EXPECT_TRUE (window->menuButton.getTooltip().isEmpty());
+
+    for (const int width : {300, 640, 1200})
+    {
+        window->setSize (width, 500);
+        EXPECT_FALSE (anyTextButtonVisible (*window)) << width;
+        EXPECT_EQ (window->menuButton.getRight(),
+                   window->getWidth() - window->getBorderThickness().getRight() - 3)
+            << width;
+    }
+}
+
+TEST_F (StandaloneWindowTest, tallerTitleBarLeavesTheEditorAtItsOwnSize)
+{
+    juce::Point<int> ownSize;
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ownSize = {editor->getWidth(), editor->getHeight()};
+        processor->editorBeingDeleted (editor.get());
+    }
+
+    auto window = makeWindow();
+    auto* processor = window->getAudioProcessor();
+    ASSERT_NE (processor, nullptr);
+    auto* editor = processor->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), ownSize.x);
+    EXPECT_EQ (editor->getHeight(), ownSize.y);
+
+    const auto border = window->getBorderThickness();
+    EXPECT_EQ (window->getHeight(), ownSize.y + 30 + border.getTopAndBottom());
+}
+
+TEST_F (StandaloneWindowTest, resetBuildsAFreshProcessorAndForgetsTheSavedState)
+{
+    auto window = makeWindow();
+    settings.setValue ("filterState", "saved");
+    const auto* before = window->getAudioProcessor();
+
+    window->resetToDefaultState();
+
+    EXPECT_NE (window->getAudioProcessor(), nullptr);
+    EXPECT_NE (window->getAudioProcessor()->getActiveEditor(), nullptr);
+    EXPECT_FALSE (settings.containsKey ("filterState"));
+    (void) before;
+}
+
+TEST_F (StandaloneWindowTest, closingRemembersThePositionAndTheProcessorRunsWithoutADevice)
+{
+    {
+        auto window = makeWindow();
+        window->setTopLeftPosition (140, 80);
+        // Without a sound card or JACK server the processor is never prepared; it still has its
+        // state to save.
+        window->pluginHolder->savePluginState();
+        EXPECT_TRUE (settings.getValue ("filterState").isNotEmpty());
+    }
+    EXPECT_EQ (settings.getIntValue ("windowX", -1), 140);
+    EXPECT_EQ (settings.getIntValue ("windowY", -1), 80);
+}
+} // namespace

@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""The desktop application as a user runs it.
+
+Starts a private X server (Xvfb) and JACK's dummy back end, runs the real Tolvakor binary with a
+temporary HOME and drives it with xdotool: the window appears in the product's look, the menu
+button opens the window menu, the audio and MIDI settings open, closing the window or sending
+SIGTERM saves the plug-in state into ~/.config/Tolvakor.settings, a second start restores state
+and window position, "Reset to default state" resets, and without a display no window is made
+and nothing is saved.
+
+Usage: end_to_end.py PATH_TO_STANDALONE_BINARY [SCREENSHOT_FOLDER]
+"""
+
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+REQUIRED_TOOLS = ["Xvfb", "xprop", "xdotool", "xwininfo", "import", "convert", "jackd"]
+
+# The window-manager atoms that JUCE asks for; a bare X server has not made them yet.
+WM_ATOMS = [
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "WM_TAKE_FOCUS", "_NET_WM_NAME", "_NET_WM_PID",
+    "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_PING",
+    "_NET_WM_ICON", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+    "_MOTIF_WM_HINTS", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_USER_TIME",
+]
+
+# Palette colours the look-and-feel paints with.
+CHROME_BACKGROUND = (0x0E, 0x0E, 0x11)
+PANEL_BACKGROUND = (0x0C, 0x0C, 0x0E)
+APP_BACKGROUND = (0x08, 0x08, 0x0A)
+
+TITLE_BAR = 30
+MENU_ITEM_CENTRES = {"settings": 18, "save": 51, "load": 75, "reset": 108}
+
+JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+XML_STATE_MAGIC = 0x21324356
+
+failures = []
+
+
+def check(condition, message):
+    print(("ok    " if condition else "FAIL  ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = predicate()
+        if result:
+            return result
+        time.sleep(interval)
+    return predicate()
+
+
+# --- JUCE's own forms -------------------------------------------------------------------------
+
+def juce_base64_decode(text):
+    """MemoryBlock::fromBase64Encoding: "size." then 6 bits per character, least significant first."""
+    size_text, dot, chars = text.partition(".")
+    if not dot or not size_text.isdigit():
+        return None
+    size = int(size_text)
+    value = 0
+    for i, c in enumerate(chars):
+        index = JUCE_BASE64.find(c)
+        if index < 0:
+            return None
+        value |= index << (6 * i)
+    return (value & ((1 << (8 * size)) - 1)).to_bytes(size, "little")
+
+
+def juce_base64_encode(data):
+    value = int.from_bytes(data, "little")
+    count = (len(data) * 8 + 5) // 6
+    return str(len(data)) + "." + "".join(JUCE_BASE64[(value >> (6 * i)) & 63] for i in range(count))
+
+
+def state_from_binary(data):
+    """AudioProcessor::getXmlFromBinary: magic, text length, text, terminating zero."""
+    if data is None or len(data) < 9:
+        return None
+    magic, length = struct.unpack("<II", data[:8])
+    if magic != XML_STATE_MAGIC or len(data) < 8 + length:
+        return None
+    try:
+        return ElementTree.fromstring(data[8:8 + length].decode("utf-8"))
+    except ElementTree.ParseError:
+        return None
+
+
+def state_to_binary(root):
+    text = ElementTree.tostring(root, encoding="unicode").encode("utf-8")
+    return struct.pack("<II", XML_STATE_MAGIC, len(text) + 1) + text + b"\0"
+
+
+def settings_file(home):
+    return os.path.join(home, ".config", "Tolvakor.settings")
+
+
+def read_settings(home):
+    path = settings_file(home)
+    if not os.path.exists(path):
+        return None
+    return ElementTree.parse(path).getroot()
+
+
+def setting(settings, key):
+    if settings is None:
+        return None
+    for value in settings.iter("VALUE"):
+        if value.get("name") == key:
+            return value.get("val")
+    return None
+
+
+def saved_state(home):
+    encoded = setting(read_settings(home), "filterState")
+    if not encoded:
+        return None
+    return state_from_binary(juce_base64_decode(encoded))
+
+
+def param(state, param_id):
+    for element in state.iter("PARAM"):
+        if element.get("id") == param_id:
+            return float(element.get("value"))
+    return None
+
+
+# --- The X server, JACK and the application ---------------------------------------------------
+
+class Environment:
+    def __init__(self, app, shots):
+        self.app = app
+        self.shots = shots
+        self.work = tempfile.mkdtemp(prefix="tolvakor-e2e-")
+        self.processes = []
+        self.display = None
+        self.jack_name = "tolvakor-e2e-%d" % os.getpid()
+
+    def start_x(self):
+        for number in range(140, 200):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+                break
+        self.display = ":%d" % number
+        xvfb = subprocess.Popen(["Xvfb", self.display, "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        env = self.x_env()
+        up = wait_until(lambda: subprocess.run(["xprop", "-root", "-display", self.display, "WM_NAME"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+                        or xvfb.poll() is not None, 20)
+        if not up or xvfb.poll() is not None:
+            raise RuntimeError("Xvfb did not start on " + self.display)
+        for atom in WM_ATOMS:
+            subprocess.run(["xprop", "-root", "-f", atom, "8s", "-set", atom, "x"], env=env, check=True)
+
+    def start_jack(self):
+        log = open(os.path.join(self.work, "jack.log"), "w")
+        jack = subprocess.Popen(["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy", "-r", "48000", "-p", "512"],
+                                stdout=log, stderr=subprocess.STDOUT, env=self.jack_env(os.environ))
+        self.processes.append(jack)
+        # The server makes its socket folder once it is ready for clients.
+        time.sleep(1.0)
+        check(jack.poll() is None, "JACK's dummy back end runs")
+
+    def jack_env(self, env):
+        env = dict(env)
+        env["JACK_DEFAULT_SERVER"] = self.jack_name
+        env["JACK_NO_START_SERVER"] = "1"
+        return env
+
+    def x_env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        return env
+
+    def new_home(self, name):
+        home = os.path.join(self.work, name)
+        os.makedirs(home)
+        return home
+
+    def launch(self, home, with_display=True):
+        env = self.jack_env(self.x_env())
+        env["HOME"] = home
+        env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
+        if not with_display:
+            env.pop("DISPLAY", None)
+        log = open(os.path.join(home, "app.log"), "w")
+        process = subprocess.Popen([self.app], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=home)
+        self.processes.append(process)
+        return process
+
+    def x(self, *args):
+        result = subprocess.run(list(args), env=self.x_env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                text=True)
+        return result.stdout.strip()
+
+    def find_window(self, name, timeout=30):
+        def search():
+            out = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(name))
+            return out.split()[0] if out else None
+        return wait_until(search, timeout, 0.2)
+
+    def geometry(self, window):
+        out = self.x("xdotool", "getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y):
+        self.x("xdotool", "mousemove", str(x), str(y))
+        time.sleep(0.2)
+        self.x("xdotool", "mousedown", "1")
+        time.sleep(0.1)
+        self.x("xdotool", "mouseup", "1")
+
+    def key(self, name):
+        self.x("xdotool", "key", name)
+
+    def screenshot(self, window, name):
+        path = os.path.join(self.shots, name + ".png")
+        self.x("import", "-window", window, path)
+        return path if os.path.exists(path) else None
+
+    def pixel(self, path, x, y):
+        out = self.x("convert", path, "-format", "%%[fx:int(255*p{%d,%d}.r)],%%[fx:int(255*p{%d,%d}.g)],"
+                     "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:")
+        return tuple(int(round(float(v))) for v in out.split(","))
+
+    def colour_count(self, path):
+        out = self.x("convert", path, "-format", "%k", "info:")
+        return int(out) if out.isdigit() else 0
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def near(colour, expected, tolerance=2):
+    return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def exits_cleanly(process, what, timeout=30):
+    try:
+        code = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        check(False, what + ": the application quits")
+        return False
+    return check(code == 0, "%s: the application quits with exit code 0 (got %s)" % (what, code))
+
+
+def catches_sigterm(pid):
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)) != 0
+    except OSError:
+        pass
+    return False
+
+
+def close_button(env, window):
+    x, y, _, _ = env.geometry(window)
+    # The close button is the first of the title-bar buttons, on the left: 30 x 30 at x 3.
+    env.click(x + 1 + 3 + 15, y + 1 + TITLE_BAR // 2)
+
+
+def open_menu(env, window):
+    x, y, width, _ = env.geometry(window)
+    # The menu button's right edge lies 3 pixels inside the right border.
+    env.click(x + width - 1 - 3 - 15, y + 1 + TITLE_BAR // 2)
+    return env.find_window("menu", 10)
+
+
+def choose(env, menu, item):
+    mx, my, mw, _ = env.geometry(menu)
+    env.click(mx + mw // 2, my + MENU_ITEM_CENTRES[item])
+
+
+# --- The runs ---------------------------------------------------------------------------------
+
+def first_run(env, home):
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the main window appears"):
+        return None
+    time.sleep(1.5)
+
+    shot = env.screenshot(window, "window")
+    check(shot is not None and env.colour_count(shot) > 8, "the window's screenshot is not blank")
+    _, _, width, _ = env.geometry(window)
+    check(near(env.pixel(shot, width // 4, 8), CHROME_BACKGROUND), "the title bar is drawn in the product's chrome colour")
+
+    menu = open_menu(env, window)
+    if check(menu is not None, "pressing the menu button opens the window menu"):
+        time.sleep(0.5)
+        menu_shot = env.screenshot(menu, "menu")
+        check(near(env.pixel(menu_shot, 10, 40), PANEL_BACKGROUND), "the menu is drawn by the product's look-and-feel")
+        choose(env, menu, "settings")
+        dialog = env.find_window("Audio/MIDI Settings", 15)
+        if check(dialog is not None, "\"Audio/MIDI Settings...\" opens the settings dialog"):
+            time.sleep(1.0)
+            dialog_shot = env.screenshot(dialog, "settings")
+            _, _, dialog_width, dialog_height = env.geometry(dialog)
+            check(dialog_width == 500 + 2, "the settings dialog is 500 pixels wide inside its border")
+            check(near(env.pixel(dialog_shot, 20, dialog_height - 10), APP_BACKGROUND),
+                  "the settings dialog has the application background")
+            env.key("Escape")
+            check(wait_until(lambda: env.find_window("Audio/MIDI Settings", 0) is None, 10),
+                  "Escape closes the settings dialog")
+
+    close_button(env, window)
+    exits_cleanly(app, "close button")
+
+    state = saved_state(home)
+    if not check(state is not None and state.tag == "TOLVAKOR",
+                 "closing the window saves a \"filterState\" that decodes to the product's state"):
+        return None
+    check(len(list(state.iter("PARAM"))) == 65, "the saved state holds the 65 parameters")
+    settings = read_settings(home)
+    check(setting(settings, "windowX") is not None and setting(settings, "windowY") is not None,
+          "the window position is saved")
+    return state
+
+
+def second_run(env, home, default_state):
+    # Change one parameter and the window position in the saved settings, as an earlier session
+    # would have left them.
+    changed = 7.0
+    default_bend = param(default_state, "bendRange")
+    state = ElementTree.fromstring(ElementTree.tostring(default_state))
+    for element in state.iter("PARAM"):
+        if element.get("id") == "bendRange":
+            element.set("value", str(changed))
+    settings = read_settings(home)
+    for value in settings.iter("VALUE"):
+        if value.get("name") == "filterState":
+            value.set("val", juce_base64_encode(state_to_binary(state)))
+        elif value.get("name") == "windowX":
+            value.set("val", "120")
+        elif value.get("name") == "windowY":
+            value.set("val", "90")
+    ElementTree.ElementTree(settings).write(settings_file(home), encoding="UTF-8", xml_declaration=True)
+
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the second start shows the window"):
+        return
+    time.sleep(1.0)
+    x, y, _, _ = env.geometry(window)
+    check((x, y) == (120, 90), "the window comes back at its saved position (got %d, %d)" % (x, y))
+
+    close_button(env, window)
+    exits_cleanly(app, "second close")
+    restored = saved_state(home)
+    check(restored is not None and param(restored, "bendRange") == changed,
+          "the second start restored the saved state")
+
+    # Reset to default state: the editor is rebuilt and the processor is back at its defaults.
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the third start shows the window"):
+        return
+    time.sleep(1.0)
+    menu = open_menu(env, window)
+    if check(menu is not None, "the menu opens again"):
+        choose(env, menu, "reset")
+        time.sleep(1.5)
+        window = env.find_window("Tolvakor", 10)
+        check(window is not None, "the window stays after \"Reset to default state\"")
+        if window is not None:
+            shot = env.screenshot(window, "after-reset")
+            check(shot is not None and env.colour_count(shot) > 8, "the rebuilt editor is drawn")
+            close_button(env, window)
+    exits_cleanly(app, "close after reset")
+    reset = saved_state(home)
+    check(reset is not None and param(reset, "bendRange") == default_bend,
+          "\"Reset to default state\" returned the parameters to their defaults")
+
+
+def sigterm_run(env, home):
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the window appears before SIGTERM"):
+        return
+    time.sleep(1.0)
+
+    # With the settings dialog open the quit request first dismisses it, then repeats itself.
+    menu = open_menu(env, window)
+    if check(menu is not None, "the menu opens before SIGTERM"):
+        choose(env, menu, "settings")
+        check(env.find_window("Audio/MIDI Settings", 15) is not None, "the settings dialog is open at SIGTERM")
+
+    app.send_signal(signal.SIGTERM)
+    exits_cleanly(app, "SIGTERM")
+    state = saved_state(home)
+    check(state is not None and state.tag == "TOLVAKOR", "SIGTERM saves \"filterState\" like the close button")
+
+
+def headless_run(env, home):
+    app = env.launch(home, with_display=False)
+    check(wait_until(lambda: catches_sigterm(app.pid) or app.poll() is not None, 30) and app.poll() is None,
+          "without a display the application starts and waits")
+    time.sleep(0.5)
+    app.send_signal(signal.SIGTERM)
+    exits_cleanly(app, "SIGTERM without a display")
+    check(setting(read_settings(home), "filterState") is None, "without a display no \"filterState\" is written")
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    app = os.path.abspath(sys.argv[1])
+    missing = [tool for tool in REQUIRED_TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("missing tools (scripts/setup.sh installs them): " + " ".join(missing))
+        return 1
+
+    shots = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="tolvakor-shots-")
+    os.makedirs(shots, exist_ok=True)
+    print("screenshots in " + shots, flush=True)
+
+    env = Environment(app, shots)
+    try:
+        env.start_x()
+        env.start_jack()
+        home = env.new_home("home")
+        default_state = first_run(env, home)
+        if default_state is not None:
+            second_run(env, home, default_state)
+        sigterm_run(env, env.new_home("home-sigterm"))
+        headless_run(env, env.new_home("home-headless"))
+    finally:
+        env.close()
+
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
