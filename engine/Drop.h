@@ -43,10 +43,12 @@ public:
 
     void clear() noexcept { env = phase = 0.0; }
 
+    // Depth in semitones from its smoother, every sample.
+    inline void setDepth (double semitones) noexcept { depth = semitones > 0.0 ? semitones : 0.0; }
+
     // One sample at fundamental frequency f; returns the frequency ratio of the drask layer.
-    inline double step (double smoothedDepth, double f, double fs) noexcept
+    inline double step (double f, double fs) noexcept
     {
-        depth = smoothedDepth > 0.0 ? smoothedDepth : 0.0;
         const auto e = env;
         if (!(depth > 0.0 && e > 0.0))
             return 1.0;

@@ -65,6 +65,5 @@ public:
     double out = 0.0;
     double smoothCoef = 1.0;
     int shape = triangle;
-    bool retrigger = true;
 };
 } // namespace tolvakor

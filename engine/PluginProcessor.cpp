@@ -92,14 +92,23 @@ void PluginProcessor::readParameters (RawBlock& raw) const noexcept
     }
 }
 
-void PluginProcessor::setUpForRate (double fs) noexcept
+void PluginProcessor::setUpForRate (double fs)
 {
+    RawBlock raw;
+    readParameters (raw);
+    auto param = [&raw] (int index) { return static_cast<double> (raw[static_cast<size_t> (index)]); };
+
+    // The cleanup filter and the tilt start from the settings in force now.
+    synth.setPostChainSettings (param (pCleanupMode) < 0.5, param (pCleanupHz), param (pChorusOn) > 0.5,
+                                param (pChorusStereo) > 0.5, std::max (0.0, param (pChorusRate)),
+                                param (pTiltPivot), param (pSoftClipOn) > 0.5);
+    // The knock's coefficients are made for the amount in force now, so that a note on the very
+    // first sample after the preparation already knocks.
+    synth.setKnockAmount (param (pKnock) * 0.01);
     synth.prepare (fs, wavetable);
 
     // Meter feed: hand it the new rate and wake its thread here.
 
-    RawBlock raw;
-    readParameters (raw);
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
         auto& s = smoothers[i];

@@ -80,7 +80,7 @@ private:
     // Every parameter's raw value, with the default in place of anything not finite.
     void readParameters (RawBlock& raw) const noexcept;
     // Everything that depends on the sample rate; silences the voice and snaps the smoothers.
-    void setUpForRate (double fs) noexcept;
+    void setUpForRate (double fs);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

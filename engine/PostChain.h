@@ -55,41 +55,44 @@ public:
 
     inline void setTrimDb (double db) noexcept { trimGain = std::exp2 (db / 6.020599913279624); }
 
-    // One sample. draskLeft/Right is the scaled drask pair, subLayer the aligned sub output plus
-    // the knock, ampEnv and subEnv the aligned envelopes, pitch and noteHz the played note.
-    inline Output process (double draskLeft, double draskRight, double subLayer, double ampEnv,
-                           double subEnv, double pitch, double noteHz) noexcept
+    // The drask pair's effects for one sample: cleanup, chorus and widener while the aligned
+    // amplitude envelope is open; silence (and one clearing of their state) otherwise.
+    inline void runEffects (double& left, double& right, double ampEnv, double subEnv,
+                            double noteHz) noexcept
     {
-        const bool silent = ampEnv <= 0.0 && subEnv <= 0.0;
+        silent = ampEnv <= 0.0 && subEnv <= 0.0;
         cleanup.update (noteHz, silent);
 
-        auto l = draskLeft, r = draskRight;
         if (ampEnv > 0.0)
         {
             flushed = false;
-            l = cleanup.process (l, 0);
-            r = cleanup.process (r, 1);
-            chorus.process (l, r);
-            r = widener.process (r);
-        }
-        else
-        {
-            l = r = 0.0;
-            if (!flushed)
-            {
-                cleanup.clear();
-                chorus.clearLines();
-                widener.clear();
-                flushed = true;
-            }
-            if (chorus.running())
-                chorus.advance();
+            left = cleanup.process (left, 0);
+            right = cleanup.process (right, 1);
+            chorus.process (left, right);
+            right = widener.process (right);
+            return;
         }
 
+        left = right = 0.0;
+        if (!flushed)
+        {
+            cleanup.clear();
+            chorus.clearLines();
+            widener.clear();
+            flushed = true;
+        }
+        if (chorus.running())
+            chorus.advance();
+    }
+
+    // Tilt, envelopes, mix, trim and ceiling for the same sample, after runEffects.
+    inline Output mix (double left, double right, double subLayer, double ampEnv, double subEnv,
+                       double pitch) noexcept
+    {
         const auto octaves = tilt.octaves (pitch, silent);
         const auto draskGain = Tilt::gainFor (octaves, draskTiltDb) * ampEnv;
         const auto s = subLayer * Tilt::gainFor (octaves, subTiltDb) * subEnv;
-        const auto dL = l * draskGain, dR = r * draskGain;
+        const auto dL = left * draskGain, dR = right * draskGain;
 
         Output out;
         out.subStem = s;
@@ -110,6 +113,15 @@ public:
         return out;
     }
 
+    // Both steps at once. draskLeft/Right is the scaled drask pair, subLayer the aligned sub
+    // output plus the knock, ampEnv and subEnv the aligned envelopes, pitch and noteHz the note.
+    inline Output process (double draskLeft, double draskRight, double subLayer, double ampEnv,
+                           double subEnv, double pitch, double noteHz) noexcept
+    {
+        runEffects (draskLeft, draskRight, ampEnv, subEnv, noteHz);
+        return mix (draskLeft, draskRight, subLayer, ampEnv, subEnv, pitch);
+    }
+
     CleanupFilter cleanup;
     Chorus chorus;
     Widener widener;
@@ -120,6 +132,7 @@ public:
     double subTiltDb = -3.0;
     double draskTiltDb = -1.5;
     bool flushed = false;
+    bool silent = true; // both aligned envelopes at 0 on the current sample
 
 private:
     void clearClippers() noexcept;

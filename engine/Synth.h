@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Modulation.h"
+#include "engine/PostChain.h"
 #include "engine/Voice.h"
 #include "engine/Wavetable.h"
 
@@ -24,31 +26,23 @@ struct ModulationInput
 
 // The five signals of one sample that the processor writes to its buses, and the two stems the
 // meters see (after envelope, before trim).
-struct SynthOutput
-{
-    double mainLeft = 0.0, mainRight = 0.0;
-    double draskLeft = 0.0, draskRight = 0.0;
-    double sub = 0.0;
-    double subStem = 0.0, draskStem = 0.0;
-};
+using SynthOutput = PostChain::Output;
 
 // The sound engine the processor owns: the voice with its unison drask chains, then the sub
 // path and the post chain. The processor's block loop calls the stages below once per sample,
 // in the order a sample is built: modulation, drop, drask path, knock, sub path, envelopes and
-// alignment, post chain, mix. Stages whose full form is not built yet do the plain thing
-// (no modulation, no drop, no knock, a silent sub path, a transparent post chain, a mix without
-// tilt or ceiling), each in its place so it can be filled in without moving anything.
+// alignment, post chain, mix.
 class Synth
 {
 public:
     Voice voice;
-
-    // Linear output trim, from its smoother every sample.
-    double outputTrimGain = 0.5011872336272722;
+    PostChain post;
 
     // Sets every rate-dependent part up for fs and silences the voice; binds the oscillator to
-    // the table.
-    void prepare (double fs, const Wavetable& table) noexcept;
+    // the table. Builds the sub's triangle bank the first time and sizes the delay lines, so it
+    // is never called from the block loop. The post chain starts from the cleanup and tilt
+    // settings last given to setPostChainSettings.
+    void prepare (double fs, const Wavetable& table);
     // Silences voice and post chain; keeps the rate.
     void reset() noexcept;
 
@@ -65,20 +59,42 @@ public:
                  int shape) noexcept;
 
     // Sub wave (triangle or sine) and octave divisor (1 or 2).
-    void setSubSettings (bool, int) noexcept {}
+    void setSubSettings (bool triangle, int divisor) noexcept
+    {
+        voice.sub.waveform = triangle ? SubOscillator::triangleWave : SubOscillator::sineWave;
+        voice.sub.divisor = divisor == 2 ? 2 : 1;
+    }
 
     // Cleanup mode (Track) and frequency, chorus on, stereo and rate, tilt pivot, ceiling on.
-    void setPostChainSettings (bool, double, bool, bool, double, double, bool) noexcept {}
+    void setPostChainSettings (bool track, double cleanupHz, bool chorusOn, bool chorusStereo,
+                               double chorusRate, double tiltPivot, bool ceilingOn) noexcept
+    {
+        post.cleanup.track = track;
+        post.cleanup.frequency = cleanupHz;
+        post.chorus.on = chorusOn;
+        post.chorus.stereo = chorusStereo;
+        post.chorus.rateHz = chorusRate;
+        post.tilt.pivot = tiltPivot;
+        post.ceilingOn = ceilingOn;
+    }
 
     // Drop time in ms (the drop stage keeps its coefficient).
-    void setDropTime (double) noexcept {}
+    void setDropTime (double ms) noexcept { voice.drop.setTime (ms, voice.sampleRate); }
 
     // --- transport re-lock, on a start or a jump ---------------------------------------------
 
     // A free-running LFO takes the phase the song position gives it.
-    void relockLfo (double, double, bool, bool, int, double) noexcept {}
+    void relockLfo (double ppq, double seconds, bool freeTrigger, bool sync, int division,
+                    double rateHz) noexcept
+    {
+        if (freeTrigger)
+            voice.lfo.relock (sync, division, rateHz, ppq, seconds);
+    }
     // The chorus sweep takes the phase the song position gives it.
-    void relockChorus (double, double) noexcept {}
+    void relockChorus (double seconds, double rateHz) noexcept
+    {
+        post.chorus.relock (rateHz, seconds);
+    }
 
     // --- per sample: settings from the smoothers ---------------------------------------------
 
@@ -105,9 +121,9 @@ public:
     }
 
     // Sub saturation amount 0..1 (the sub path's drive).
-    inline void setSubDrive (double) noexcept {}
+    inline void setSubDrive (double amount) noexcept { voice.sub.setDriveAmount (amount); }
 
-    inline void setSubLevel (double dB) noexcept { voice.subLevelGain = levelGain (dB); }
+    inline void setSubLevel (double dB) noexcept { voice.sub.levelGain = levelGain (dB); }
     inline void setDraskLevel (double dB) noexcept { voice.draskLevelGain = levelGain (dB); }
 
     // Remakes the unison layout when the smoothed detune or spread moved.
@@ -125,62 +141,68 @@ public:
 
     // Chorus depth and mix (0..1), widener time (ms) and blend (0..1), sub and drask tilt
     // (dB per octave).
-    inline void setPostChainAmounts (double, double, double, double, double, double) noexcept {}
+    inline void setPostChainAmounts (double chorusDepth, double chorusMix, double widenerMs,
+                                     double widenerBlend, double subTilt, double draskTilt) noexcept
+    {
+        post.chorus.depth = std::clamp (chorusDepth, 0.0, 1.0);
+        post.chorus.mix = std::clamp (chorusMix, 0.0, 1.0);
+        post.widener.timeMs = std::clamp (widenerMs, 0.0, 20.0);
+        post.widener.blend = std::clamp (widenerBlend, 0.0, 1.0);
+        post.subTiltDb = subTilt;
+        post.draskTiltDb = draskTilt;
+    }
 
+    // Knock amount 0..1; its coefficients are remade only when it really changes.
     inline void setKnockAmount (double amount) noexcept
     {
-        voice.knockAmount = std::clamp (amount, 0.0, 1.0);
+        voice.knock.follow (amount, voice.sampleRate);
     }
 
-    inline void setDropDepth (double semitones) noexcept
-    {
-        voice.dropDepth = std::max (0.0, semitones);
-    }
+    inline void setDropDepth (double semitones) noexcept { voice.drop.setDepth (semitones); }
 
-    inline void setOutputTrim (double dB) noexcept
-    {
-        outputTrimGain = std::exp2 (dB / 6.020599913279624);
-    }
+    inline void setOutputTrim (double dB) noexcept { post.setTrimDb (dB); }
 
     // --- per sample: the stages --------------------------------------------------------------
 
-    // Modulation envelope, wheel, and the four destinations: cutoff (keytracked around note 36),
-    // wavetable position, resonance and shaper drive, handed to the chains and the oscillator.
+    // Modulation envelope, LFO, wheel, and the four destinations: cutoff (keytracked around
+    // note 36), wavetable position, resonance and shaper drive, handed to the chains and the
+    // oscillator.
     inline void modulate (double pitch, const ModulationInput& in) noexcept
     {
-        voice.modEnv.advance();
+        const double env = voice.modEnv.advance();
+        const double lfo = voice.lfo.step();
         voice.wheel.target = voice.wheelTarget;
-        voice.wheel.step();
+        const double w = voice.wheel.step();
 
-        const double kt = in.keytrack;
-        const double centre = (1.0 - kt) * 36.0 + kt * pitch;
-        const double offset = std::clamp (in.cutoffSemis, -12.0, 60.0);
-        const double top = 0.45 * voice.sampleRate;
-        voice.cutoffHz = std::clamp (Voice::noteToHz (centre + offset), std::min (10.0, top), top);
-        voice.displayOffsets[1] = offset - in.cutoffSemis;
+        ModBases base;
+        base.cutoffSemis = in.cutoffSemis;
+        base.keytrack = in.keytrack;
+        base.resonance = in.resonance;
+        base.driveDb = in.shaperDriveDb;
+        base.position = in.position;
+        const auto& d = in.depths;
+        const ModDepths depth { d[0][0], d[0][1], d[0][2], d[0][3], d[1][0], d[1][1],
+                                d[1][2], d[1][3], d[2][0], d[2][1], d[2][2], d[2][3] };
+        const auto t = ModTargets::compute (base, depth, env, lfo, w, pitch, voice.sampleRate);
 
-        voice.position = std::clamp (in.position, 0.0, 1.0);
-        voice.oscillator.position = voice.position;
-        voice.displayOffsets[0] = voice.position - in.position;
-
-        const double r = std::clamp (in.resonance, 0.0, 1.0);
-        if (r != voice.lastResonance)
+        voice.cutoffHz = t.cutoffHz;
+        voice.position = t.position;
+        voice.oscillator.position = t.position;
+        if (t.resonance != voice.lastResonance)
         {
-            voice.lastResonance = r;
+            voice.lastResonance = t.resonance;
             for (auto& element : voice.unison)
-                element.chain.setResonance (r);
+                element.chain.setResonance (t.resonance);
         }
-        voice.displayOffsets[2] = r - in.resonance;
-
-        const double driveDb = std::clamp (in.shaperDriveDb, 0.0, 36.0);
-        const double drive = std::exp2 (driveDb / 6.020599913279624);
+        const double drive = std::exp2 (t.driveDb / 6.020599913279624);
         for (auto& element : voice.unison)
             element.chain.shaper.setDrive (drive);
-        voice.displayOffsets[3] = (driveDb - in.shaperDriveDb) / 36.0;
+        voice.displayOffsets = { t.displayPosition, t.displayCutoff, t.displayResonance,
+                                 t.displayDrive };
     }
 
     // Start-of-note drop of the drask layer; returns the frequency ratio it adds.
-    inline double advanceDrop (double) noexcept { return 1.0; }
+    inline double advanceDrop (double f) noexcept { return voice.drop.step (f, voice.sampleRate); }
 
     // The unison drask path: each sounding element reads the wavetable at its phase and runs its
     // oversampled chain; the stereo sum goes to (left, right). While the amplitude envelope is
@@ -211,9 +233,9 @@ public:
                 element.advance (elementFreq);
                 ph = element.phase;
             }
-            if (voice.dropPhase > 0.0)
+            if (voice.drop.phase > 0.0)
             {
-                ph += element.ratio * voice.dropPhase;
+                ph += element.ratio * voice.drop.phase;
                 ph -= std::floor (ph);
             }
             element.chain.setCutoff (voice.cutoffHz);
@@ -225,10 +247,33 @@ public:
     }
 
     // Knock burst; returns its level as aligned with the drask layer.
-    inline double advanceKnock (double) noexcept { return 0.0; }
+    inline double advanceKnock (double f) noexcept
+    {
+        const double level = voice.knock.step (f / voice.sub.divisor, voice.sampleRate);
+        return voice.knockDelay.push (level);
+    }
 
     // The sub layer's oscillator and saturation; returns its output aligned with the drask layer.
-    inline double renderSub (double) noexcept { return 0.0; }
+    // The path runs while the sub envelope or its aligned copy is open; the first silent sample
+    // clears the saturator's memory once.
+    inline double renderSub (double f) noexcept
+    {
+        double y = 0.0;
+        if (! voice.subEnv.isIdle() || voice.alignedSub > 0.0)
+        {
+            voice.subFlushed = false;
+            auto& sub = voice.sub;
+            double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
+            p -= std::floor (p);
+            y = sub.process (p, f / sub.divisor);
+        }
+        else if (! voice.subFlushed)
+        {
+            voice.sub.flush();
+            voice.subFlushed = true;
+        }
+        return voice.subDelay.push (y);
+    }
 
     // Velocity gain and the amplitude and sub envelopes, delayed to meet the drask layer; scales
     // the drask pair by the drask level and the unison normalisation; returns the knock signal
@@ -246,30 +291,18 @@ public:
 
     // Cleanup high-pass, chorus and widener on the drask pair; runs while the aligned amplitude
     // envelope is above 0.
-    inline void runPostChain (double, double, double& left, double& right) noexcept
+    inline void runPostChain (double f, double, double& left, double& right) noexcept
     {
-        if (! (voice.alignedAmp > 0.0))
-            left = right = 0.0;
+        post.runEffects (left, right, voice.alignedAmp, voice.alignedSub, f);
     }
 
-    // The drask pair and the sub layer under their aligned envelopes, summed and trimmed.
+    // The drask pair and the sub layer, tilted by the note, under their aligned envelopes,
+    // summed, trimmed and soft-clipped.
     inline SynthOutput mix (double left, double right, double subOut, double knockSignal,
-                            double) noexcept
+                            double pitch) noexcept
     {
-        const double subLayer = subOut + knockSignal;
-        const double dL = left * voice.alignedAmp;
-        const double dR = right * voice.alignedAmp;
-        const double s = subLayer * voice.alignedSub;
-
-        SynthOutput out;
-        out.mainLeft = (dL + s) * outputTrimGain;
-        out.mainRight = (dR + s) * outputTrimGain;
-        out.draskLeft = dL * outputTrimGain;
-        out.draskRight = dR * outputTrimGain;
-        out.sub = s * outputTrimGain;
-        out.subStem = s;
-        out.draskStem = (dL + dR) * 0.5;
-        return out;
+        return post.mix (left, right, subOut + knockSignal, voice.alignedAmp, voice.alignedSub,
+                         pitch);
     }
 
     // A level in dB as a gain; -60 dB and below is 1e-50 rather than 0, so nothing downstream

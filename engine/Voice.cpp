@@ -81,8 +81,6 @@ void Voice::noteOn (int note, float velocity) noexcept
 
     if (fresh)
     {
-        knockPhase = 0.0;
-        dropPhase = 0.0;
         phase = 0.0;
         cycles = 0;
     }
@@ -97,9 +95,9 @@ void Voice::noteOn (int note, float velocity) noexcept
     if (lfoRetrigger)
         restartLfo();
 
-    dropEnv = 1.0;
-    knockPitchEnv = 1.0;
-    knockAttack = knockAmount > 0.0;
+    // A fresh note also starts the knock's and the drop's phase offsets from zero.
+    drop.trigger (fresh);
+    knock.trigger (fresh);
 
     ampEnv.startAttack();
     subEnv.startAttack();
@@ -229,10 +227,10 @@ void Voice::setSampleRate (double fs) noexcept
         env->clear();
     }
 
-    lfoSampleRate = fs;
-    lfoIncrement = lfoRate / fs;
-    lfoSmoothCoef = Smoother::coefficientFor (4.0, fs);
-    restartLfo();
+    lfo.prepare (fs);
+    sub.prepare (fs);
+    knock.setAmount (knock.amount, fs);
+    drop.prepare (fs);
 
     velocityGain.setRateAndTime (fs, 5.0);
     wheel.setRateAndTime (fs, 20.0);
@@ -256,9 +254,9 @@ void Voice::reset() noexcept
     heldCount = 0;
     velocityGain.snapTo (1.0);
 
-    dropEnv = dropPhase = 0.0;
-    knockPitchEnv = knockPhase = knockLevel = 0.0;
-    knockAttack = false;
+    drop.clear();
+    knock.clear();
+    sub.flush();
 
     subDelay.clear();
     ampDelay.clear();

@@ -3,7 +3,11 @@
 #include "engine/AdsrEnvelope.h"
 #include "engine/AlignDelay.h"
 #include "engine/DraskChain.h"
+#include "engine/Drop.h"
+#include "engine/Knock.h"
+#include "engine/Lfo.h"
 #include "engine/Smoother.h"
+#include "engine/SubOscillator.h"
 #include "engine/WavetableOscillator.h"
 
 #include <array>
@@ -76,6 +80,9 @@ public:
 
     WavetableOscillator oscillator;
 
+    // The sub layer's oscillator, on the fundamental's phase and cycle count.
+    SubOscillator sub;
+
     std::array<UnisonElement, kMaxUnison> unison {};
 
     // Alignment of everything that meets the drask layer with its 72-sample latency, in this
@@ -104,13 +111,7 @@ public:
 
     AdsrEnvelope ampEnv, subEnv, modEnv;
 
-    double lfoSampleRate = 48000.0;
-    double lfoRate = 1.0;
-    double lfoIncrement = 1.0 / 48000.0;
-    double lfoPhase = 0.0;
-    double lfoOut = 0.0;
-    double lfoSmoothCoef = 1.0;
-    int lfoShape = 0;
+    Lfo lfo;
 
     std::array<int, kMaxNotes> soundingNotes {};
     int soundingCount = 0;
@@ -125,24 +126,13 @@ public:
     double bendRange = 2.0;
     double bend = 0.0;
 
-    // Per-block and per-sample copies of the level settings: linear drask and sub gains.
+    // Per-sample copy of the drask level setting as a linear gain (the sub's is in the sub
+    // oscillator).
     double draskLevelGain = 1.0;
-    double subLevelGain = 0.5011872336272722;
 
     // Start-of-note drop of the drask layer and the knock burst.
-    double dropDepth = 0.0;
-    double dropTimeMs = 20.0;
-    double dropEnv = 0.0;
-    double dropPhase = 0.0;
-    double dropCoef = 0.0;
-    double knockAmount = 0.0;
-    double knockPitchEnv = 0.0;
-    double knockPhase = 0.0;
-    double knockLevel = 0.0;
-    bool knockAttack = false;
-    double knockPitchCoef = 0.0;
-    double knockLevelCoef = 0.0;
-    double knockAttackCoef = 0.0;
+    Drop drop;
+    Knock knock;
 
     // Envelope values as they leave the alignment delays (velocity included), and the flush
     // markers: set once a silent path has had its state zeroed, cleared by its next active sample.
@@ -176,11 +166,7 @@ public:
     // Back to silence; pedal, wheel, bend, the glided pitch and the settings stay.
     void reset() noexcept;
     // The LFO as a note in "Note" trigger mode (and preparation and reset) leave it.
-    void restartLfo() noexcept
-    {
-        lfoPhase = 0.0;
-        lfoOut = lfoShape == 2 ? 1.0 : 0.0;
-    }
+    void restartLfo() noexcept { lfo.restart(); }
 
     // --- per sample --------------------------------------------------------------------------
 

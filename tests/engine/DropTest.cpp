@@ -6,6 +6,15 @@
 
 using tolvakor::Drop;
 
+namespace
+{
+double step (Drop& drop, double depth, double f, double fs)
+{
+    drop.setDepth (depth);
+    return drop.step (f, fs);
+}
+} // namespace
+
 TEST (Drop, TwelveSemitonesOverTwentyMillisecondsFallsAsDescribed)
 {
     constexpr double fs = 48000.0;
@@ -13,20 +22,20 @@ TEST (Drop, TwelveSemitonesOverTwentyMillisecondsFallsAsDescribed)
     drop.prepare (fs);
     drop.setTime (20.0, fs);
     drop.trigger (true);
-    EXPECT_DOUBLE_EQ (drop.step (12.0, 100.0, fs), 2.0) << "starts one octave up";
+    EXPECT_DOUBLE_EQ (step (drop, 12.0, 100.0, fs), 2.0) << "starts one octave up";
     int i = 1;
     for (; i < static_cast<int> (0.020 * fs); ++i)
-        drop.step (12.0, 100.0, fs);
-    EXPECT_NEAR (12.0 * std::log2 (drop.step (12.0, 100.0, fs)), 1.2, 1e-9)
+        step (drop, 12.0, 100.0, fs);
+    EXPECT_NEAR (12.0 * std::log2 (step (drop, 12.0, 100.0, fs)), 1.2, 1e-9)
         << "a tenth of the interval after 20 ms";
     ++i;
     while (drop.env > 0.0 && i < 48000)
     {
-        drop.step (12.0, 100.0, fs);
+        step (drop, 12.0, 100.0, fs);
         ++i;
     }
     EXPECT_NEAR (i / fs, 0.080, 0.002) << "reaches the note after about 80 ms";
-    EXPECT_EQ (drop.step (12.0, 100.0, fs), 1.0);
+    EXPECT_EQ (step (drop, 12.0, 100.0, fs), 1.0);
 }
 
 TEST (Drop, TimeIsLimitedToOneToThousandMilliseconds)
@@ -57,7 +66,7 @@ TEST (Drop, PhaseOffsetIntegratesTheExtraFrequencyAndStaysWhenDone)
     for (int i = 0; i < 4800; ++i)
     {
         const auto e = drop.env;
-        const auto ratio = drop.step (7.0, 220.0, fs);
+        const auto ratio = step (drop, 7.0, 220.0, fs);
         if (e > 0.0)
         {
             EXPECT_DOUBLE_EQ (ratio, std::exp2 (7.0 * e / 12.0));
@@ -78,7 +87,7 @@ TEST (Drop, ZeroDepthLeavesTheEnvelopeWhereItIs)
     drop.setTime (20.0, 48000.0);
     drop.trigger (true);
     for (int i = 0; i < 100; ++i)
-        EXPECT_EQ (drop.step (0.0, 100.0, 48000.0), 1.0);
+        EXPECT_EQ (step (drop, 0.0, 100.0, 48000.0), 1.0);
     EXPECT_EQ (drop.env, 1.0);
     EXPECT_EQ (drop.phase, 0.0);
 }
