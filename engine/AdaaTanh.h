@@ -58,7 +58,7 @@ public:
 
     int unnormalised = 0;
     double a = 1.0;
-    double norm = 1.3130352854993312; // 1 / tanh(1)
+    double norm = 1.0 / std::tanh (1.0);
     double x1 = 0.0;
     double f1 = 0.0;
 

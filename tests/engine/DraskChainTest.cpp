@@ -1,4 +1,6 @@
 #include "engine/DraskChain.h"
+#include "engine/WavetableOscillator.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +201,36 @@ TEST (DraskChain, AConstantInputSettlesToAConstantOutput)
         EXPECT_NEAR (chain.runStage<0> (0.6), y, 1e-12) << flavour;
         EXPECT_GT (std::abs (y), 1e-3) << flavour;
     }
+}
+
+TEST (DraskChain, PreparingAndRunningAnElementAllocatesAndLocksNothing)
+{
+    tolvakor::Wavetable table;
+    table.build();
+    tolvakor::WavetableOscillator osc;
+    osc.table = &table;
+    osc.position = 0.4;
+    DraskChain chain;
+
+    tolvakor::testing::ScopedAudioThreadWatch watch;
+    chain.prepare (44100.0);
+    osc.sampleRate = 44100.0;
+    double phase = 0.0, sum = 0.0;
+    for (int n = 0; n < 4410; ++n)
+    {
+        chain.inputDrive.setDrive (0.3 + n * 1e-5);
+        chain.shaper.setFlavor (n / 1000);
+        chain.shaper.setDrive (2.0);
+        chain.shaper.setBias (0.1);
+        chain.shaper.setMix (0.7);
+        chain.setResonance (n % 2 == 0 ? 0.5 : 0.6);
+        chain.setCutoff (300.0 + n);
+        sum += chain.runStage<0> (osc.process (phase, 110.0));
+        phase += 110.0 / 44100.0;
+        phase -= std::floor (phase);
+    }
+    chain.reset();
+    EXPECT_EQ (watch.allocations(), 0);
+    EXPECT_EQ (watch.locks(), 0);
+    EXPECT_TRUE (std::isfinite (sum));
 }
