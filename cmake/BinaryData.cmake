@@ -20,3 +20,23 @@ juce_add_binary_data(tolvakor_fonts
         "${TOLVAKOR_FONT_DIR}/JetBrainsMono-Bold.ttf")
 set_target_properties(tolvakor_fonts PROPERTIES POSITION_INDEPENDENT_CODE ON)
 list(APPEND TOLVAKOR_BINARY_DATA_TARGETS tolvakor_fonts)
+
+# Factory presets. The files under presets/factory/ keep their folders ("QUELM/BooWa.tolvakor"),
+# which the framework's binary-data step would drop, so a small script writes the embedded
+# list with the paths instead.
+file(GLOB_RECURSE TOLVAKOR_FACTORY_PRESET_FILES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/presets/factory/*.tolvakor")
+set(TOLVAKOR_EMBEDDED_PRESETS_SOURCE "${CMAKE_BINARY_DIR}/generated/EmbeddedPresets.cpp")
+add_custom_command(
+    OUTPUT "${TOLVAKOR_EMBEDDED_PRESETS_SOURCE}"
+    COMMAND "${CMAKE_COMMAND}"
+        -DFOLDER=${CMAKE_SOURCE_DIR}/presets/factory
+        -DOUTPUT=${TOLVAKOR_EMBEDDED_PRESETS_SOURCE}
+        -P "${CMAKE_SOURCE_DIR}/cmake/EmbedPresets.cmake"
+    DEPENDS ${TOLVAKOR_FACTORY_PRESET_FILES} "${CMAKE_SOURCE_DIR}/cmake/EmbedPresets.cmake"
+    COMMENT "Embedding the factory presets"
+    VERBATIM)
+add_library(tolvakor_factory_presets STATIC "${TOLVAKOR_EMBEDDED_PRESETS_SOURCE}")
+target_include_directories(tolvakor_factory_presets PRIVATE "${CMAKE_SOURCE_DIR}")
+set_target_properties(tolvakor_factory_presets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+list(APPEND TOLVAKOR_BINARY_DATA_TARGETS tolvakor_factory_presets)

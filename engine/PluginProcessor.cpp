@@ -1,5 +1,10 @@
 #include "engine/PluginProcessor.h"
 
+#include "presets/AppData.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+
+#include <climits>
 #include <cmath>
 
 namespace
@@ -59,7 +64,8 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (busLayout()),
-      apvts (*this, nullptr, "TOLVAKOR", tolvakor::parameters::createLayout())
+      apvts (*this, nullptr, "TOLVAKOR", tolvakor::parameters::createLayout()),
+      presetManager (apvts, tolvakor::appData::directory().getChildFile ("Presets"))
 {
     for (auto& value : modDisplay)
         value.store (0.0f, std::memory_order_relaxed);
@@ -384,31 +390,173 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 
 bool PluginProcessor::hasEditor() const { return true; }
 
-int PluginProcessor::getNumPrograms() { return 1; }
-int PluginProcessor::getCurrentProgram() { return 0; }
-void PluginProcessor::setCurrentProgram (int) {}
+int PluginProcessor::getNumPrograms()
+{
+    return static_cast<int> (tolvakor::presets::factory().size());
+}
+
+int PluginProcessor::getCurrentProgram() { return currentProgram; }
+
+void PluginProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= getNumPrograms())
+        return;
+
+    currentProgram = index;
+    presetManager.load (index);
+}
+
 const juce::String PluginProcessor::getProgramName (int index)
 {
-    return index == 0 ? "Init" : juce::String();
+    if (index < 0 || index >= getNumPrograms())
+        return {};
+
+    return tolvakor::presets::factory()[static_cast<size_t> (index)].name;
 }
+
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!", the framework's wrapper for XML state
+constexpr int stateHeaderBytes = 8;
+
+// Reads the "program" attribute like C's atoi (leading white space, optional sign, decimal
+// digits, no digits giving 0) but saturating at the int range instead of overflowing.
+int readProgram (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 magnitude = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        magnitude = juce::jmin (magnitude * 10 + static_cast<juce::int64> (*p - '0'),
+                                static_cast<juce::int64> (INT_MAX) + 1);
+        ++p;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return static_cast<int> (juce::jlimit (static_cast<juce::int64> (INT_MIN),
+                                           static_cast<juce::int64> (INT_MAX), value));
+}
+
+// The state block comes from outside (a host session, or any file the standalone application
+// opens), so it is checked before anything is parsed: the framework's header, a size limit,
+// and the text decoded from a zero-terminated copy so a truncated block is never read past
+// its end.
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < stateHeaderBytes + 1 || sizeInBytes > tolvakor::presets::maximumFileBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return {};
+
+    const auto textBytes = juce::jmin (length, sizeInBytes - stateHeaderBytes);
+    juce::MemoryBlock copy (bytes + stateHeaderBytes, static_cast<size_t> (textBytes));
+    copy.append ("\0\0\0\0", 4);
+
+    return tolvakor::presets::parseText (
+        juce::String::fromUTF8 (static_cast<const char*> (copy.getData()), textBytes));
+}
+} // namespace
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto tree = apvts.copyState();
+    if (! tree.isValid())
+        return;
+
+    auto xml = tree.createXml();
+    if (xml == nullptr)
+        return;
+
+    tolvakor::presets::tidyValues (*xml, apvts);
+    xml->setAttribute ("program", presetManager.current);
+    xml->setAttribute ("presetPath", presetManager.currentPath());
+    xml->setAttribute ("editorScale", static_cast<double> (editorScale.load()));
+
+    copyXmlToBinary (*xml, destData);
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    auto xml = readStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto program = readProgram (xml->getStringAttribute ("program", "0"));
+    const auto presetPath = xml->getStringAttribute ("presetPath");
+    xml->removeAttribute ("program");
+    xml->removeAttribute ("presetPath");
+
+    auto scale = xml->hasAttribute ("editorScale") ? xml->getDoubleAttribute ("editorScale") : 1.0;
+    if (! std::isfinite (scale))
+        scale = 1.0;
+    editorScale.store (juce::jmax (0.5f, juce::jmin (1.5f, static_cast<float> (scale))));
+    xml->removeAttribute ("editorScale");
+
+    // Snaps every known value and turns non-finite ones into 0 before they reach a parameter.
+    tolvakor::presets::tidyValues (*xml, apvts);
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.getType() != apvts.state.getType())
     {
-        if (xml->hasTagName (apvts.state.getType()))
-        {
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-            tolvakor::parameters::pinToState (apvts);
-        }
+        juce::ValueTree renamed (apvts.state.getType());
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
     }
+
+    const auto& entries = presetManager.list();
+    const auto factoryCount = getNumPrograms();
+    const auto entryCount = static_cast<int> (entries.size());
+
+    if (presetPath.isNotEmpty())
+    {
+        // Several entries can share a path (two files holding the same name); the stored index
+        // decides between them. A path that matches nothing keeps the index only when it is a
+        // factory preset: a user index may now point at some other file.
+        int match = -1;
+        for (int i = 0; i < entryCount; ++i)
+        {
+            const auto& entry = entries[static_cast<size_t> (i)];
+            const auto key = entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
+            if (key == presetPath && (match < 0 || i == program))
+                match = i;
+        }
+
+        if (match >= 0)
+            program = match;
+        else if (program >= factoryCount)
+            program = -1;
+    }
+
+    if (program >= 0 && program < entryCount)
+    {
+        presetManager.load (program);
+        apvts.replaceState (tree);
+        tolvakor::parameters::pinToState (apvts);
+    }
+    else
+    {
+        apvts.replaceState (tree);
+        tolvakor::parameters::pinToState (apvts);
+        presetManager.current = 0;
+        presetManager.baseline = apvts.copyState();
+    }
+
+    const auto current = presetManager.current;
+    currentProgram = current < 0 ? 0 : juce::jmin (current, factoryCount - 1);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -4,6 +4,7 @@
 #include "engine/Smoother.h"
 #include "engine/Synth.h"
 #include "engine/Wavetable.h"
+#include "presets/PresetManager.h"
 
 #include <array>
 #include <atomic>
@@ -57,6 +58,8 @@ public:
     tolvakor::Wavetable wavetable;
 
     tolvakor::Synth synth;
+
+    PresetManager presetManager;
 
     // The 34 continuous parameters on their way to the sound, each 90 % of a change in 20 ms.
     std::array<tolvakor::Smoother, 34> smoothers {};

@@ -112,7 +112,8 @@ TEST (ProcessorFrame, StateRoundTripsIntoAFreshProcessor)
     EXPECT_FLOAT_EQ (target.apvts.getRawParameterValue ("uniVoices")->load(), 5.0f);
 }
 
-TEST (ProcessorFrame, StoredNanValueRestoresAsTheMinimumNotNan)
+// A non-finite stored value counts as no number at all: 0, then snapped into the range.
+TEST (ProcessorFrame, StoredNanValueRestoresAsZeroNotNan)
 {
     PluginProcessor source;
     auto state = source.apvts.copyState();
@@ -125,5 +126,5 @@ TEST (ProcessorFrame, StoredNanValueRestoresAsTheMinimumNotNan)
 
     PluginProcessor target;
     target.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    EXPECT_FLOAT_EQ (target.apvts.getRawParameterValue ("outTrim")->load(), -24.0f);
+    EXPECT_FLOAT_EQ (target.apvts.getRawParameterValue ("outTrim")->load(), 0.0f);
 }

@@ -99,3 +99,26 @@ TEST_F (Vst3HostTest, ShowsTheSixtyFiveParametersInOrderWithTheirTexts)
         EXPECT_EQ (p->getText (p->getDefaultValue(), 100), expectedDefault);
     }
 }
+
+TEST_F (Vst3HostTest, ShowsTheThirtyFourFactoryPresetsAsPrograms)
+{
+    ASSERT_NE (instance, nullptr);
+    const char* const names[] = {
+        "Init",           "Bylines",           "Byzorak",      "Come Back Around", "DRASK IT IN",
+        "Go Away",        "Kickfinger",        "Megalomania",  "Pentadeux",        "Receive This",
+        "Saw it All",     "Spies",             "Swine",        "Think I Got It",   "Uhh what right",
+        "Unikicker",      "Whamp",             "Wire Brush",   "BibidiBass",       "BoomPluck",
+        "BooWa",          "Bouncy Bendy",      "Buzz Bend",    "Da Sub",           "DaSub2",
+        "DooWa",          "Filt Drask Unison", "Garage Door",  "Offstab Bass",     "Open Up",
+        "Punchy",         "Ready2Rumble",      "SubWa",        "WetNap",
+    };
+
+    ASSERT_EQ (instance->getNumPrograms(), static_cast<int> (std::size (names)));
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        EXPECT_EQ (instance->getProgramName (i), names[i]) << i;
+
+    instance->setCurrentProgram (4);
+    EXPECT_EQ (instance->getCurrentProgram(), 4);
+    instance->setCurrentProgram (0);
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+}

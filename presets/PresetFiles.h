@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace tolvakor::presets
+{
+// The largest preset file or text that is read at all; anything longer is refused unread.
+inline constexpr juce::int64 maximumFileBytes = 1048576;
+
+// Compares code point by code point after upper-casing each one; the first difference
+// decides and a prefix comes first. Negative, zero or positive like strcmp.
+int compareIgnoringCase (const juce::String& a, const juce::String& b);
+
+// A stored number as the preset library reads it: text that holds no number reads as 0,
+// and so does text that reads as a non-finite number ("nan", "inf", "1e999").
+double readNumber (const juce::String& text);
+
+// Rewrites the "value" of every PARAM child of `element` in place: snapped to its
+// parameter's grid and range, written with the step's decimals and no needless zeros
+// ("60.0", "7.97", "0.461", "-1.2"; never a negative zero). Children whose id names no
+// parameter, or that carry no value, are left as they are.
+void tidyValues (juce::XmlElement& element,
+                 const juce::AudioProcessorValueTreeState& parameterState);
+
+// The guarded reader of preset and state text: refuses a document type declaration
+// anywhere (the framework's DTD handling is slow on crafted input), then parses. Empty
+// when refused or not well-formed.
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+// Reads a preset file: refuses a missing path, a folder, anything that is not a regular file
+// (a FIFO or a link to a device would block or never end), a file larger than
+// maximumFileBytes and a document type declaration. Empty on every refusal or parse error.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+// The one sort order of presets: folder paths part by part ignoring case (blank parts
+// dropped), then within the same folder the names ignoring case; presets directly in a
+// folder come before those in its sub-folders.
+bool pathLess (const juce::String& folderA, const juce::String& nameA,
+               const juce::String& folderB, const juce::String& nameB);
+} // namespace tolvakor::presets

@@ -1,0 +1,320 @@
+#include "presets/PresetManager.h"
+
+#include "engine/Parameters.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <unordered_map>
+
+namespace
+{
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+constexpr auto presetPattern = "*.tolvakor";
+constexpr int maximumNameLength = 64;
+
+bool isFactoryIndex (int index)
+{
+    return index >= 0 && index < static_cast<int> (tolvakor::presets::factory().size());
+}
+
+// A stored value as its parameter would hold it: read as a number (not a number, or a
+// non-finite one, reads as 0), narrowed to float and snapped to the parameter's grid. A child
+// without a value gives its parameter the default when the state is replaced.
+float heldValue (const juce::RangedAudioParameter& parameter, const juce::var& stored)
+{
+    if (stored.isVoid())
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+
+    const auto number = stored.isString() ? tolvakor::presets::readNumber (stored.toString())
+                                          : static_cast<double> (stored);
+    const auto finite = std::isfinite (number) ? number : 0.0;
+    const auto narrowed = static_cast<float> (
+        juce::jlimit (-static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX), finite));
+    return parameter.getNormalisableRange().snapToLegalValue (narrowed);
+}
+
+// A tree of the parameter state's own type holding the element's properties and children,
+// so a document whose tag differs only in case still gives the state its usual type.
+juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identifier& type)
+{
+    auto parsed = juce::ValueTree::fromXml (element);
+    if (parsed.getType() == type)
+        return parsed;
+
+    juce::ValueTree tree (type);
+    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
+    return tree;
+}
+
+juce::String withoutLeadingTildes (juce::String text)
+{
+    // The framework reads a path that starts with "~" as absolute (a home folder), so a name
+    // such as "~/Bass" or "~root" would lead out of the preset folder.
+    while (text.startsWithChar ('~'))
+        text = text.substring (1).trimStart();
+    return text;
+}
+} // namespace
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterState,
+                              const juce::File& presetFolder)
+    : state (parameterState), userDir (presetFolder)
+{
+    list();
+    baseline = state.copyState();
+}
+
+const std::vector<PresetManager::Entry>& PresetManager::list()
+{
+    juce::File currentFile;
+    if (current >= 0 && current < static_cast<int> (entries.size()))
+        currentFile = entries[static_cast<size_t> (current)].file;
+
+    entries.clear();
+
+    for (const auto& preset : tolvakor::presets::factory())
+        entries.push_back ({ preset.name, juce::File(), preset.folder });
+
+    std::vector<Entry> user;
+    if (userDir.isDirectory())
+    {
+        // noCycles: a link loop inside the folder must not make the listing grow without end.
+        for (const auto& file : userDir.findChildFiles (juce::File::findFiles, true, presetPattern,
+                                                        juce::File::FollowSymlinks::noCycles))
+        {
+            const auto name = nameOf (file);
+            if (name.isEmpty())
+                continue;
+
+            auto folder = file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+            if (folder == ".")
+                folder = {};
+
+            user.push_back ({ name, file, folder });
+        }
+    }
+
+    std::stable_sort (user.begin(), user.end(), [] (const Entry& a, const Entry& b)
+                      { return tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name); });
+
+    for (auto& entry : user)
+        entries.push_back (std::move (entry));
+
+    if (currentFile != juce::File())
+    {
+        current = -1;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (entries[i].file == currentFile)
+            {
+                current = static_cast<int> (i);
+                break;
+            }
+        }
+    }
+
+    return entries;
+}
+
+bool PresetManager::load (int index)
+{
+    if (index < 0)
+        return false;
+
+    if (isFactoryIndex (index))
+    {
+        for (auto* parameter : state.processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+        for (const auto& setting : tolvakor::presets::factory()[static_cast<size_t> (index)].settings)
+            if (auto* parameter = state.getParameter (setting.id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+
+        if (entries.empty())
+            list();
+    }
+    else
+    {
+        list();
+        if (index >= static_cast<int> (entries.size()))
+            return false;
+
+        const auto root = tolvakor::presets::parseFile (entries[static_cast<size_t> (index)].file);
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+            return false;
+
+        const auto type = state.state.getType();
+        juce::XmlElement* stored = nullptr;
+        for (auto* child : root->getChildIterator())
+        {
+            if (child->getTagName().equalsIgnoreCase (type.toString()))
+            {
+                stored = child;
+                break;
+            }
+        }
+
+        if (stored == nullptr)
+            return false;
+
+        // Snaps every known value and turns non-finite ones into 0 before they reach a parameter.
+        tolvakor::presets::tidyValues (*stored, state);
+        state.replaceState (treeOfType (*stored, type));
+        tolvakor::parameters::pinToState (state);
+    }
+
+    current = index;
+    baseline = state.copyState();
+    return true;
+}
+
+bool PresetManager::isDirty() const
+{
+    const auto now = state.copyState();
+    if (! now.isValid())
+        return false;
+
+    // One pass over each tree: a crafted file with many unknown ids must not turn the 100 ms
+    // poll into a quadratic search. Only ids that name a parameter can change the sound.
+    std::unordered_map<const juce::RangedAudioParameter*, float> stored;
+    for (const auto& child : baseline)
+    {
+        if (auto* parameter = state.getParameter (child[idProperty].toString()))
+            if (stored.find (parameter) == stored.end())
+                stored.emplace (parameter, heldValue (*parameter, child[valueProperty]));
+    }
+
+    for (const auto& child : now)
+    {
+        auto* parameter = state.getParameter (child[idProperty].toString());
+        if (parameter == nullptr)
+            continue;
+
+        const auto found = stored.find (parameter);
+        if (found == stored.end())
+            return true;
+
+        const auto value = heldValue (*parameter, child[valueProperty]);
+        if (std::abs (static_cast<double> (value) - static_cast<double> (found->second)) > 1.0e-6)
+            return true;
+    }
+
+    return false;
+}
+
+juce::String PresetManager::currentPath() const
+{
+    if (current < 0 || current >= static_cast<int> (entries.size()))
+        return {};
+
+    const auto& entry = entries[static_cast<size_t> (current)];
+    return entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::stateXml (const juce::String& name) const
+{
+    auto root = std::make_unique<juce::XmlElement> ("TOLVAKOR_PRESET");
+    root->setAttribute ("name", name);
+    root->setAttribute ("schema", 2);
+    root->setAttribute ("version", JucePlugin_VersionString);
+
+    if (auto parameters = state.copyState().createXml())
+    {
+        tolvakor::presets::tidyValues (*parameters, state);
+        root->addChildElement (parameters.release());
+    }
+
+    return root;
+}
+
+juce::File PresetManager::folderFor (const juce::StringArray& parts) const
+{
+    auto folder = userDir;
+    for (int i = 0; i + 1 < parts.size(); ++i)
+        folder = folder.getChildFile (parts[i]);
+
+    return contains (folder) ? folder : juce::File();
+}
+
+bool PresetManager::contains (const juce::File& file) const
+{
+    return userDir != juce::File() && (file == userDir || file.isAChildOf (userDir));
+}
+
+juce::String PresetManager::nameOf (const juce::File& file)
+{
+    const auto root = tolvakor::presets::parseFile (file);
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+        return {};
+
+    return root->getStringAttribute ("name");
+}
+
+juce::String PresetManager::sanitizeName (const juce::String& text)
+{
+    auto name = text.trim().removeCharacters ("/\\");
+
+    juce::String kept;
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c >= 0x20 && c != 0x7f)
+            kept += c;
+    }
+
+    name = withoutLeadingTildes (kept.trim()).substring (0, maximumNameLength);
+
+    if (name == "." || name == "..")
+        return {};
+
+    return name;
+}
+
+juce::String PresetManager::fileNameFor (const juce::String& text)
+{
+    // Removing characters can leave a new leading "~" or a bare ".." behind ("#~x", ".:."),
+    // so both are checked again on the file name itself.
+    auto name = withoutLeadingTildes (juce::File::createLegalFileName (sanitizeName (text)).trim());
+
+    if (name.isEmpty() || name == "." || name == "..")
+        return "Preset";
+
+    return name;
+}
+
+juce::StringArray PresetManager::splitPath (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text.replaceCharacter ('\\', '/'), "/", {});
+
+    juce::StringArray result;
+    for (const auto& part : parts)
+    {
+        const auto name = sanitizeName (part);
+        if (name.trim().isNotEmpty())
+            result.add (name);
+    }
+
+    for (int i = 0; i + 1 < result.size(); ++i)
+        result.set (i, fileNameFor (result[i]));
+
+    return result;
+}
+
+juce::File PresetManager::fileForName (const juce::File& folder, const juce::String& name)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, presetPattern,
+                                                   juce::File::FollowSymlinks::noCycles))
+        if (nameOf (file) == name)
+            return file;
+
+    const auto base = fileNameFor (name);
+    auto candidate = folder.getChildFile (base + ".tolvakor");
+    for (int n = 2; candidate.existsAsFile(); ++n)
+        candidate = folder.getChildFile (base + " " + juce::String (n) + ".tolvakor");
+
+    return candidate.getParentDirectory() == folder ? candidate : juce::File();
+}
