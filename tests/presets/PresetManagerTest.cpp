@@ -249,11 +249,11 @@ TEST_F (PresetManagerTest, AnUnchangedPresetRestoredFromASessionIsNotDirty)
 
 TEST_F (PresetManagerTest, ADirtyTestOverAFileWithManyUnknownIdsStaysLinear)
 {
-    juce::String params;
+    juce::MemoryOutputStream params;
     for (int i = 0; i < 20000; ++i)
         params << "<PARAM id=\"unknown" << i << "\" value=\"1.0\"/>";
     params << "<PARAM id=\"res\" value=\"12.0\"/>";
-    writePreset ("Crowded.tolvakor", "Crowded", params);
+    writePreset ("Crowded.tolvakor", "Crowded", params.toString());
     manager().list();
     ASSERT_TRUE (manager().load (indexOf ("Crowded")));
 
