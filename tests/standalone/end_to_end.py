@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import ctypes
 import xml.etree.ElementTree as ElementTree
 
 REQUIRED_TOOLS = ["Xvfb", "xprop", "xdotool", "xwininfo", "import", "convert", "jackd"]
@@ -44,6 +45,13 @@ JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 XML_STATE_MAGIC = 0x21324356
 
 failures = []
+
+
+def die_with_parent():
+    """Runs in each child before exec: it gets SIGTERM when this script ends, however it ends,
+    so no X server or JACK server outlives a killed test run."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def check(condition, message):
@@ -155,7 +163,7 @@ class Environment:
                 break
         self.display = ":%d" % number
         xvfb = subprocess.Popen(["Xvfb", self.display, "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         self.processes.append(xvfb)
         env = self.x_env()
         up = wait_until(lambda: subprocess.run(["xprop", "-root", "-display", self.display, "WM_NAME"], env=env,
@@ -169,11 +177,14 @@ class Environment:
     def start_jack(self):
         log = open(os.path.join(self.work, "jack.log"), "w")
         jack = subprocess.Popen(["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy", "-r", "48000", "-p", "512"],
-                                stdout=log, stderr=subprocess.STDOUT, env=self.jack_env(os.environ))
+                                stdout=log, stderr=subprocess.STDOUT, env=self.jack_env(os.environ),
+                                preexec_fn=die_with_parent)
         self.processes.append(jack)
         # The server makes its socket folder once it is ready for clients.
         time.sleep(1.0)
-        check(jack.poll() is None, "JACK's dummy back end runs")
+        if not check(jack.poll() is None, "JACK's dummy back end runs"):
+            with open(os.path.join(self.work, "jack.log")) as f:
+                print(f.read())
 
     def jack_env(self, env):
         env = dict(env)
@@ -198,7 +209,8 @@ class Environment:
         if not with_display:
             env.pop("DISPLAY", None)
         log = open(os.path.join(home, "app.log"), "w")
-        process = subprocess.Popen([self.app], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=home)
+        process = subprocess.Popen([self.app], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=home,
+                                   preexec_fn=die_with_parent)
         self.processes.append(process)
         return process
 
@@ -243,10 +255,16 @@ class Environment:
         return int(out) if out.isdigit() else 0
 
     def close(self):
+        # Politely first: a JACK server that is killed outright leaves its entry in the shared
+        # server registry behind, and the registry only has room for a few.
         for process in reversed(self.processes):
             if process.poll() is None:
-                process.kill()
-                process.wait()
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         shutil.rmtree(self.work, ignore_errors=True)
 
 
@@ -412,6 +430,86 @@ def sigterm_run(env, home):
     check(state is not None and state.tag == "TOLVAKOR", "SIGTERM saves \"filterState\" like the close button")
 
 
+def file_chooser(env, title, path=None):
+    """Types a path into the framework's own file chooser (or keeps the file it starts on) and
+    presses its confirm button."""
+    dialog = env.find_window(title, 15)
+    if not check(dialog is not None, "the \"%s\" file chooser opens" % title):
+        return False
+    time.sleep(1.0)
+    env.screenshot(dialog, title.lower().replace(" ", "-"))
+    x, y, width, height = env.geometry(dialog)
+    if path is not None:
+        env.click(x + width // 2, y + height - 63)
+        env.key("ctrl+a")
+        env.x("xdotool", "type", "--delay", "20", path)
+        time.sleep(0.3)
+    env.click(x + width - 48, y + height - 24)
+    return check(wait_until(lambda: env.find_window(title, 0) is None, 10), "the \"%s\" file chooser closes" % title)
+
+
+def state_files_run(env, home):
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the window appears for the state files"):
+        return
+    time.sleep(1.0)
+
+    saved_path = os.path.join(home, "saved.tolvakorstate")
+    menu = open_menu(env, window)
+    if check(menu is not None, "the menu opens for saving"):
+        choose(env, menu, "save")
+        if file_chooser(env, "Save current state", saved_path):
+            check(wait_until(lambda: os.path.exists(saved_path), 10), "\"Save current state...\" writes the file")
+
+    saved = None
+    if os.path.exists(saved_path):
+        with open(saved_path, "rb") as f:
+            saved = state_from_binary(f.read())
+    if not check(saved is not None and saved.tag == "TOLVAKOR", "the saved file holds the raw plug-in state"):
+        app.kill()
+        return
+
+    loaded_value = 9.0
+    for element in saved.iter("PARAM"):
+        if element.get("id") == "bendRange":
+            element.set("value", str(loaded_value))
+    # The file changes on disk; loading it back (the chooser starts on the last file) must take
+    # the new contents.
+    with open(saved_path, "wb") as f:
+        f.write(state_to_binary(saved))
+
+    menu = open_menu(env, window)
+    if check(menu is not None, "the menu opens for loading"):
+        choose(env, menu, "load")
+        file_chooser(env, "Load a saved state")
+        time.sleep(0.5)
+
+    close_button(env, window)
+    exits_cleanly(app, "close after loading")
+    state = saved_state(home)
+    check(state is not None and param(state, "bendRange") == loaded_value,
+          "\"Load a saved state...\" restored the file's state")
+    last = setting(read_settings(home), "lastStateFile")
+    check(last == saved_path, "the last state file is remembered (%s)" % last)
+
+
+def two_instances_run(env, home):
+    first = env.launch(home)
+    second = env.launch(home)
+
+    def both_windows():
+        out = env.x("xdotool", "search", "--onlyvisible", "--name", "^Tolvakor$")
+        return len(out.split()) == 2
+    check(wait_until(both_windows, 30, 0.2), "two instances started together both show their window")
+    time.sleep(0.5)
+    for app in (first, second):
+        app.send_signal(signal.SIGTERM)
+    exits_cleanly(first, "first of two instances")
+    exits_cleanly(second, "second of two instances")
+    check(saved_state(home) is not None, "the shared settings file holds a state after both quit")
+
+
 def headless_run(env, home):
     app = env.launch(home, with_display=False)
     check(wait_until(lambda: catches_sigterm(app.pid) or app.poll() is not None, 30) and app.poll() is None,
@@ -444,7 +542,9 @@ def main():
         default_state = first_run(env, home)
         if default_state is not None:
             second_run(env, home, default_state)
+        state_files_run(env, env.new_home("home-files"))
         sigterm_run(env, env.new_home("home-sigterm"))
+        two_instances_run(env, env.new_home("home-two"))
         headless_run(env, env.new_home("home-headless"))
     finally:
         env.close()

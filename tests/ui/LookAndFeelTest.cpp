@@ -1,8 +1,11 @@
+#include "support/WindowManagerAtoms.h"
 #include "ui/Palette.h"
 #include "ui/TolvakorLookAndFeel.h"
 #include "ui/Typography.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -290,5 +293,37 @@ TEST_F (LookAndFeelTest, disabledTickedBoxIsFadedButItsCheckMarkIsNot)
             strongest =
                 juce::jmax (strongest, static_cast<int> (disabled.getPixelAt (x, y).getAlpha()));
     EXPECT_EQ (strongest, 255);
+}
+} // namespace
+
+namespace
+{
+TEST_F (LookAndFeelTest, alertWindowsHaveThePanelColourAnAccentBarAndNoIcon)
+{
+    juce::AlertWindow alert ("Error whilst saving", "Couldn't write to the specified file!",
+                             juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("OK", 1);
+    alert.setSize (360, 140);
+
+    const auto image = alert.createComponentSnapshot (alert.getLocalBounds());
+    if (const auto* dump = std::getenv ("TOLVAKOR_DUMP_ALERT"))
+        if (juce::FileOutputStream out {juce::File (dump)}; out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 0), colors::draskAccent);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 1), colors::draskAccent);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 3), colors::panelBackground);
+
+    // The framework's warning icon would be a yellow triangle at the left; nothing of the kind
+    // here.
+    int iconPixels = 0;
+    for (int y = 4; y < image.getHeight() - 40; ++y)
+        for (int x = 4; x < 90; ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getRed() > 150 && p.getGreen() > 120 && p.getBlue() < 90)
+                ++iconPixels;
+        }
+    EXPECT_EQ (iconPixels, 0);
 }
 } // namespace
