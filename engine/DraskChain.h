@@ -5,6 +5,8 @@
 #include "engine/Shaper.h"
 #include "engine/SvfSection.h"
 
+#include <cmath>
+
 namespace tolvakor
 {
 // One unison element's distortion path. The host-rate signal is oversampled by 2 twice (two
