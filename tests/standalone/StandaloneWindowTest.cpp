@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -36,6 +37,39 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+};
+
+// A sound card as the framework's player sees it: 48 kHz, 512-sample blocks, stereo out.
+class FakeDevice final : public juce::AudioIODevice
+{
+public:
+    FakeDevice()
+        : juce::AudioIODevice ("fake", "fake")
+    {
+    }
+
+    juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override
+    {
+        return {};
+    }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
 };
 
 class StandaloneWindowTest : public ::testing::Test
@@ -180,5 +214,45 @@ TEST_F (StandaloneWindowTest, closingRemembersThePositionAndTheProcessorRunsWith
     }
     EXPECT_EQ (settings.getIntValue ("windowX", -1), 140);
     EXPECT_EQ (settings.getIntValue ("windowY", -1), 80);
+}
+TEST_F (StandaloneWindowTest, aNoteFromAnEnabledMidiInputSoundsThroughThePlayer)
+{
+    // The device manager hands every message of every enabled MIDI input to the holder's
+    // player, exactly as this test does; the next audio callback places it in the block.
+    auto window = makeWindow();
+    auto& player = window->pluginHolder->player;
+    FakeDevice device;
+    player.audioDeviceAboutToStart (&device);
+
+    juce::AudioBuffer<float> out (2, 512);
+    auto render = [&] (int blocks)
+    {
+        double sum = 0.0;
+        bool finite = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            out.clear();
+            player.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2,
+                                                     512, {});
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto x = static_cast<double> (out.getSample (ch, i));
+                    finite = finite && std::isfinite (x);
+                    sum += x * x;
+                }
+        }
+        EXPECT_TRUE (finite);
+        return std::sqrt (sum / (blocks * 1024.0));
+    };
+
+    EXPECT_LT (render (8), 1.0e-4) << "silent before any note";
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    player.handleIncomingMidiMessage (nullptr,
+                                      juce::MidiMessage::noteOn (1, 36, 0.8f).withTimeStamp (now));
+    EXPECT_GT (render (20), 1.0e-3) << "the note sounds";
+
+    player.audioDeviceStopped();
 }
 } // namespace
