@@ -155,7 +155,7 @@ class Environment:
         self.work = tempfile.mkdtemp(prefix="tolvakor-e2e-")
         self.processes = []
         self.display = None
-        self.jack_name = "tolvakor-e2e-%d" % os.getpid()
+        self.jack_name = None
 
     def start_x(self):
         for number in range(140, 200):
@@ -175,20 +175,29 @@ class Environment:
             subprocess.run(["xprop", "-root", "-f", atom, "8s", "-set", atom, "x"], env=env, check=True)
 
     def start_jack(self):
-        log = open(os.path.join(self.work, "jack.log"), "w")
-        jack = subprocess.Popen(["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy", "-r", "48000", "-p", "512"],
-                                stdout=log, stderr=subprocess.STDOUT, env=self.jack_env(os.environ),
-                                preexec_fn=die_with_parent)
-        self.processes.append(jack)
-        # The server makes its socket folder once it is ready for clients.
-        time.sleep(1.0)
-        if not check(jack.poll() is None, "JACK's dummy back end runs"):
-            with open(os.path.join(self.work, "jack.log")) as f:
-                print(f.read())
+        # JACK keeps its servers in a shared registry of eight slots and frees a dead server's
+        # slot only when a new server takes the same name; so the names come from a small pool
+        # instead of being unique per run, and a slot left by a killed run is taken back.
+        for number in range(8):
+            self.jack_name = "tolvakor-e2e-%d" % number
+            log_path = os.path.join(self.work, "jack-%d.log" % number)
+            with open(log_path, "w") as log:
+                jack = subprocess.Popen(["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy",
+                                         "-r", "48000", "-p", "512"],
+                                        stdout=log, stderr=subprocess.STDOUT, env=self.jack_env(os.environ),
+                                        preexec_fn=die_with_parent)
+            time.sleep(1.0)
+            if jack.poll() is None:
+                self.processes.append(jack)
+                check(True, "JACK's dummy back end runs as " + self.jack_name)
+                return
+        with open(log_path) as f:
+            print(f.read())
+        check(False, "JACK's dummy back end runs")
 
     def jack_env(self, env):
         env = dict(env)
-        env["JACK_DEFAULT_SERVER"] = self.jack_name
+        env["JACK_DEFAULT_SERVER"] = self.jack_name or "tolvakor-e2e-none"
         env["JACK_NO_START_SERVER"] = "1"
         return env
 
