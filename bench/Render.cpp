@@ -27,6 +27,7 @@ const char* const usage = R"(usage: tolvakor_render [options]
   --worst-case       7 unison voices, every modulation depth on, stereo chorus, widener 10 ms,
                      knock and drop on, Track cleanup (applied before --set)
   --bpm B            tempo the host reports (default: 120)
+  --passes N         render N times; speed from the fastest pass, each block at its fastest
 )";
 
 double threadCpuSeconds()
@@ -177,17 +178,101 @@ void applyWorstCase (PluginProcessor& processor)
     for (const auto& [id, value] : settings)
         setParameter (processor, id, value);
 }
+
+struct Settings
+{
+    juce::String presetPath;
+    bool worstCase = false;
+    juce::StringArray sets;
+};
+
+// Sets the processor's parameters as the command line asks; false (with a message) on failure.
+bool configure (PluginProcessor& processor, const Settings& settings)
+{
+    if (settings.presetPath.isNotEmpty() &&
+        !loadPreset (processor,
+                     juce::File::getCurrentWorkingDirectory().getChildFile (settings.presetPath)))
+    {
+        std::fprintf (stderr, "cannot read preset %s\n", settings.presetPath.toRawUTF8());
+        return false;
+    }
+    if (settings.worstCase)
+        applyWorstCase (processor);
+    for (const auto& s : settings.sets)
+    {
+        const auto id = s.upToFirstOccurrenceOf ("=", false, false);
+        if (!s.contains ("=") ||
+            !setParameter (processor, id,
+                           s.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
+        {
+            std::fprintf (stderr, "unknown parameter setting %s\n", s.toRawUTF8());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One pass: a fresh processor renders the whole input; returns the thread CPU seconds and the
+// wall-clock seconds of every block.
+bool renderPass (const Settings& settings, const std::vector<TimedMessage>& events, double rate,
+                 int blockSize, double bpm, juce::AudioBuffer<float>& output,
+                 std::vector<double>& blockCpu, std::vector<double>& blockWall)
+{
+    PluginProcessor processor;
+    if (!configure (processor, settings))
+        return false;
+
+    SteadyPlayHead playHead;
+    playHead.bpm = bpm;
+    playHead.rate = rate;
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    const int totalSamples = output.getNumSamples();
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    blockCpu.clear();
+    blockWall.clear();
+
+    size_t nextEvent = 0;
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        const int len = std::min (blockSize, totalSamples - start);
+        block.setSize (2, len, false, false, true);
+        midi.clear();
+        while (nextEvent < events.size() &&
+               juce::int64 (events[nextEvent].seconds * rate) < start + len)
+        {
+            const auto at = juce::int64 (events[nextEvent].seconds * rate) - start;
+            midi.addEvent (events[nextEvent].message, int (std::max<juce::int64> (0, at)));
+            ++nextEvent;
+        }
+        playHead.samplePosition = start;
+
+        const auto wallStart = juce::Time::getHighResolutionTicks();
+        const double cpuStart = threadCpuSeconds();
+        processor.processBlock (block, midi);
+        blockCpu.push_back (threadCpuSeconds() - cpuStart);
+        blockWall.push_back (juce::Time::highResolutionTicksToSeconds (
+            juce::Time::getHighResolutionTicks() - wallStart));
+
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, len);
+    }
+    return true;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::String outPath ("tolvakor_render.wav"), midiPath, presetPath;
+    juce::String outPath ("tolvakor_render.wav"), midiPath;
     double rate = 48000.0, seconds = 16.0, bpm = 120.0;
-    int blockSize = 256;
-    bool worstCase = false;
-    juce::StringArray sets;
+    int blockSize = 256, passes = 1;
+    Settings settings;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -205,44 +290,25 @@ int main (int argc, char* argv[])
         else if (arg == "--midi")
             midiPath = next();
         else if (arg == "--preset")
-            presetPath = next();
+            settings.presetPath = next();
         else if (arg == "--set")
-            sets.add (next());
+            settings.sets.add (next());
         else if (arg == "--worst-case")
-            worstCase = true;
+            settings.worstCase = true;
         else if (arg == "--bpm")
             bpm = next().getDoubleValue();
+        else if (arg == "--passes")
+            passes = next().getIntValue();
         else
         {
             std::fputs (usage, arg == "--help" ? stdout : stderr);
             return arg == "--help" ? 0 : 2;
         }
     }
-    if (!(rate > 0.0) || blockSize < 1 || !(seconds > 0.0) || !(bpm > 0.0))
+    if (!(rate > 0.0) || blockSize < 1 || !(seconds > 0.0) || !(bpm > 0.0) || passes < 1)
     {
         std::fputs (usage, stderr);
         return 2;
-    }
-
-    PluginProcessor processor;
-    if (presetPath.isNotEmpty() &&
-        !loadPreset (processor, juce::File::getCurrentWorkingDirectory().getChildFile (presetPath)))
-    {
-        std::fprintf (stderr, "cannot read preset %s\n", presetPath.toRawUTF8());
-        return 1;
-    }
-    if (worstCase)
-        applyWorstCase (processor);
-    for (const auto& s : sets)
-    {
-        const auto id = s.upToFirstOccurrenceOf ("=", false, false);
-        if (!s.contains ("=") ||
-            !setParameter (processor, id,
-                           s.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
-        {
-            std::fprintf (stderr, "unknown parameter setting %s\n", s.toRawUTF8());
-            return 2;
-        }
     }
 
     std::vector<TimedMessage> events;
@@ -261,54 +327,47 @@ int main (int argc, char* argv[])
         events = builtInPhrase (seconds, bpm);
     }
 
-    SteadyPlayHead playHead;
-    playHead.bpm = bpm;
-    playHead.rate = rate;
-    processor.setPlayHead (&playHead);
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
+    const auto totalSamples = std::min<double> (seconds * rate, std::numeric_limits<int>::max());
+    juce::AudioBuffer<float> output (2, int (totalSamples));
 
-    const auto totalSamples = juce::int64 (seconds * rate);
-    juce::AudioBuffer<float> output (
-        2, int (std::min<juce::int64> (totalSamples, std::numeric_limits<int>::max())));
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
-
-    size_t nextEvent = 0;
-    double cpuTotal = 0.0, worstCpu = 0.0, worstWall = 0.0;
-    juce::int64 worstCpuAt = 0;
-    for (juce::int64 start = 0; start < totalSamples; start += blockSize)
+    // Several passes over the same input: the real-time factor is the fastest pass's, and each
+    // block's time is its fastest over the passes, so that a block that is slow only because
+    // the machine was busy at that moment does not count as the engine's worst.
+    double bestCpuTotal = 0.0;
+    std::vector<double> blockCpu, blockWall, minCpu, minWall;
+    for (int pass = 0; pass < passes; ++pass)
     {
-        const int len = int (std::min<juce::int64> (blockSize, totalSamples - start));
-        block.setSize (2, len, false, false, true);
-        midi.clear();
-        while (nextEvent < events.size() &&
-               juce::int64 (events[nextEvent].seconds * rate) < start + len)
+        if (!renderPass (settings, events, rate, blockSize, bpm, output, blockCpu, blockWall))
+            return 2;
+        double cpuTotal = 0.0;
+        for (double c : blockCpu)
+            cpuTotal += c;
+        if (pass == 0 || cpuTotal < bestCpuTotal)
+            bestCpuTotal = cpuTotal;
+        if (pass == 0)
         {
-            const auto at = juce::int64 (events[nextEvent].seconds * rate) - start;
-            midi.addEvent (events[nextEvent].message, int (std::max<juce::int64> (0, at)));
-            ++nextEvent;
+            minCpu = blockCpu;
+            minWall = blockWall;
         }
-        playHead.samplePosition = start;
+        for (size_t b = 0; b < blockCpu.size(); ++b)
+        {
+            minCpu[b] = std::min (minCpu[b], blockCpu[b]);
+            minWall[b] = std::min (minWall[b], blockWall[b]);
+        }
+    }
 
-        const auto wallStart = juce::Time::getHighResolutionTicks();
-        const double cpuStart = threadCpuSeconds();
-        processor.processBlock (block, midi);
-        const double cpu = threadCpuSeconds() - cpuStart;
-        const double wall = juce::Time::highResolutionTicksToSeconds (
-            juce::Time::getHighResolutionTicks() - wallStart);
-
+    double worstCpu = 0.0, worstWall = 0.0;
+    size_t worstCpuBlock = 0;
+    for (size_t b = 0; b < minCpu.size(); ++b)
+    {
+        const int len = std::min (blockSize, output.getNumSamples() - int (b) * blockSize);
         const double blockSeconds = len / rate;
-        cpuTotal += cpu;
-        if (cpu / blockSeconds > worstCpu)
+        if (minCpu[b] / blockSeconds > worstCpu)
         {
-            worstCpu = cpu / blockSeconds;
-            worstCpuAt = start;
+            worstCpu = minCpu[b] / blockSeconds;
+            worstCpuBlock = b;
         }
-        worstWall = std::max (worstWall, wall / blockSeconds);
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, int (start), block, c, 0, len);
+        worstWall = std::max (worstWall, minWall[b] / blockSeconds);
     }
 
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile (outPath);
@@ -324,14 +383,14 @@ int main (int argc, char* argv[])
     }
     writer.reset();
 
-    const double audioSeconds = double (totalSamples) / rate;
-    std::printf ("rendered %.2f s at %.0f Hz in blocks of %d: %s\n", audioSeconds, rate, blockSize,
-                 outFile.getFullPathName().toRawUTF8());
-    std::printf ("peak %.3f, CPU %.3f s\n",
-                 double (output.getMagnitude (0, output.getNumSamples())), cpuTotal);
+    const double audioSeconds = output.getNumSamples() / rate;
+    std::printf ("rendered %.2f s at %.0f Hz in blocks of %d, %d pass(es): %s\n", audioSeconds,
+                 rate, blockSize, passes, outFile.getFullPathName().toRawUTF8());
+    std::printf ("peak %.3f, CPU %.3f s (fastest pass)\n",
+                 double (output.getMagnitude (0, output.getNumSamples())), bestCpuTotal);
     std::printf ("real-time factor %.1f (seconds of audio per second of CPU)\n",
-                 cpuTotal > 0.0 ? audioSeconds / cpuTotal : 0.0);
+                 bestCpuTotal > 0.0 ? audioSeconds / bestCpuTotal : 0.0);
     std::printf ("worst block %.4f of its duration (CPU, the block at %.3f s), %.4f (wall clock)\n",
-                 worstCpu, double (worstCpuAt) / rate, worstWall);
+                 worstCpu, double (worstCpuBlock) * blockSize / rate, worstWall);
     return 0;
 }
