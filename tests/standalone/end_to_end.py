@@ -315,9 +315,15 @@ def close_button(env, window):
 
 def open_menu(env, window):
     x, y, width, _ = env.geometry(window)
-    # The menu button's right edge lies 3 pixels inside the right border.
-    env.click(x + width - 1 - 3 - 15, y + 1 + TITLE_BAR // 2)
-    return env.find_window("menu", 10)
+    # The menu button's right edge lies 3 pixels inside the right border. The menu opens on the
+    # press, before the button is released.
+    env.x("xdotool", "mousemove", str(x + width - 1 - 3 - 15), str(y + 1 + TITLE_BAR // 2))
+    time.sleep(0.2)
+    env.x("xdotool", "mousedown", "1")
+    menu = env.find_window("menu", 10)
+    env.x("xdotool", "mouseup", "1")
+    time.sleep(0.2)
+    return menu if menu is not None and env.find_window("menu", 1) is not None else None
 
 
 def choose(env, menu, item):
