@@ -15,3 +15,9 @@ add_executable(tolvakor_bench ${TOLVAKOR_BENCH_SOURCES})
 tolvakor_use_shared_code(tolvakor_bench)
 target_link_libraries(tolvakor_bench PRIVATE tolvakor_warnings benchmark::benchmark
     benchmark::benchmark_main)
+
+# Level-matching of the factory presets: renders one phrase through each and measures its
+# loudness; with --write it trims the preset files toward the reference. Run by hand.
+add_executable(tolvakor_factory_levels "${CMAKE_SOURCE_DIR}/bench/FactoryLevels.cpp")
+tolvakor_use_shared_code(tolvakor_factory_levels)
+target_link_libraries(tolvakor_factory_levels PRIVATE tolvakor_warnings)

@@ -1,0 +1,313 @@
+// tolvakor_factory_levels: plays one bass phrase through every factory preset and measures how
+// loud each one is, so the set can be level-matched; with --write it also trims each preset's
+// output level toward the reference preset and rewrites the preset files under presets/factory.
+//
+// Loudness follows ITU-R BS.1770: K-weighted, momentary values over 400 ms windows every 100 ms,
+// and the gated (absolute -70 LUFS, relative -10 LU) loudness of the whole phrase, which is what
+// the matching uses. "Ceiling" is the share of samples at or above 0.95 (the soft-clip ceiling
+// pressing), "peak" the largest sample.
+
+#include "engine/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+const char* const usage = R"(usage: tolvakor_factory_levels [options]
+  --write FOLDER     trim each preset's "outTrim" toward the reference and rewrite its file in
+                     FOLDER (the source tree's presets/factory)
+  --reference NAME   the preset whose loudness the others match (default: Bylines, kept as is)
+  --wav FOLDER       also write each preset's rendering as a WAV file
+  --rate HZ          sample rate (default: 48000)
+)";
+
+constexpr int blockSize = 256;
+
+struct Event
+{
+    double seconds;
+    juce::MidiMessage message;
+};
+
+// Two bars at 120 bpm, played twice: roots and fifths in the low register with an octave jump,
+// a held note, staccato pairs and one legato step, at a mix of velocities.
+std::vector<Event> phrase()
+{
+    struct Note { double beat, beats; int note; float velocity; };
+    const Note riff[] = {
+        { 0.0, 0.45, 33, 1.0f },  { 0.5, 0.45, 33, 0.8f },  { 1.0, 0.45, 45, 0.9f },
+        { 1.5, 0.9, 40, 0.85f },  { 2.5, 0.45, 38, 0.8f },  { 3.0, 0.95, 36, 0.9f },
+        { 4.0, 1.8, 28, 1.0f },   { 5.75, 0.5, 31, 0.85f }, { 6.25, 0.3, 43, 0.9f },
+        { 6.5, 0.45, 31, 0.75f }, { 7.0, 0.45, 35, 0.9f },  { 7.5, 0.45, 36, 0.8f },
+    };
+    const double secondsPerBeat = 0.5;
+    std::vector<Event> events;
+    for (int repeat = 0; repeat < 2; ++repeat)
+    {
+        const double start = repeat * 8.0 * secondsPerBeat;
+        for (const auto& n : riff)
+        {
+            const auto on = start + n.beat * secondsPerBeat;
+            events.push_back ({ on, juce::MidiMessage::noteOn (1, n.note, n.velocity) });
+            events.push_back ({ on + n.beats * secondsPerBeat, juce::MidiMessage::noteOff (1, n.note) });
+        }
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.seconds < b.seconds; });
+    return events;
+}
+
+juce::AudioBuffer<float> render (int program, double rate)
+{
+    PluginProcessor processor;
+    processor.setCurrentProgram (program);
+    processor.setRateAndBufferSizeDetails (rate, blockSize);
+    processor.prepareToPlay (rate, blockSize);
+
+    const auto events = phrase();
+    const auto total = static_cast<int> ((events.back().seconds + 1.0) * rate);
+    juce::AudioBuffer<float> output (2, total);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto length = std::min (blockSize, total - start);
+        block.setSize (2, length, false, false, true);
+        midi.clear();
+        while (next < events.size() && static_cast<int> (events[next].seconds * rate) < start + length)
+        {
+            midi.addEvent (events[next].message, std::max (0, static_cast<int> (events[next].seconds * rate) - start));
+            ++next;
+        }
+        processor.processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom (c, start, block, c, 0, length);
+    }
+    return output;
+}
+
+// The BS.1770 K-weighting: a high shelf then a high-pass, as biquads designed for the rate.
+struct Biquad
+{
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+    double process (double x)
+    {
+        const auto y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+std::pair<Biquad, Biquad> kWeighting (double rate)
+{
+    Biquad shelf, highPass;
+    {
+        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+        const auto k = std::tan (juce::MathConstants<double>::pi * f0 / rate);
+        const auto vh = std::pow (10.0, gainDb / 20.0);
+        const auto vb = std::pow (vh, 0.4996667741545416);
+        const auto a0 = 1.0 + k / q + k * k;
+        shelf.b0 = (vh + vb * k / q + k * k) / a0;
+        shelf.b1 = 2.0 * (k * k - vh) / a0;
+        shelf.b2 = (vh - vb * k / q + k * k) / a0;
+        shelf.a1 = 2.0 * (k * k - 1.0) / a0;
+        shelf.a2 = (1.0 - k / q + k * k) / a0;
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const auto k = std::tan (juce::MathConstants<double>::pi * f0 / rate);
+        const auto a0 = 1.0 + k / q + k * k;
+        highPass.b0 = 1.0;
+        highPass.b1 = -2.0;
+        highPass.b2 = 1.0;
+        highPass.a1 = 2.0 * (k * k - 1.0) / a0;
+        highPass.a2 = (1.0 - k / q + k * k) / a0;
+    }
+    return { shelf, highPass };
+}
+
+struct Measurement
+{
+    double integrated = -200.0, maxMomentary = -200.0, ceilingShare = 0.0, peak = 0.0;
+};
+
+Measurement measure (const juce::AudioBuffer<float>& audio, double rate)
+{
+    Measurement m;
+    const auto n = audio.getNumSamples();
+    std::vector<double> power (static_cast<size_t> (n), 0.0);
+    int atCeiling = 0;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        auto [shelf, highPass] = kWeighting (rate);
+        const auto* x = audio.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto y = highPass.process (shelf.process (x[i]));
+            power[static_cast<size_t> (i)] += y * y;
+            const auto magnitude = std::abs (static_cast<double> (x[i]));
+            m.peak = std::max (m.peak, magnitude);
+            atCeiling += magnitude >= 0.95 ? 1 : 0;
+        }
+    }
+    m.ceilingShare = static_cast<double> (atCeiling) / (2.0 * n);
+
+    const auto window = static_cast<int> (0.4 * rate), hop = static_cast<int> (0.1 * rate);
+    std::vector<double> blocks;
+    for (int start = 0; start + window <= n; start += hop)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + window; ++i)
+            sum += power[static_cast<size_t> (i)];
+        const auto meanSquare = sum / window;
+        blocks.push_back (meanSquare);
+        m.maxMomentary = std::max (m.maxMomentary, -0.691 + 10.0 * std::log10 (meanSquare + 1e-30));
+    }
+
+    auto gatedMean = [&] (double threshold)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (auto b : blocks)
+            if (-0.691 + 10.0 * std::log10 (b + 1e-30) > threshold)
+                sum += b, ++count;
+        return count > 0 ? sum / count : 0.0;
+    };
+    const auto absolute = gatedMean (-70.0);
+    if (absolute > 0.0)
+    {
+        const auto relative = gatedMean (-0.691 + 10.0 * std::log10 (absolute) - 10.0);
+        m.integrated = -0.691 + 10.0 * std::log10 (relative + 1e-30);
+    }
+    return m;
+}
+
+float storedValue (const tolvakor::presets::Preset& preset, const char* id)
+{
+    for (const auto& s : preset.settings)
+        if (s.id == id)
+            return s.value;
+    return 0.0f;
+}
+
+// Rewrites one preset file with a new output trim, through the preset library's own tidy rule
+// and the framework's XML writer, so the file keeps the exact form of a written preset.
+bool rewriteTrim (const juce::File& file, float trimDb, const juce::AudioProcessorValueTreeState& state)
+{
+    auto root = tolvakor::presets::parseText (file.loadFileAsString());
+    if (root == nullptr || root->getFirstChildElement() == nullptr)
+        return false;
+    auto* parameters = root->getFirstChildElement();
+    for (auto* param : parameters->getChildIterator())
+        if (param->getStringAttribute ("id") == "outTrim")
+            param->setAttribute ("value", juce::String (trimDb));
+    tolvakor::presets::tidyValues (*parameters, state);
+    return file.deleteFile() && root->writeTo (file);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::String writeFolder, wavFolder, reference ("Bylines");
+    double rate = 48000.0;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        if (arg == "--write")
+            writeFolder = next();
+        else if (arg == "--wav")
+            wavFolder = next();
+        else if (arg == "--reference")
+            reference = next();
+        else if (arg == "--rate")
+            rate = next().getDoubleValue();
+        else
+        {
+            std::fputs (usage, arg == "--help" ? stdout : stderr);
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+
+    const auto& presets = tolvakor::presets::factory();
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    std::vector<Measurement> results (presets.size());
+    int referenceIndex = -1;
+
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto audio = render (static_cast<int> (i), rate);
+        results[i] = measure (audio, rate);
+        if (presets[i].name == reference)
+            referenceIndex = static_cast<int> (i);
+
+        if (wavFolder.isNotEmpty())
+        {
+            auto file = cwd.getChildFile (wavFolder).getChildFile (juce::String (i).paddedLeft ('0', 2) + " " + presets[i].name + ".wav");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+    }
+
+    if (referenceIndex < 0)
+    {
+        std::fprintf (stderr, "no factory preset named %s\n", reference.toRawUTF8());
+        return 2;
+    }
+
+    const auto target = results[static_cast<size_t> (referenceIndex)].integrated;
+    double lowest = 1e9, highest = -1e9, lowestMomentary = 1e9, highestMomentary = -1e9;
+    std::printf ("%-3s %-20s %9s %9s %8s %7s %7s\n", "#", "preset", "LUFS", "max M", "ceiling", "peak", "trim");
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        const auto& r = results[i];
+        std::printf ("%-3zu %-20s %9.2f %9.2f %7.2f%% %7.3f %7.1f\n", i, presets[i].name.toRawUTF8(), r.integrated,
+                     r.maxMomentary, 100.0 * r.ceilingShare, r.peak, static_cast<double> (storedValue (presets[i], "outTrim")));
+        if (i == 0)
+            continue; // "Init" is the plain default, not a designed sound
+        lowest = std::min (lowest, r.integrated);
+        highest = std::max (highest, r.integrated);
+        lowestMomentary = std::min (lowestMomentary, r.maxMomentary);
+        highestMomentary = std::max (highestMomentary, r.maxMomentary);
+    }
+    std::printf ("built-in presets: loudness %.2f .. %.2f LUFS (spread %.2f LU), max momentary %.2f .. %.2f (spread %.2f LU)\n",
+                 lowest, highest, highest - lowest, lowestMomentary, highestMomentary, highestMomentary - lowestMomentary);
+
+    if (writeFolder.isEmpty())
+        return 0;
+
+    PluginProcessor processor; // only for the parameter ranges that tidy the values
+    const auto folder = cwd.getChildFile (writeFolder);
+    for (size_t i = 1; i < presets.size(); ++i)
+    {
+        if (static_cast<int> (i) == referenceIndex)
+            continue;
+        const auto trim = storedValue (presets[i], "outTrim");
+        const auto wanted = juce::jlimit (-24.0f, 6.0f, trim + static_cast<float> (target - results[i].integrated));
+        const auto file = folder.getChildFile (presets[i].folder.isEmpty() ? presets[i].fileName
+                                                                          : presets[i].folder + "/" + presets[i].fileName);
+        if (! rewriteTrim (file, wanted, processor.apvts))
+        {
+            std::fprintf (stderr, "cannot rewrite %s\n", file.getFullPathName().toRawUTF8());
+            return 1;
+        }
+    }
+    std::printf ("rewrote the trims toward %.2f LUFS; rebuild and run again to check\n", target);
+    return 0;
+}
