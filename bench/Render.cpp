@@ -28,6 +28,9 @@ const char* const usage = R"(usage: tolvakor_render [options]
                      knock and drop on, Track cleanup (applied before --set)
   --bpm B            tempo the host reports (default: 120)
   --passes N         render N times; speed from the fastest pass, each block at its fastest
+  --release-tail     instead of the phrase: one note held for 1 s with a 2 s release, then
+                     silence to the end; prints the block time of every second, which must
+                     not grow once the voice has gone quiet
 )";
 
 double threadCpuSeconds()
@@ -110,6 +113,14 @@ std::vector<TimedMessage> builtInPhrase (double lengthSeconds, double bpm)
     return events;
 }
 
+// One low note with the wheel up, held for a second and released.
+std::vector<TimedMessage> releaseTail()
+{
+    return {{0.0, juce::MidiMessage::noteOn (1, 33, 1.0f)},
+            {0.0, juce::MidiMessage::controllerEvent (1, 1, 100)},
+            {1.0, juce::MidiMessage::noteOff (1, 33)}};
+}
+
 bool readMidiFile (const juce::File& file, std::vector<TimedMessage>& events)
 {
     juce::FileInputStream stream (file);
@@ -183,6 +194,7 @@ struct Settings
 {
     juce::String presetPath;
     bool worstCase = false;
+    bool releaseTail = false;
     juce::StringArray sets;
 };
 
@@ -198,6 +210,12 @@ bool configure (PluginProcessor& processor, const Settings& settings)
     }
     if (settings.worstCase)
         applyWorstCase (processor);
+    if (settings.releaseTail)
+    {
+        setParameter (processor, "ampRelease", 2000.0f);
+        setParameter (processor, "subRelOfs", 300.0f);
+        setParameter (processor, "envRelease", 2000.0f);
+    }
     for (const auto& s : settings.sets)
     {
         const auto id = s.upToFirstOccurrenceOf ("=", false, false);
@@ -297,6 +315,8 @@ int main (int argc, char* argv[])
             settings.worstCase = true;
         else if (arg == "--bpm")
             bpm = next().getDoubleValue();
+        else if (arg == "--release-tail")
+            settings.releaseTail = true;
         else if (arg == "--passes")
             passes = next().getIntValue();
         else
@@ -321,6 +341,10 @@ int main (int argc, char* argv[])
             return 1;
         }
         seconds = (events.empty() ? 0.0 : events.back().seconds) + 2.0; // room for the release
+    }
+    else if (settings.releaseTail)
+    {
+        events = releaseTail();
     }
     else
     {
@@ -392,5 +416,17 @@ int main (int argc, char* argv[])
                  bestCpuTotal > 0.0 ? audioSeconds / bestCpuTotal : 0.0);
     std::printf ("worst block %.4f of its duration (CPU, the block at %.3f s), %.4f (wall clock)\n",
                  worstCpu, double (worstCpuBlock) * blockSize / rate, worstWall);
+    if (settings.releaseTail)
+    {
+        // CPU seconds spent on each second of audio, that is the fraction of real time.
+        std::vector<double> perSecond (size_t (audioSeconds) + 1, 0.0);
+        for (size_t b = 0; b < minCpu.size(); ++b)
+            perSecond[std::min (perSecond.size() - 1, size_t (double (b) * blockSize / rate))] +=
+                minCpu[b];
+        std::printf ("block time per second of audio, as a fraction of real time:");
+        for (size_t i = 0; i + 1 < perSecond.size(); ++i)
+            std::printf (" %.4f", perSecond[i]);
+        std::printf ("\n");
+    }
     return 0;
 }

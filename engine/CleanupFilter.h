@@ -58,8 +58,18 @@ public:
         return std::clamp (hz, std::min (10.0, upper), upper);
     }
 
-    // Once per sample, before the gate: the cutoff follows the note (Track) or the setting.
+    // Once per sample, before the gate: the cutoff follows the note (Track) or the setting,
+    // and the sections are set for it.
     inline void update (double noteHz, bool silent) noexcept
+    {
+        follow (noteHz, silent);
+        makeCoefficients();
+    }
+
+    // The cutoff's smoother step alone; the sections need their coefficients only on samples
+    // they filter, so the post chain makes them there (makeCoefficients) and skips the tangents
+    // while the drask layer is closed.
+    inline void follow (double noteHz, bool silent) noexcept
     {
         target = limit (track ? noteHz : frequency);
         if (silent)
@@ -72,8 +82,9 @@ public:
             else
                 cutoff += d * coef;
         }
-        setSections (cutoff);
     }
+
+    inline void makeCoefficients() noexcept { setSections (cutoff); }
 
     inline double process (double x, int channel) noexcept
     {

@@ -61,11 +61,12 @@ public:
                             double noteHz) noexcept
     {
         silent = ampEnv <= 0.0 && subEnv <= 0.0;
-        cleanup.update (noteHz, silent);
+        cleanup.follow (noteHz, silent);
 
         if (ampEnv > 0.0)
         {
             flushed = false;
+            cleanup.makeCoefficients();
             left = cleanup.process (left, 0);
             right = cleanup.process (right, 1);
             chorus.process (left, right);
@@ -90,6 +91,8 @@ public:
                        double pitch) noexcept
     {
         const auto octaves = tilt.octaves (pitch, silent);
+        if (silent)
+            return silence();
         const auto draskGain = Tilt::gainFor (octaves, draskTiltDb) * ampEnv;
         const auto s = subLayer * Tilt::gainFor (octaves, subTiltDb) * subEnv;
         const auto dL = left * draskGain, dR = right * draskGain;
@@ -137,11 +140,34 @@ public:
 private:
     void clearClippers() noexcept;
 
+    // Both envelopes closed: every output is zero. The clippers still see their zero input, so
+    // they end the stretch with an input and an antiderivative of exactly 0, as they would have.
+    inline Output silence() noexcept
+    {
+        Output out;
+        if (ceilingOn)
+        {
+            out.mainLeft = clip (mainLeftClip, 0.0);
+            out.mainRight = clip (mainRightClip, 0.0);
+            out.draskLeft = clip (draskLeftClip, 0.0);
+            out.draskRight = clip (draskRightClip, 0.0);
+            out.sub = clip (subClip, 0.0);
+        }
+        return out;
+    }
+
     // The difference quotient of two nearly equal antiderivatives can round a hair past 1 for
     // very loud input; the ceiling promises never to pass full scale, so it is held there.
     inline double clip (int which, double x) noexcept
     {
-        const auto y = clippers[static_cast<std::size_t> (which)].process (x);
+        auto& clipper = clippers[static_cast<std::size_t> (which)];
+        // Zero after zero is zero, and F(0) = 0: no logarithm needed for silence.
+        if (x == 0.0 && clipper.x1 == 0.0)
+        {
+            clipper.f1 = 0.0;
+            return 0.0;
+        }
+        const auto y = clipper.process (x);
         return y > 1.0 ? 1.0 : (y < -1.0 ? -1.0 : y);
     }
 };
