@@ -98,6 +98,40 @@ TEST (CompleteVoice, EveryLayerMeetsTheDraskOutputSeventyTwoSamplesLate)
     EXPECT_LT (firstDifference, 80);
 }
 
+TEST (CompleteVoice, SubLevelAtSixtyDecibelsDownIsSilentAndJustAboveIsNot)
+{
+    struct Case
+    {
+        float db;
+        float lowest;
+        float highest;
+    };
+    // Peak of the sub bus with the default drive, trim -6 dB and tilt on A1: about 0.001 x 0.5.
+    const Case cases[] = {{-60.0f, 0.0f, 0.0f}, {-59.9f, 2e-4f, 1e-3f}, {-20.0f, 0.02f, 0.1f}};
+    for (const auto& c : cases)
+    {
+        PluginProcessor processor;
+        auto layout = processor.getBusesLayout();
+        layout.outputBuses.getReference (2) = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        auto* level = processor.apvts.getParameter ("subLevel");
+        level->setValueNotifyingHost (level->convertTo0to1 (c.db));
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (4, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (R::on (33), 0);
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b)
+        {
+            processor.processBlock (buffer, midi);
+            midi.clear();
+            peak = std::max (peak, buffer.getMagnitude (2, 0, 512));
+        }
+        EXPECT_GE (peak, c.lowest) << c.db;
+        EXPECT_LE (peak, c.highest) << c.db;
+    }
+}
+
 TEST (CompleteVoice, AfterTheReleaseEveryBusSettlesToExactZeros)
 {
     PluginProcessor processor;
