@@ -40,12 +40,17 @@ struct Event
 // a held note, staccato pairs and one legato step, at a mix of velocities.
 std::vector<Event> phrase()
 {
-    struct Note { double beat, beats; int note; float velocity; };
+    struct Note
+    {
+        double beat, beats;
+        int note;
+        float velocity;
+    };
     const Note riff[] = {
-        { 0.0, 0.45, 33, 1.0f },  { 0.5, 0.45, 33, 0.8f },  { 1.0, 0.45, 45, 0.9f },
-        { 1.5, 0.9, 40, 0.85f },  { 2.5, 0.45, 38, 0.8f },  { 3.0, 0.95, 36, 0.9f },
-        { 4.0, 1.8, 28, 1.0f },   { 5.75, 0.5, 31, 0.85f }, { 6.25, 0.3, 43, 0.9f },
-        { 6.5, 0.45, 31, 0.75f }, { 7.0, 0.45, 35, 0.9f },  { 7.5, 0.45, 36, 0.8f },
+        {0.0, 0.45, 33, 1.0f},  {0.5, 0.45, 33, 0.8f},  {1.0, 0.45, 45, 0.9f},
+        {1.5, 0.9, 40, 0.85f},  {2.5, 0.45, 38, 0.8f},  {3.0, 0.95, 36, 0.9f},
+        {4.0, 1.8, 28, 1.0f},   {5.75, 0.5, 31, 0.85f}, {6.25, 0.3, 43, 0.9f},
+        {6.5, 0.45, 31, 0.75f}, {7.0, 0.45, 35, 0.9f},  {7.5, 0.45, 36, 0.8f},
     };
     const double secondsPerBeat = 0.5;
     std::vector<Event> events;
@@ -55,11 +60,13 @@ std::vector<Event> phrase()
         for (const auto& n : riff)
         {
             const auto on = start + n.beat * secondsPerBeat;
-            events.push_back ({ on, juce::MidiMessage::noteOn (1, n.note, n.velocity) });
-            events.push_back ({ on + n.beats * secondsPerBeat, juce::MidiMessage::noteOff (1, n.note) });
+            events.push_back ({on, juce::MidiMessage::noteOn (1, n.note, n.velocity)});
+            events.push_back (
+                {on + n.beats * secondsPerBeat, juce::MidiMessage::noteOff (1, n.note)});
         }
     }
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.seconds < b.seconds; });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const Event& a, const Event& b) { return a.seconds < b.seconds; });
     return events;
 }
 
@@ -82,9 +89,11 @@ juce::AudioBuffer<float> render (int program, double rate)
         const auto length = std::min (blockSize, total - start);
         block.setSize (2, length, false, false, true);
         midi.clear();
-        while (next < events.size() && static_cast<int> (events[next].seconds * rate) < start + length)
+        while (next < events.size() &&
+               static_cast<int> (events[next].seconds * rate) < start + length)
         {
-            midi.addEvent (events[next].message, std::max (0, static_cast<int> (events[next].seconds * rate) - start));
+            midi.addEvent (events[next].message,
+                           std::max (0, static_cast<int> (events[next].seconds * rate) - start));
             ++next;
         }
         processor.processBlock (block, midi);
@@ -132,7 +141,7 @@ std::pair<Biquad, Biquad> kWeighting (double rate)
         highPass.a1 = 2.0 * (k * k - 1.0) / a0;
         highPass.a2 = (1.0 - k / q + k * k) / a0;
     }
-    return { shelf, highPass };
+    return {shelf, highPass};
 }
 
 struct Measurement
@@ -202,7 +211,8 @@ float storedValue (const tolvakor::presets::Preset& preset, const char* id)
 
 // Rewrites one preset file with a new output trim, through the preset library's own tidy rule
 // and the framework's XML writer, so the file keeps the exact form of a written preset.
-bool rewriteTrim (const juce::File& file, float trimDb, const juce::AudioProcessorValueTreeState& state)
+bool rewriteTrim (const juce::File& file, float trimDb,
+                  const juce::AudioProcessorValueTreeState& state)
 {
     auto root = tolvakor::presets::parseText (file.loadFileAsString());
     if (root == nullptr || root->getFirstChildElement() == nullptr)
@@ -225,7 +235,8 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
-        auto next = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        auto next = [&]() -> juce::String
+        { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
         if (arg == "--write")
             writeFolder = next();
         else if (arg == "--wav")
@@ -255,11 +266,13 @@ int main (int argc, char* argv[])
 
         if (wavFolder.isNotEmpty())
         {
-            auto file = cwd.getChildFile (wavFolder).getChildFile (juce::String (i).paddedLeft ('0', 2) + " " + presets[i].name + ".wav");
+            auto file = cwd.getChildFile (wavFolder).getChildFile (
+                juce::String (i).paddedLeft ('0', 2) + " " + presets[i].name + ".wav");
             file.getParentDirectory().createDirectory();
             file.deleteFile();
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 24, {}, 0));
             if (writer != nullptr)
                 writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
         }
@@ -273,12 +286,15 @@ int main (int argc, char* argv[])
 
     const auto target = results[static_cast<size_t> (referenceIndex)].integrated;
     double lowest = 1e9, highest = -1e9, lowestMomentary = 1e9, highestMomentary = -1e9;
-    std::printf ("%-3s %-20s %9s %9s %8s %7s %7s\n", "#", "preset", "LUFS", "max M", "ceiling", "peak", "trim");
+    std::printf ("%-3s %-20s %9s %9s %8s %7s %7s\n", "#", "preset", "LUFS", "max M", "ceiling",
+                 "peak", "trim");
     for (size_t i = 0; i < presets.size(); ++i)
     {
         const auto& r = results[i];
-        std::printf ("%-3zu %-20s %9.2f %9.2f %7.2f%% %7.3f %7.1f\n", i, presets[i].name.toRawUTF8(), r.integrated,
-                     r.maxMomentary, 100.0 * r.ceilingShare, r.peak, static_cast<double> (storedValue (presets[i], "outTrim")));
+        std::printf ("%-3zu %-20s %9.2f %9.2f %7.2f%% %7.3f %7.1f\n", i,
+                     presets[i].name.toRawUTF8(), r.integrated, r.maxMomentary,
+                     100.0 * r.ceilingShare, r.peak,
+                     static_cast<double> (storedValue (presets[i], "outTrim")));
         if (i == 0)
             continue; // "Init" is the plain default, not a designed sound
         lowest = std::min (lowest, r.integrated);
@@ -286,8 +302,10 @@ int main (int argc, char* argv[])
         lowestMomentary = std::min (lowestMomentary, r.maxMomentary);
         highestMomentary = std::max (highestMomentary, r.maxMomentary);
     }
-    std::printf ("built-in presets: loudness %.2f .. %.2f LUFS (spread %.2f LU), max momentary %.2f .. %.2f (spread %.2f LU)\n",
-                 lowest, highest, highest - lowest, lowestMomentary, highestMomentary, highestMomentary - lowestMomentary);
+    std::printf ("built-in presets: loudness %.2f .. %.2f LUFS (spread %.2f LU), max momentary "
+                 "%.2f .. %.2f (spread %.2f LU)\n",
+                 lowest, highest, highest - lowest, lowestMomentary, highestMomentary,
+                 highestMomentary - lowestMomentary);
 
     if (writeFolder.isEmpty())
         return 0;
@@ -299,10 +317,12 @@ int main (int argc, char* argv[])
         if (static_cast<int> (i) == referenceIndex)
             continue;
         const auto trim = storedValue (presets[i], "outTrim");
-        const auto wanted = juce::jlimit (-24.0f, 6.0f, trim + static_cast<float> (target - results[i].integrated));
-        const auto file = folder.getChildFile (presets[i].folder.isEmpty() ? presets[i].fileName
-                                                                          : presets[i].folder + "/" + presets[i].fileName);
-        if (! rewriteTrim (file, wanted, processor.apvts))
+        const auto wanted =
+            juce::jlimit (-24.0f, 6.0f, trim + static_cast<float> (target - results[i].integrated));
+        const auto file = folder.getChildFile (presets[i].folder.isEmpty()
+                                                   ? presets[i].fileName
+                                                   : presets[i].folder + "/" + presets[i].fileName);
+        if (!rewriteTrim (file, wanted, processor.apvts))
         {
             std::fprintf (stderr, "cannot rewrite %s\n", file.getFullPathName().toRawUTF8());
             return 1;

@@ -7,7 +7,8 @@ namespace tolvakor::presets::embedded
 {
 struct File
 {
-    const char* path; // relative to the user preset folder: "Name.tolvakor" or "QUELM/Name.tolvakor"
+    const char*
+        path; // relative to the user preset folder: "Name.tolvakor" or "QUELM/Name.tolvakor"
     const char* data;
     int size;
 };

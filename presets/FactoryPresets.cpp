@@ -22,14 +22,14 @@ std::vector<Preset> build()
             text = juce::String::fromUTF8 (file.data, file.size);
 
         const auto root = parseText (text);
-        if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+        if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
             continue;
 
         const juce::String path = juce::CharPointer_UTF8 (file.path);
         Preset preset;
         preset.fileName = path.fromLastOccurrenceOf ("/", false, false);
         preset.folder = path.containsChar ('/') ? path.upToLastOccurrenceOf ("/", false, false)
-                                                 : juce::String();
+                                                : juce::String();
 
         preset.name = root->getStringAttribute ("name");
         if (preset.name.isEmpty())
@@ -41,19 +41,20 @@ std::vector<Preset> build()
         {
             for (auto* param : parameters->getChildIterator())
             {
-                if (! param->getTagName().equalsIgnoreCase ("PARAM"))
+                if (!param->getTagName().equalsIgnoreCase ("PARAM"))
                     continue;
 
                 preset.settings.push_back (
-                    { param->getStringAttribute ("id"),
-                      static_cast<float> (readNumber (param->getStringAttribute ("value"))) });
+                    {param->getStringAttribute ("id"),
+                     static_cast<float> (readNumber (param->getStringAttribute ("value")))});
             }
         }
 
         presets.push_back (std::move (preset));
     }
 
-    std::stable_sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b)
+    std::stable_sort (presets.begin(), presets.end(),
+                      [] (const Preset& a, const Preset& b)
                       { return pathLess (a.folder, a.fileName, b.folder, b.fileName); });
 
     Preset init;

@@ -31,7 +31,7 @@ juce::String tidyText (float value, int decimals)
 {
     auto text = juce::String (static_cast<double> (value), juce::jmax (decimals, 1));
 
-    while (text.endsWithChar ('0') && ! text.endsWith (".0"))
+    while (text.endsWithChar ('0') && !text.endsWith (".0"))
         text = text.dropLastCharacters (1);
 
     if (text == "-0.0")
@@ -53,7 +53,9 @@ juce::StringArray partsOf (const juce::String& folder)
 
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
@@ -87,19 +89,20 @@ void tidyValues (juce::XmlElement& element,
 {
     for (auto* child : element.getChildIterator())
     {
-        if (! child->getTagName().equalsIgnoreCase ("PARAM"))
+        if (!child->getTagName().equalsIgnoreCase ("PARAM"))
             continue;
 
         auto* parameter = parameterState.getParameter (child->getStringAttribute (idAttribute));
-        if (parameter == nullptr || ! child->hasAttribute (valueAttribute))
+        if (parameter == nullptr || !child->hasAttribute (valueAttribute))
             continue;
 
         const auto& range = parameter->getNormalisableRange();
 
         // A finite number too large for a float saturates instead of becoming infinite, so
         // it snaps to the range's end like any other value beyond it.
-        const auto number = juce::jlimit (-static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX),
-                                          readNumber (child->getStringAttribute (valueAttribute)));
+        const auto number =
+            juce::jlimit (-static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX),
+                          readNumber (child->getStringAttribute (valueAttribute)));
         const auto snapped = range.snapToLegalValue (static_cast<float> (number));
 
         child->setAttribute (valueAttribute, tidyText (snapped, decimalsOf (range.interval)));
@@ -117,32 +120,32 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+    if (file.getFullPathName().isEmpty() || !file.exists() || file.isDirectory())
         return {};
 
-    if (! isRegularFile (file) || file.getSize() > maximumFileBytes)
+    if (!isRegularFile (file) || file.getSize() > maximumFileBytes)
         return {};
 
     juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return {};
 
     // Read one byte more than allowed, so a file that has grown since its size was taken is
     // still refused.
     juce::MemoryBlock bytes;
-    const auto count = static_cast<juce::int64> (
-        stream.readIntoMemoryBlock (bytes, static_cast<juce::pointer_sized_int> (maximumFileBytes) + 1));
+    const auto count = static_cast<juce::int64> (stream.readIntoMemoryBlock (
+        bytes, static_cast<juce::pointer_sized_int> (maximumFileBytes) + 1));
     if (count > maximumFileBytes)
         return {};
 
     // A zero byte after the data ends every decode inside the copy.
     bytes.append ("\0\0\0\0", 4);
     return parseText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
-                                               static_cast<int> (count)));
+                                              static_cast<int> (count)));
 }
 
-bool pathLess (const juce::String& folderA, const juce::String& nameA,
-               const juce::String& folderB, const juce::String& nameB)
+bool pathLess (const juce::String& folderA, const juce::String& nameA, const juce::String& folderB,
+               const juce::String& nameB)
 {
     const auto partsA = partsOf (folderA);
     const auto partsB = partsOf (folderB);

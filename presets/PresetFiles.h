@@ -37,6 +37,6 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 // The one sort order of presets: folder paths part by part ignoring case (blank parts
 // dropped), then within the same folder the names ignoring case; presets directly in a
 // folder come before those in its sub-folders.
-bool pathLess (const juce::String& folderA, const juce::String& nameA,
-               const juce::String& folderB, const juce::String& nameB);
+bool pathLess (const juce::String& folderA, const juce::String& nameA, const juce::String& folderB,
+               const juce::String& nameB);
 } // namespace tolvakor::presets

@@ -61,7 +61,8 @@ juce::String withoutLeadingTildes (juce::String text)
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterState,
                               const juce::File& presetFolder)
-    : state (parameterState), userDir (presetFolder)
+    : state (parameterState)
+    , userDir (presetFolder)
 {
     list();
     baseline = state.copyState();
@@ -76,7 +77,7 @@ const std::vector<PresetManager::Entry>& PresetManager::list()
     entries.clear();
 
     for (const auto& preset : tolvakor::presets::factory())
-        entries.push_back ({ preset.name, juce::File(), preset.folder });
+        entries.push_back ({preset.name, juce::File(), preset.folder});
 
     std::vector<Entry> user;
     if (userDir.isDirectory())
@@ -89,15 +90,17 @@ const std::vector<PresetManager::Entry>& PresetManager::list()
             if (name.isEmpty())
                 continue;
 
-            auto folder = file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+            auto folder = file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter (
+                '\\', '/');
             if (folder == ".")
                 folder = {};
 
-            user.push_back ({ name, file, folder });
+            user.push_back ({name, file, folder});
         }
     }
 
-    std::stable_sort (user.begin(), user.end(), [] (const Entry& a, const Entry& b)
+    std::stable_sort (user.begin(), user.end(),
+                      [] (const Entry& a, const Entry& b)
                       { return tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name); });
 
     for (auto& entry : user)
@@ -129,7 +132,8 @@ bool PresetManager::load (int index)
         for (auto* parameter : state.processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        for (const auto& setting : tolvakor::presets::factory()[static_cast<size_t> (index)].settings)
+        for (const auto& setting :
+             tolvakor::presets::factory()[static_cast<size_t> (index)].settings)
             if (auto* parameter = state.getParameter (setting.id))
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
 
@@ -143,7 +147,7 @@ bool PresetManager::load (int index)
             return false;
 
         const auto root = tolvakor::presets::parseFile (entries[static_cast<size_t> (index)].file);
-        if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+        if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
             return false;
 
         const auto type = state.state.getType();
@@ -174,7 +178,7 @@ bool PresetManager::load (int index)
 bool PresetManager::isDirty() const
 {
     const auto now = state.copyState();
-    if (! now.isValid())
+    if (!now.isValid())
         return false;
 
     // One pass over each tree: a crafted file with many unknown ids must not turn the 100 ms
@@ -247,7 +251,7 @@ bool PresetManager::contains (const juce::File& file) const
 juce::String PresetManager::nameOf (const juce::File& file)
 {
     const auto root = tolvakor::presets::parseFile (file);
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
         return {};
 
     return root->getStringAttribute ("name");
@@ -258,7 +262,7 @@ juce::String PresetManager::sanitizeName (const juce::String& text)
     auto name = text.trim().removeCharacters ("/\\");
 
     juce::String kept;
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (c >= 0x20 && c != 0x7f)

@@ -20,7 +20,8 @@ public:
         juce::String folder; // relative to userDir, "/"-separated, empty at the top level
     };
 
-    PresetManager (juce::AudioProcessorValueTreeState& parameterState, const juce::File& presetFolder);
+    PresetManager (juce::AudioProcessorValueTreeState& parameterState,
+                   const juce::File& presetFolder);
 
     // Rebuilds the list from the factory presets and the files now under userDir. When the
     // current entry is a user preset, `current` follows its file to its new index (-1 when the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/TemporaryHome.h"
 #include "support/ParameterTable.h"
 
 namespace
@@ -12,6 +13,9 @@ class Vst3HostTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The plug-in lists the user's preset folder when it is made; it must not see the real one.
+        home = std::make_unique<tolvakor::testing::TemporaryHome>();
+
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
         const auto bundle = juce::File (TOLVAKOR_VST3_BUNDLE).getFullPathName();
@@ -27,14 +31,17 @@ protected:
     static void TearDownTestSuite()
     {
         instance.reset();
+        home.reset();
     }
 
+    static std::unique_ptr<tolvakor::testing::TemporaryHome> home;
     static juce::PluginDescription description;
     static std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
 juce::PluginDescription Vst3HostTest::description;
 std::unique_ptr<juce::AudioPluginInstance> Vst3HostTest::instance;
+std::unique_ptr<tolvakor::testing::TemporaryHome> Vst3HostTest::home;
 } // namespace
 
 TEST_F (Vst3HostTest, DescribesASynthWithMidiInput)

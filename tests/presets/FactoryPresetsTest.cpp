@@ -1,7 +1,7 @@
+#include "presets/FactoryPresets.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BylinesDocument.h"
 #include "presets/EmbeddedPresets.h"
-#include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 #include "presets/TemporaryHome.h"
 
@@ -14,19 +14,40 @@ using namespace tolvakor::presets;
 namespace
 {
 const char* const factoryOrder[][2] = {
-    { "Init", "" },
-    { "Bylines", "" },          { "Byzorak", "" },         { "Come Back Around", "" },
-    { "DRASK IT IN", "" },      { "Go Away", "" },         { "Kickfinger", "" },
-    { "Megalomania", "" },      { "Pentadeux", "" },       { "Receive This", "" },
-    { "Saw it All", "" },       { "Spies", "" },           { "Swine", "" },
-    { "Think I Got It", "" },   { "Uhh what right", "" },  { "Unikicker", "" },
-    { "Whamp", "" },            { "Wire Brush", "" },
-    { "BibidiBass", "QUELM" },  { "BoomPluck", "QUELM" },  { "BooWa", "QUELM" },
-    { "Bouncy Bendy", "QUELM" }, { "Buzz Bend", "QUELM" }, { "Da Sub", "QUELM" },
-    { "DaSub2", "QUELM" },      { "DooWa", "QUELM" },      { "Filt Drask Unison", "QUELM" },
-    { "Garage Door", "QUELM" }, { "Offstab Bass", "QUELM" }, { "Open Up", "QUELM" },
-    { "Punchy", "QUELM" },      { "Ready2Rumble", "QUELM" }, { "SubWa", "QUELM" },
-    { "WetNap", "QUELM" },
+    {"Init", ""},
+    {"Bylines", ""},
+    {"Byzorak", ""},
+    {"Come Back Around", ""},
+    {"DRASK IT IN", ""},
+    {"Go Away", ""},
+    {"Kickfinger", ""},
+    {"Megalomania", ""},
+    {"Pentadeux", ""},
+    {"Receive This", ""},
+    {"Saw it All", ""},
+    {"Spies", ""},
+    {"Swine", ""},
+    {"Think I Got It", ""},
+    {"Uhh what right", ""},
+    {"Unikicker", ""},
+    {"Whamp", ""},
+    {"Wire Brush", ""},
+    {"BibidiBass", "QUELM"},
+    {"BoomPluck", "QUELM"},
+    {"BooWa", "QUELM"},
+    {"Bouncy Bendy", "QUELM"},
+    {"Buzz Bend", "QUELM"},
+    {"Da Sub", "QUELM"},
+    {"DaSub2", "QUELM"},
+    {"DooWa", "QUELM"},
+    {"Filt Drask Unison", "QUELM"},
+    {"Garage Door", "QUELM"},
+    {"Offstab Bass", "QUELM"},
+    {"Open Up", "QUELM"},
+    {"Punchy", "QUELM"},
+    {"Ready2Rumble", "QUELM"},
+    {"SubWa", "QUELM"},
+    {"WetNap", "QUELM"},
 };
 
 juce::String embeddedText (const juce::String& path)
@@ -52,7 +73,8 @@ TEST (FactoryPresets, HoldsInitAndTheThirtyThreeBuiltInPresetsInOrder)
         if (i == 0)
             EXPECT_TRUE (presets[i].fileName.isEmpty() && presets[i].settings.empty());
         else
-            EXPECT_EQ (presets[i].fileName, presets[i].name + ".tolvakor") << "named after its file";
+            EXPECT_EQ (presets[i].fileName, presets[i].name + ".tolvakor")
+                << "named after its file";
     }
 
     EXPECT_EQ (presets[4].name, "DRASK IT IN");
@@ -82,7 +104,8 @@ TEST (FactoryPresets, EachBuiltInFileSetsEveryParameterToAValueInItsRange)
             const auto& range = parameter->getNormalisableRange();
             EXPECT_GE (setting.value, range.start) << setting.id;
             EXPECT_LE (setting.value, range.end) << setting.id;
-            EXPECT_EQ (range.snapToLegalValue (setting.value), setting.value) << setting.id << " on its grid";
+            EXPECT_EQ (range.snapToLegalValue (setting.value), setting.value)
+                << setting.id << " on its grid";
         }
         EXPECT_EQ (seen.size(), settings.size()) << "every parameter once";
     }
@@ -101,7 +124,8 @@ TEST (FactoryPresets, EachBuiltInFileIsWrittenExactlyAsThePresetWriterWritesIt)
 
         auto root = parseText (text);
         ASSERT_NE (root, nullptr);
-        EXPECT_EQ (root->getStringAttribute ("name") + ".tolvakor", path.fromLastOccurrenceOf ("/", false, false));
+        EXPECT_EQ (root->getStringAttribute ("name") + ".tolvakor",
+                   path.fromLastOccurrenceOf ("/", false, false));
         EXPECT_EQ (root->getStringAttribute ("schema"), "2");
         EXPECT_EQ (root->getStringAttribute ("version"), "1.0.2");
 
@@ -126,8 +150,10 @@ TEST (FactoryPresets, EmbeddedFilesAreTheFilesInTheSourceTree)
     for (int i = 0; i < embedded::count; ++i)
     {
         juce::MemoryBlock onDisk;
-        ASSERT_TRUE (folder.getChildFile (embedded::list[i].path).loadFileAsData (onDisk)) << embedded::list[i].path;
-        EXPECT_EQ (onDisk, juce::MemoryBlock (embedded::list[i].data, static_cast<size_t> (embedded::list[i].size)))
+        ASSERT_TRUE (folder.getChildFile (embedded::list[i].path).loadFileAsData (onDisk))
+            << embedded::list[i].path;
+        EXPECT_EQ (onDisk, juce::MemoryBlock (embedded::list[i].data,
+                                              static_cast<size_t> (embedded::list[i].size)))
             << embedded::list[i].path;
     }
 }

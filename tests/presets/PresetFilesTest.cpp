@@ -1,6 +1,6 @@
+#include "presets/PresetFiles.h"
 #include "engine/PluginProcessor.h"
 #include "presets/AppData.h"
-#include "presets/PresetFiles.h"
 #include "presets/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -53,50 +53,56 @@ protected:
 
 TEST_F (PresetFiles, ApplicationDataFolderIsUnderTheUsersConfigFolder)
 {
-    EXPECT_EQ (tolvakor::appData::directory(),
-               home.path().getChildFile (".config").getChildFile ("Kelvanmoor").getChildFile ("Tolvakor"));
+    EXPECT_EQ (
+        tolvakor::appData::directory(),
+        home.path().getChildFile (".config").getChildFile ("Kelvanmoor").getChildFile ("Tolvakor"));
     EXPECT_FALSE (tolvakor::appData::directory().exists()) << "never created by asking for it";
 }
 
 TEST_F (PresetFiles, TidyWritesEachValueSnappedWithItsStepsDecimals)
 {
     PluginProcessor processor;
-    struct Case { const char* id; const char* text; const char* expected; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* expected;
+    };
     const Case cases[] = {
-        { "glideTime", "0.3", "0.3" },          // step 0.01: needless zeros dropped
-        { "glideTime", "2", "2.0" },            // never without a decimal point
-        { "ampDecay", "2886.12", "2886.12" },
-        { "ampAttack", "7.97", "7.97" },
-        { "chorusRate", "0.461", "0.461" },     // step 0.001: three decimals
-        { "lfoRate", "1.23456", "1.235" },
-        { "cleanupHz", "87.66", "87.7" },       // the grid starts at the range's start
-        { "velocity", "0.25", "0.5" },          // half-way goes up
-        { "outTrim", "-1.2", "-1.2" },
-        { "outTrim", "-1.23", "-1.2" },
-        { "outTrim", "100", "6.0" },            // clamped to the end
-        { "outTrim", "-100", "-24.0" },
-        { "tiltSubDb", "-0.004", "0.0" },       // never a negative zero
-        { "tiltPivot", "44.6", "45.0" },        // step 1
-        { "draskPos", "81.87", "81.87" },
-        { "keytrack", "200", "200.0" },
-        { "mode", "1", "1.0" },                 // choices and switches: "1.0" and "0.0"
-        { "mode", "0.7", "1.0" },
-        { "shapeFlavor", "3.4", "3.0" },
-        { "uniVoices", "9", "7.0" },
-        { "chorusOn", "0", "0.0" },
-        { "outTrim", "abc", "0.0" },            // no number reads as 0, then snapped
-        { "lfoRate", "abc", "0.02" },
-        { "outTrim", "", "0.0" },
+        {"glideTime", "0.3", "0.3"}, // step 0.01: needless zeros dropped
+        {"glideTime", "2", "2.0"},   // never without a decimal point
+        {"ampDecay", "2886.12", "2886.12"},
+        {"ampAttack", "7.97", "7.97"},
+        {"chorusRate", "0.461", "0.461"}, // step 0.001: three decimals
+        {"lfoRate", "1.23456", "1.235"},
+        {"cleanupHz", "87.66", "87.7"}, // the grid starts at the range's start
+        {"velocity", "0.25", "0.5"},    // half-way goes up
+        {"outTrim", "-1.2", "-1.2"},
+        {"outTrim", "-1.23", "-1.2"},
+        {"outTrim", "100", "6.0"}, // clamped to the end
+        {"outTrim", "-100", "-24.0"},
+        {"tiltSubDb", "-0.004", "0.0"}, // never a negative zero
+        {"tiltPivot", "44.6", "45.0"},  // step 1
+        {"draskPos", "81.87", "81.87"},
+        {"keytrack", "200", "200.0"},
+        {"mode", "1", "1.0"}, // choices and switches: "1.0" and "0.0"
+        {"mode", "0.7", "1.0"},
+        {"shapeFlavor", "3.4", "3.0"},
+        {"uniVoices", "9", "7.0"},
+        {"chorusOn", "0", "0.0"},
+        {"outTrim", "abc", "0.0"}, // no number reads as 0, then snapped
+        {"lfoRate", "abc", "0.02"},
+        {"outTrim", "", "0.0"},
         // Non-finite numbers count as no number at all.
-        { "outTrim", "nan", "0.0" },
-        { "outTrim", "inf", "0.0" },
-        { "outTrim", "-inf", "0.0" },
-        { "outTrim", "1e999", "0.0" },
-        { "lfoRate", "NaN", "0.02" },
-        { "mode", "inf", "0.0" },
+        {"outTrim", "nan", "0.0"},
+        {"outTrim", "inf", "0.0"},
+        {"outTrim", "-inf", "0.0"},
+        {"outTrim", "1e999", "0.0"},
+        {"lfoRate", "NaN", "0.02"},
+        {"mode", "inf", "0.0"},
         // A finite number beyond a float's range is just very large.
-        { "outTrim", "1e300", "6.0" },
-        { "outTrim", "-1e300", "-24.0" },
+        {"outTrim", "1e300", "6.0"},
+        {"outTrim", "-1e300", "-24.0"},
     };
 
     for (const auto& c : cases)
@@ -123,7 +129,7 @@ TEST_F (PresetFiles, TidyLeavesUnknownAndValuelessElementsAlone)
     ASSERT_NE (element, nullptr);
     tidyValues (*element, processor.apvts);
 
-    const char* expected[] = { "-1.2", "1.2345", "-1.25", nullptr, "12.345" };
+    const char* expected[] = {"-1.2", "1.2345", "-1.25", nullptr, "12.345"};
     int i = 0;
     for (auto* child : element->getChildIterator())
     {
@@ -137,9 +143,10 @@ TEST_F (PresetFiles, TidyLeavesUnknownAndValuelessElementsAlone)
 
 TEST_F (PresetFiles, ParseFileReadsAPresetDocument)
 {
-    const auto file = write ("Good.tolvakor", "<?xml version=\"1.0\"?>\n<TOLVAKOR_PRESET name=\"Good\">\n"
-                                              "  <TOLVAKOR><PARAM id=\"res\" value=\"1.0\"/></TOLVAKOR>\n"
-                                              "</TOLVAKOR_PRESET>\n");
+    const auto file =
+        write ("Good.tolvakor", "<?xml version=\"1.0\"?>\n<TOLVAKOR_PRESET name=\"Good\">\n"
+                                "  <TOLVAKOR><PARAM id=\"res\" value=\"1.0\"/></TOLVAKOR>\n"
+                                "</TOLVAKOR_PRESET>\n");
     const auto root = parseFile (file);
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "TOLVAKOR_PRESET");
@@ -170,21 +177,26 @@ TEST_F (PresetFiles, ParseFileRefusesWhatIsNoPresetDocument)
     ASSERT_TRUE (loopB.createSymbolicLink (loopA, true));
 
     const auto body = juce::String ("<TOLVAKOR_PRESET name=\"x\"><TOLVAKOR/></TOLVAKOR_PRESET>");
-    struct Case { const char* what; juce::File file; };
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+    };
     const Case cases[] = {
-        { "no path", juce::File() },
-        { "nothing there", folder.getChildFile ("Missing.tolvakor") },
-        { "one byte over 1 MiB", oneOver },
-        { "a folder", folderNamedLikeAPreset },
-        { "a FIFO", fifo },
-        { "a link to /dev/zero", zeroLink },
-        { "a link loop", loopA },
-        { "DOCTYPE first", write ("D1.tolvakor", "<!DOCTYPE x [ <!ENTITY e \"e\"> ]>" + body) },
-        { "doctype in lower case inside a comment", write ("D2.tolvakor", "<!-- <!doctype x> -->" + body) },
-        { "DocType at the end", write ("D3.tolvakor", body + "<!DocType") },
-        { "not well-formed", write ("Bad.tolvakor", "<TOLVAKOR_PRESET name=\"x\">") },
-        { "empty", write ("Empty.tolvakor", "") },
-        { "not XML", write ("Text.tolvakor", "just words") },
+        {"no path", juce::File()},
+        {"nothing there", folder.getChildFile ("Missing.tolvakor")},
+        {"one byte over 1 MiB", oneOver},
+        {"a folder", folderNamedLikeAPreset},
+        {"a FIFO", fifo},
+        {"a link to /dev/zero", zeroLink},
+        {"a link loop", loopA},
+        {"DOCTYPE first", write ("D1.tolvakor", "<!DOCTYPE x [ <!ENTITY e \"e\"> ]>" + body)},
+        {"doctype in lower case inside a comment",
+         write ("D2.tolvakor", "<!-- <!doctype x> -->" + body)},
+        {"DocType at the end", write ("D3.tolvakor", body + "<!DocType")},
+        {"not well-formed", write ("Bad.tolvakor", "<TOLVAKOR_PRESET name=\"x\">")},
+        {"empty", write ("Empty.tolvakor", "")},
+        {"not XML", write ("Text.tolvakor", "just words")},
     };
 
     for (const auto& c : cases)
@@ -206,36 +218,44 @@ TEST_F (PresetFiles, ParseFileSurvivesTextCutInsideACharacter)
     juce::MemoryBlock bytes;
     const juce::String text = "<TOLVAKOR_PRESET name=\"x";
     bytes.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const unsigned char cut[] = { 0xf0, 0x9f }; // the start of a four-byte sequence
+    const unsigned char cut[] = {0xf0, 0x9f}; // the start of a four-byte sequence
     bytes.append (cut, sizeof (cut));
     EXPECT_EQ (parseFile (writeBytes ("Cut.tolvakor", bytes)), nullptr);
 }
 
 TEST (PathLess, OrdersFoldersThenNamesIgnoringCase)
 {
-    struct Case { const char* folderA; const char* nameA; const char* folderB; const char* nameB; bool less; };
+    struct Case
+    {
+        const char* folderA;
+        const char* nameA;
+        const char* folderB;
+        const char* nameB;
+        bool less;
+    };
     const Case cases[] = {
-        { "", "Zed", "A", "Alpha", true },          // top level before every folder
-        { "A", "Alpha", "", "Zed", false },
-        { "A", "b", "a", "B", false },              // equal ignoring case: neither way
-        { "a", "B", "A", "b", false },
-        { "A/B", "x", "A", "y", false },            // a folder's own presets before its sub-folders
-        { "A", "y", "A/B", "x", true },
-        { " /A", "x", "A", "y", true },             // blank parts are dropped
-        { "A//B/", "x", "A/B", "y", true },
-        { "a", "x", "B", "a", true },               // folders decide before names
-        { "AB", "x", "A_", "x", true },             // "_" sorts after the letters
-        { "", "BoomPluck", "", "BooWa", true },     // "M" before "W"
-        { "", "Da Sub", "", "DaSub2", true },       // a space before "S"
-        { "", "Bass", "", "Bass 2", true },         // a prefix comes first
-        { "", "Bass 2", "", "Bass", false },
-        { "QUELM", "Punchy", "QUELM", "punchy", false },
-        { "Deep/Low", "a", "Deep/high", "a", false },
+        {"", "Zed", "A", "Alpha", true}, // top level before every folder
+        {"A", "Alpha", "", "Zed", false},
+        {"A", "b", "a", "B", false}, // equal ignoring case: neither way
+        {"a", "B", "A", "b", false},
+        {"A/B", "x", "A", "y", false}, // a folder's own presets before its sub-folders
+        {"A", "y", "A/B", "x", true},
+        {" /A", "x", "A", "y", true}, // blank parts are dropped
+        {"A//B/", "x", "A/B", "y", true},
+        {"a", "x", "B", "a", true},           // folders decide before names
+        {"AB", "x", "A_", "x", true},         // "_" sorts after the letters
+        {"", "BoomPluck", "", "BooWa", true}, // "M" before "W"
+        {"", "Da Sub", "", "DaSub2", true},   // a space before "S"
+        {"", "Bass", "", "Bass 2", true},     // a prefix comes first
+        {"", "Bass 2", "", "Bass", false},
+        {"QUELM", "Punchy", "QUELM", "punchy", false},
+        {"Deep/Low", "a", "Deep/high", "a", false},
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (pathLess (c.folderA, c.nameA, c.folderB, c.nameB), c.less)
-            << "(" << c.folderA << ", " << c.nameA << ") < (" << c.folderB << ", " << c.nameB << ")";
+            << "(" << c.folderA << ", " << c.nameA << ") < (" << c.folderB << ", " << c.nameB
+            << ")";
 }
 
 TEST (CompareIgnoringCase, UpperCasesEachCodePoint)

@@ -19,7 +19,10 @@ protected:
 
     void SetUp() override { processor = std::make_unique<PluginProcessor>(); }
 
-    float value (const char* id) { return state().getParameter (id)->convertFrom0to1 (state().getParameter (id)->getValue()); }
+    float value (const char* id)
+    {
+        return state().getParameter (id)->convertFrom0to1 (state().getParameter (id)->getValue());
+    }
 
     void set (const char* id, float v)
     {
@@ -30,9 +33,9 @@ protected:
     // A user preset document as the preset writer would write it, with a few values.
     static juce::String document (const juce::String& name, const juce::String& params)
     {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TOLVAKOR_PRESET name=\"" + name
-               + "\" schema=\"2\" version=\"1.1.1\">\r\n  <TOLVAKOR>\r\n" + params
-               + "  </TOLVAKOR>\r\n</TOLVAKOR_PRESET>\r\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TOLVAKOR_PRESET name=\"" + name +
+               "\" schema=\"2\" version=\"1.1.1\">\r\n  <TOLVAKOR>\r\n" + params +
+               "  </TOLVAKOR>\r\n</TOLVAKOR_PRESET>\r\n";
     }
 
     juce::File writePreset (const juce::String& relativePath, const juce::String& name,
@@ -76,12 +79,12 @@ TEST_F (PresetManagerTest, StartsWithTheFactoryListInitCurrentAndNothingChanged)
 
 TEST_F (PresetManagerTest, ListsUserPresetsFromNestedFoldersByFolderThenDisplayName)
 {
-    writePreset ("zeta.tolvakor", "Alpha");           // sorted by display name, not file name
+    writePreset ("zeta.tolvakor", "Alpha"); // sorted by display name, not file name
     writePreset ("alpha.tolvakor", "Zulu");
     writePreset ("Deep/b.tolvakor", "Low One");
     writePreset ("Deep/Sub/c.tolvakor", "Lowest");
     writePreset ("deeper/d.tolvakor", "Other");
-    writePreset ("Nameless.tolvakor", "");             // an empty name is not listed
+    writePreset ("Nameless.tolvakor", ""); // an empty name is not listed
     presets.getChildFile ("NotAPreset.tolvakor").replaceWithText ("<SOMETHING name=\"x\"/>");
     presets.getChildFile ("Other.xml").replaceWithText (document ("Wrong extension", {}));
     presets.getChildFile ("Deep/Folder.tolvakor").createDirectory();
@@ -89,13 +92,16 @@ TEST_F (PresetManagerTest, ListsUserPresetsFromNestedFoldersByFolderThenDisplayN
     const auto& entries = manager().list();
     ASSERT_EQ (entries.size(), static_cast<size_t> (factoryCount + 5));
 
-    struct Row { const char* name; const char* folder; const char* file; };
+    struct Row
+    {
+        const char* name;
+        const char* folder;
+        const char* file;
+    };
     const Row rows[] = {
-        { "Alpha", "", "zeta.tolvakor" },
-        { "Zulu", "", "alpha.tolvakor" },
-        { "Low One", "Deep", "Deep/b.tolvakor" },
-        { "Lowest", "Deep/Sub", "Deep/Sub/c.tolvakor" },
-        { "Other", "deeper", "deeper/d.tolvakor" },
+        {"Alpha", "", "zeta.tolvakor"},           {"Zulu", "", "alpha.tolvakor"},
+        {"Low One", "Deep", "Deep/b.tolvakor"},   {"Lowest", "Deep/Sub", "Deep/Sub/c.tolvakor"},
+        {"Other", "deeper", "deeper/d.tolvakor"},
     };
     for (size_t i = 0; i < std::size (rows); ++i)
     {
@@ -109,7 +115,8 @@ TEST_F (PresetManagerTest, ListsUserPresetsFromNestedFoldersByFolderThenDisplayN
 TEST_F (PresetManagerTest, ListingSurvivesALinkLoopAndAMissingFolder)
 {
     writePreset ("Loop/a.tolvakor", "In The Loop");
-    ASSERT_TRUE (presets.getChildFile ("Loop").createSymbolicLink (presets.getChildFile ("Loop/Again"), true));
+    ASSERT_TRUE (presets.getChildFile ("Loop").createSymbolicLink (
+        presets.getChildFile ("Loop/Again"), true));
     ASSERT_TRUE (presets.createSymbolicLink (presets.getChildFile ("Loop/Top"), true));
 
     const auto& entries = manager().list();
@@ -117,7 +124,8 @@ TEST_F (PresetManagerTest, ListingSurvivesALinkLoopAndAMissingFolder)
     for (const auto& e : entries)
         found += e.name == "In The Loop" ? 1 : 0;
     EXPECT_GE (found, 1);
-    EXPECT_LE (entries.size(), static_cast<size_t> (factoryCount + 4)) << "a loop must not be followed round and round";
+    EXPECT_LE (entries.size(), static_cast<size_t> (factoryCount + 4))
+        << "a loop must not be followed round and round";
 
     presets.deleteRecursively (false);
     EXPECT_EQ (manager().list().size(), static_cast<size_t> (factoryCount));
@@ -145,8 +153,9 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsDefaultsThenItsValues)
 
 TEST_F (PresetManagerTest, LoadingAUserPresetReplacesTheState)
 {
-    writePreset ("Mine/Big.tolvakor", "Big",
-                 "    <PARAM id=\"res\" value=\"77.0\"/>\r\n    <PARAM id=\"outTrim\" value=\"-3.5\"/>\r\n");
+    writePreset (
+        "Mine/Big.tolvakor", "Big",
+        "    <PARAM id=\"res\" value=\"77.0\"/>\r\n    <PARAM id=\"outTrim\" value=\"-3.5\"/>\r\n");
     manager().list();
     const auto index = indexOf ("Mine/Big");
     ASSERT_EQ (index, factoryCount);
@@ -164,9 +173,14 @@ TEST_F (PresetManagerTest, LoadingAUserPresetReplacesTheState)
 
 TEST_F (PresetManagerTest, RefusesUserFilesThatAreNoPreset)
 {
-    const struct { const char* file; const char* text; } cases[] = {
-        { "a.tolvakor", "<TOLVAKOR_PRESET name=\"No State\"><OTHER/></TOLVAKOR_PRESET>" },
-        { "b.tolvakor", "<tolvakor_preset name=\"Lower\"><tolvakor><PARAM id=\"res\" value=\"5.0\"/></tolvakor></tolvakor_preset>" },
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"a.tolvakor", "<TOLVAKOR_PRESET name=\"No State\"><OTHER/></TOLVAKOR_PRESET>"},
+        {"b.tolvakor", "<tolvakor_preset name=\"Lower\"><tolvakor><PARAM id=\"res\" "
+                       "value=\"5.0\"/></tolvakor></tolvakor_preset>"},
     };
     for (const auto& c : cases)
         presets.getChildFile (c.file).replaceWithText (c.text);
@@ -222,7 +236,7 @@ TEST_F (PresetManagerTest, DirtyFollowsTheParametersAgainstTheBaseline)
 
 TEST_F (PresetManagerTest, AnUnchangedPresetRestoredFromASessionIsNotDirty)
 {
-    for (int index : { 1, 7, 18, 33 })
+    for (int index : {1, 7, 18, 33})
     {
         ASSERT_TRUE (manager().load (index));
         juce::MemoryBlock session;
@@ -234,9 +248,10 @@ TEST_F (PresetManagerTest, AnUnchangedPresetRestoredFromASessionIsNotDirty)
         EXPECT_FALSE (restored.presetManager.isDirty()) << index;
     }
 
-    writePreset ("Exact.tolvakor", "Exact",
-                 "<PARAM id=\"draskPos\" value=\"81.87\"/><PARAM id=\"chorusRate\" value=\"0.461\"/>"
-                 "<PARAM id=\"ampDecay\" value=\"2886.12\"/><PARAM id=\"lfoRate\" value=\"1.235\"/>");
+    writePreset (
+        "Exact.tolvakor", "Exact",
+        "<PARAM id=\"draskPos\" value=\"81.87\"/><PARAM id=\"chorusRate\" value=\"0.461\"/>"
+        "<PARAM id=\"ampDecay\" value=\"2886.12\"/><PARAM id=\"lfoRate\" value=\"1.235\"/>");
     manager().list();
     ASSERT_TRUE (manager().load (indexOf ("Exact")));
     juce::MemoryBlock session;
@@ -290,19 +305,23 @@ TEST_F (PresetManagerTest, CurrentFollowsItsFileWhenTheListChanges)
 
 TEST_F (PresetManagerTest, SanitizesTypedNames)
 {
-    struct Case { juce::String typed; juce::String expected; };
+    struct Case
+    {
+        juce::String typed;
+        juce::String expected;
+    };
     const Case cases[] = {
-        { "  a/b\\c  ", "abc" },
-        { "..", "" },
-        { ".", "" },
-        { " . ", "" },
-        { juce::String::repeatedString ("x", 70), juce::String::repeatedString ("x", 64) },
-        { "Bass\tLine\x7f", "BassLine" },
-        { "~/Bass", "Bass" },             // a leading "~" would make a path absolute
-        { "~root", "root" },
-        { "~~ ~Bass", "Bass" },
-        { "Bass~", "Bass~" },
-        { "My: Pad", "My: Pad" },
+        {"  a/b\\c  ", "abc"},
+        {"..", ""},
+        {".", ""},
+        {" . ", ""},
+        {juce::String::repeatedString ("x", 70), juce::String::repeatedString ("x", 64)},
+        {"Bass\tLine\x7f", "BassLine"},
+        {"~/Bass", "Bass"}, // a leading "~" would make a path absolute
+        {"~root", "root"},
+        {"~~ ~Bass", "Bass"},
+        {"Bass~", "Bass~"},
+        {"My: Pad", "My: Pad"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetManager::sanitizeName (c.typed), c.expected) << c.typed;
@@ -310,15 +329,16 @@ TEST_F (PresetManagerTest, SanitizesTypedNames)
 
 TEST_F (PresetManagerTest, MakesFileNamesThatStayInTheirFolder)
 {
-    struct Case { juce::String typed; juce::String expected; };
+    struct Case
+    {
+        juce::String typed;
+        juce::String expected;
+    };
     const Case cases[] = {
-        { "a:b?", "ab" },
-        { "///", "Preset" },
-        { "", "Preset" },
-        { "Deep Bass", "Deep Bass" },
-        { "#~x", "x" },                   // removing "#" must not leave a leading "~"
-        { ".:.", "Preset" },              // removing ":" must not leave ".."
-        { "~/etc", "etc" },
+        {"a:b?", "ab"},    {"///", "Preset"}, {"", "Preset"}, {"Deep Bass", "Deep Bass"},
+        {"#~x", "x"},      // removing "#" must not leave a leading "~"
+        {".:.", "Preset"}, // removing ":" must not leave ".."
+        {"~/etc", "etc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetManager::fileNameFor (c.typed), c.expected) << c.typed;
@@ -326,7 +346,8 @@ TEST_F (PresetManagerTest, MakesFileNamesThatStayInTheirFolder)
 
 TEST_F (PresetManagerTest, SplitsTypedPathsIntoFoldersAndAName)
 {
-    EXPECT_EQ (PresetManager::splitPath ("Bass\\Deep/ /My: Pad"), juce::StringArray ("Bass", "Deep", "My: Pad"));
+    EXPECT_EQ (PresetManager::splitPath ("Bass\\Deep/ /My: Pad"),
+               juce::StringArray ("Bass", "Deep", "My: Pad"));
     EXPECT_EQ (PresetManager::splitPath ("Only"), juce::StringArray ("Only"));
     EXPECT_TRUE (PresetManager::splitPath (" / / ").isEmpty());
     EXPECT_EQ (PresetManager::splitPath ("~/../x:y/Name"), juce::StringArray ("xy", "Name"));
@@ -334,15 +355,16 @@ TEST_F (PresetManagerTest, SplitsTypedPathsIntoFoldersAndAName)
 
 TEST_F (PresetManagerTest, FoldersForTypedPathsNeverLeaveThePresetFolder)
 {
-    EXPECT_EQ (manager().folderFor ({ "Name" }), presets);
+    EXPECT_EQ (manager().folderFor ({"Name"}), presets);
     EXPECT_EQ (manager().folderFor ({}), presets);
-    EXPECT_EQ (manager().folderFor ({ "Bass", "Deep", "Name" }), presets.getChildFile ("Bass/Deep"));
-    EXPECT_EQ (manager().folderFor (PresetManager::splitPath ("~/Evil/Name")), presets.getChildFile ("Evil"));
+    EXPECT_EQ (manager().folderFor ({"Bass", "Deep", "Name"}), presets.getChildFile ("Bass/Deep"));
+    EXPECT_EQ (manager().folderFor (PresetManager::splitPath ("~/Evil/Name")),
+               presets.getChildFile ("Evil"));
 
     // Parts that did not pass splitPath are checked too.
-    EXPECT_EQ (manager().folderFor ({ "..", "Name" }), juce::File());
-    EXPECT_EQ (manager().folderFor ({ "~", "Name" }), juce::File());
-    EXPECT_EQ (manager().folderFor ({ "/tmp", "Name" }), juce::File());
+    EXPECT_EQ (manager().folderFor ({"..", "Name"}), juce::File());
+    EXPECT_EQ (manager().folderFor ({"~", "Name"}), juce::File());
+    EXPECT_EQ (manager().folderFor ({"/tmp", "Name"}), juce::File());
 
     EXPECT_TRUE (manager().contains (presets));
     EXPECT_TRUE (manager().contains (presets.getChildFile ("a/b.tolvakor")));
@@ -354,17 +376,23 @@ TEST_F (PresetManagerTest, FoldersForTypedPathsNeverLeaveThePresetFolder)
 TEST_F (PresetManagerTest, FindsTheFileAPresetNameIsSavedTo)
 {
     writePreset ("old.tolvakor", "Wobble");
-    EXPECT_EQ (PresetManager::fileForName (presets, "Wobble"), presets.getChildFile ("old.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "Wobble"),
+               presets.getChildFile ("old.tolvakor"));
     EXPECT_EQ (PresetManager::fileForName (presets, "New"), presets.getChildFile ("New.tolvakor"));
 
     writePreset ("Bass.tolvakor", "Something Else");
-    EXPECT_EQ (PresetManager::fileForName (presets, "Bass"), presets.getChildFile ("Bass 2.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "Bass"),
+               presets.getChildFile ("Bass 2.tolvakor"));
     writePreset ("Bass 2.tolvakor", "And Another");
-    EXPECT_EQ (PresetManager::fileForName (presets, "Bass"), presets.getChildFile ("Bass 3.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "Bass"),
+               presets.getChildFile ("Bass 3.tolvakor"));
 
-    EXPECT_EQ (PresetManager::fileForName (presets, "~root"), presets.getChildFile ("root.tolvakor"));
-    EXPECT_EQ (PresetManager::fileForName (presets, "~/Bass"), presets.getChildFile ("Bass 3.tolvakor"));
-    EXPECT_EQ (PresetManager::fileForName (presets, "../../x"), presets.getChildFile ("....x.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "~root"),
+               presets.getChildFile ("root.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "~/Bass"),
+               presets.getChildFile ("Bass 3.tolvakor"));
+    EXPECT_EQ (PresetManager::fileForName (presets, "../../x"),
+               presets.getChildFile ("....x.tolvakor"));
 }
 
 TEST_F (PresetManagerTest, NamesFilesByTheirDocument)
@@ -387,5 +415,22 @@ TEST_F (PresetManagerTest, BuildsThePresetDocumentOfTheCurrentState)
 
     const auto named = manager().stateXml ("A \"quoted\" & <odd> name");
     EXPECT_EQ (named->getStringAttribute ("name"), "A \"quoted\" & <odd> name");
-    EXPECT_TRUE (named->toString().contains ("name=\"A &quot;quoted&quot; &amp; &lt;odd&gt; name\""));
+    EXPECT_TRUE (
+        named->toString().contains ("name=\"A &quot;quoted&quot; &amp; &lt;odd&gt; name\""));
+}
+
+TEST_F (PresetManagerTest, LoadingAUserPresetWhoseFileWentAwayFailsAndChangesNothing)
+{
+    writePreset ("Gone.tolvakor", "Gone");
+    manager().list();
+    const auto index = indexOf ("Gone");
+    ASSERT_EQ (index, factoryCount);
+    ASSERT_TRUE (manager().load (3));
+    set ("res", 21.0f);
+
+    presets.getChildFile ("Gone.tolvakor").deleteFile();
+    EXPECT_FALSE (manager().load (index));
+    EXPECT_EQ (manager().current, 3);
+    EXPECT_FLOAT_EQ (value ("res"), 21.0f);
+    EXPECT_TRUE (manager().isDirty()) << "the baseline is still the one of the loaded preset";
 }
