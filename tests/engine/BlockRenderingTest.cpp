@@ -416,3 +416,23 @@ TEST (BlockRendering, ABufferWithFewerChannelsThanTheBusesGetsOnlyWhatItHas)
         }
     }
 }
+
+TEST (BlockRendering, GlideCoversNinetyPercentOfTheIntervalInItsTime)
+{
+    struct Case
+    {
+        float ms;
+        int samples;
+        double fraction;
+    };
+    const Case cases[] = { { 0.0f, 1, 1.0 }, { 20.0f, 960, 0.9 }, { 100.0f, 4800, 0.9 } };
+    for (const auto& c : cases)
+    {
+        R rig (48000.0, 64);
+        rig.set ("glideTime", c.ms);
+        rig.render (4800, { { 0, R::on (40) } });
+        ASSERT_EQ (rig.voice().currentNote, 40.0);
+        rig.render (c.samples, { { 0, R::on (52) } });
+        EXPECT_NEAR (rig.voice().currentNote, 40.0 + 12.0 * c.fraction, 1e-6) << c.ms;
+    }
+}
