@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "presets/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/ParameterTable.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "presets/BylinesDocument.h"
 #include "presets/EmbeddedPresets.h"
 #include "presets/PresetFiles.h"
-#include "presets/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

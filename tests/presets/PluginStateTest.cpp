@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
-#include "presets/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "presets/PresetFiles.h"
 #include "engine/PluginProcessor.h"
 #include "presets/AppData.h"
-#include "presets/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

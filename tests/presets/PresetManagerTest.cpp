@@ -1,7 +1,7 @@
 #include "engine/PluginProcessor.h"
 #include "presets/BylinesDocument.h"
 #include "presets/FactoryPresets.h"
-#include "presets/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
