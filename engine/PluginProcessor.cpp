@@ -67,6 +67,8 @@ PluginProcessor::PluginProcessor()
       apvts (*this, nullptr, "TOLVAKOR", tolvakor::parameters::createLayout()),
       presetManager (apvts, tolvakor::appData::directory().getChildFile ("Presets"))
 {
+    meterFeed.start();
+
     for (auto& value : modDisplay)
         value.store (0.0f, std::memory_order_relaxed);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MeterFeed.h"
 #include "engine/Parameters.h"
 #include "engine/Smoother.h"
 #include "engine/Synth.h"
@@ -58,6 +59,10 @@ public:
     tolvakor::Wavetable wavetable;
 
     tolvakor::Synth synth;
+
+    // Analyses the output and the two path stems for the editor's meters on its own thread,
+    // which runs from the constructor until the destructor.
+    MeterFeed meterFeed;
 
     PresetManager presetManager;
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+namespace tolvakor
+{
+// Triggered oscilloscope of the two path stems. Both stems are kept in rings of 32768
+// samples. Each trace shows a window of F = 0.12 s (1536 to 16384 samples) reduced to 1536
+// points, each the mean of its slice. The window is centred on a trigger found within the
+// newest span = 0.04 s before the centre: the newest rising zero crossing of the sub stem, or
+// when the sub is silent or never crosses, the last rise of the drask stem from below -10 %
+// to above +10 % of its peak; without either the window simply ends at the newest samples.
+// After stem samples were dropped, the traces stand still until F + span fresh samples have
+// passed, so that the gap never shows. The samples read in the hop that notices the drop are
+// not counted: they were mostly queued before the gap.
+class StemScope
+{
+public:
+    static constexpr int ringSize = 32768;
+    static constexpr int tracePoints = 1536;
+
+    StemScope();
+
+    // Starts a hop: the received samples and their sums start from zero.
+    void beginHop() noexcept;
+    // Some stem samples were lost: freeze the traces for the window and the search span.
+    void freeze (double sampleRate) noexcept;
+    void append (const float* sub, const float* drask, int count) noexcept;
+
+    int received() const noexcept { return receivedCount; }
+    float rmsSub() const noexcept;
+    float rmsDrask() const noexcept;
+
+    // Writes the traces of this hop and returns true; while frozen, counts the hop's samples
+    // off the freeze and returns false, leaving the traces to the caller.
+    bool makeTraces (double sampleRate, float* subTrace, float* draskTrace) noexcept;
+
+    static int windowLength (double sampleRate) noexcept;
+    static int searchSpan (double sampleRate) noexcept;
+
+private:
+    int findTrigger (int window, int span) const noexcept;
+
+    std::vector<float> subHistory, draskHistory;
+    int historyWrite = 0;
+    int scopeFreeze = 0;
+    bool freezeCountsFromNextHop = false;
+    int receivedCount = 0;
+    double subSquares = 0.0, draskSquares = 0.0;
+};
+} // namespace tolvakor
