@@ -8,9 +8,10 @@ namespace tolvakor
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double sectionQ[4] = { 0.5097955791041592, 0.6013448869350453, 0.8999762231364156,
-                                 2.5629154477415055 };
+constexpr double sectionQ[4] = {0.5097955791041592, 0.6013448869350453, 0.8999762231364156,
+                                2.5629154477415055};
 constexpr double averagingMs = 250.0;
+constexpr double highestCrossover = 0.45; // of the rate
 constexpr double quietBand = 0.0000001;
 constexpr double quieterThanOther = 0.01;
 
@@ -37,15 +38,19 @@ void BandCorrelation::prepare (double sampleRate, int hopSize) noexcept
     const auto step = static_cast<int> (std::nearbyint (0.025 * sampleRate / hopSize));
     historyStep = step < 2 ? 1 : step;
     hopCounter = 0;
-    minima = { 1.0f, 1.0f };
+    minima = {1.0f, 1.0f};
     historyWrite = 0;
     historyCount = 0;
 }
 
 double BandCorrelation::setCrossover (float noteHz) noexcept
 {
-    const double t = noteHz >= 20.0f ? static_cast<double> (noteHz) * std::sqrt (2.0)
-                                     : static_cast<double> (defaultCrossoverHz);
+    // Bent far enough, a high note would put the crossover above the Nyquist frequency, where
+    // the design gives poles outside the unit circle and the band filters would run away for
+    // good; it stops just below.
+    const double t = std::min (noteHz >= 20.0f ? static_cast<double> (noteHz) * std::sqrt (2.0)
+                                               : static_cast<double> (defaultCrossoverHz),
+                               highestCrossover * rate);
     if (std::abs (t - lastCrossoverHz) >= 0.000000001)
     {
         lastCrossoverHz = t;
@@ -83,7 +88,8 @@ void BandCorrelation::design (double frequency) noexcept
     }
 }
 
-std::array<float, 2> BandCorrelation::process (const float* left, const float* right, int count) noexcept
+std::array<float, 2> BandCorrelation::process (const float* left, const float* right,
+                                               int count) noexcept
 {
     const double k = smoothing;
     const double fresh = 1.0 - k;
@@ -110,11 +116,12 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
 
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;
-    return { correlationOf (lowLeft, lowRight, lowCross, highMean),
-             correlationOf (highLeft, highRight, highCross, lowMean) };
+    return {correlationOf (lowLeft, lowRight, lowCross, highMean),
+            correlationOf (highLeft, highRight, highCross, lowMean)};
 }
 
-int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHistory, float* highHistory) noexcept
+int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHistory,
+                                    float* highHistory) noexcept
 {
     minima[0] = std::min (minima[0], values[0]);
     minima[1] = std::min (minima[1], values[1]);
@@ -126,7 +133,7 @@ int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHisto
         historyWrite = (historyWrite + 1) % historyLength;
         historyCount = std::min (historyCount + 1, historyLength);
         hopCounter = 0;
-        minima = { 1.0f, 1.0f };
+        minima = {1.0f, 1.0f};
     }
 
     const int oldest = (historyWrite - historyCount + historyLength) % historyLength;

@@ -7,8 +7,8 @@
 namespace tolvakor
 {
 // Stereo correlation in two bands split around the played note. The crossover at
-// t = noteHz x sqrt 2 (120 Hz without a note) is an 8th-order Butterworth low-pass and
-// high-pass, each four cascaded sections with Q = 1 / (2 cos((2k - 1) pi / 16)). Per band the
+// t = noteHz x sqrt 2 (120 Hz without a note, at most 0.45 fs) is an 8th-order Butterworth low-pass
+// and high-pass, each four cascaded sections with Q = 1 / (2 cos((2k - 1) pi / 16)). Per band the
 // products lowL lowR, lowL^2 and lowR^2 are averaged by a one-pole with a 250 ms time
 // constant, s = k s + (1 - k) v, and the correlation is C / sqrt(EL ER). A band too quiet to
 // measure (mean energy below 1e-7, or below 1 % of the other band's) reads 1.
@@ -51,7 +51,7 @@ private:
     double highLeft = 0.0, highRight = 0.0, highCross = 0.0;
 
     int historyStep = 2, hopCounter = 0;
-    std::array<float, 2> minima { 1.0f, 1.0f };
+    std::array<float, 2> minima {1.0f, 1.0f};
     std::array<float, historyLength> lowRing {}, highRing {};
     int historyWrite = 0, historyCount = 0;
 };

@@ -120,7 +120,8 @@ void NoteLoudness::prepare (double sampleRate) noexcept
 
 void NoteLoudness::finishMeasuredNote() noexcept
 {
-    const NoteLoudnessEntry entry { static_cast<float> (loudnessOf (noteEnergy / noteSamples)), measuredNote };
+    const NoteLoudnessEntry entry {static_cast<float> (loudnessOf (noteEnergy / noteSamples)),
+                                   measuredNote};
 
     if (finishedCount == maxEntries)
     {
@@ -133,7 +134,8 @@ void NoteLoudness::finishMeasuredNote() noexcept
     }
 }
 
-int NoteLoudness::process (int note, const float* left, const float* right, int count, List& shown) noexcept
+int NoteLoudness::process (int note, const float* left, const float* right, int count,
+                           List& shown) noexcept
 {
     if (note != measuredNote)
     {
@@ -156,7 +158,8 @@ int NoteLoudness::process (int note, const float* left, const float* right, int 
     if (finishedCount == maxEntries)
         return finishedCount;
 
-    shown[static_cast<size_t> (finishedCount)] = { static_cast<float> (loudnessOf (noteEnergy / noteSamples)), note };
+    shown[static_cast<size_t> (finishedCount)] = {
+        static_cast<float> (loudnessOf (noteEnergy / noteSamples)), note};
     return finishedCount + 1;
 }
 } // namespace tolvakor

@@ -9,7 +9,8 @@ namespace tolvakor
 {
 // ITU-R BS.1770 K-weighting of a stereo pair: per channel a high shelf of +4 dB above about
 // 1.68 kHz (the head's acoustic effect), then a second-order high-pass at about 38 Hz
-// (RLB weighting). At 997 Hz the pair adds 0.691 dB, which loudnessOf() takes off. energy() returns the sum of the squared weighted samples of both channels.
+// (RLB weighting). At 997 Hz the pair adds 0.691 dB, which loudnessOf() takes off. energy() returns
+// the sum of the squared weighted samples of both channels.
 struct KWeighting
 {
     Biquad shelfL, highPassL, shelfR, highPassR;

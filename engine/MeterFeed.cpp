@@ -6,11 +6,14 @@
 
 namespace
 {
-constexpr int workLength = 2048;
+constexpr int workLength = tolvakor::SpectrumAnalyser::fftSize;
 
 // Rates the analysis can be made for; anything else (0, negative, not a number) would give
 // unusable filters and window lengths, so the analysis stays at the rate it has.
-bool isUsableRate (double fs) noexcept { return std::isfinite (fs) && fs > 0.0 && fs <= 10000000.0; }
+bool isUsableRate (double fs) noexcept
+{
+    return std::isfinite (fs) && fs > 0.0 && fs <= 10000000.0;
+}
 
 void copyIntoRing (std::vector<float>& ring, int start, int size, const float* from) noexcept
 {
@@ -20,13 +23,13 @@ void copyIntoRing (std::vector<float>& ring, int start, int size, const float* f
 } // namespace
 
 MeterFeed::MeterFeed()
-    : juce::Thread ("Tolvakor meters"),
-      outputLeft (static_cast<size_t> (outputCapacity + 1), 0.0f),
-      outputRight (static_cast<size_t> (outputCapacity + 1), 0.0f),
-      stemSub (static_cast<size_t> (stemCapacity + 1), 0.0f),
-      stemDrask (static_cast<size_t> (stemCapacity + 1), 0.0f),
-      workLeft (static_cast<size_t> (workLength), 0.0f),
-      workRight (static_cast<size_t> (workLength), 0.0f)
+    : juce::Thread ("Tolvakor meters")
+    , outputLeft (static_cast<size_t> (outputCapacity + 1), 0.0f)
+    , outputRight (static_cast<size_t> (outputCapacity + 1), 0.0f)
+    , stemSub (static_cast<size_t> (stemCapacity + 1), 0.0f)
+    , stemDrask (static_cast<size_t> (stemCapacity + 1), 0.0f)
+    , workLeft (static_cast<size_t> (workLength), 0.0f)
+    , workRight (static_cast<size_t> (workLength), 0.0f)
 {
     setUpRate (48000.0);
 }
@@ -55,7 +58,8 @@ void MeterFeed::pushStems (const float* sub, const float* drask, int count) noex
 void MeterFeed::pushOutput (const float* left, const float* right, int count) noexcept
 {
     int start1, size1, start2, size2;
-    outputFifo.prepareToWrite (std::min (count, outputFifo.getFreeSpace()), start1, size1, start2, size2);
+    outputFifo.prepareToWrite (std::min (count, outputFifo.getFreeSpace()), start1, size1, start2,
+                               size2);
     copyIntoRing (outputLeft, start1, size1, left);
     copyIntoRing (outputRight, start1, size1, right);
     copyIntoRing (outputLeft, start2, size2, left + size1);
@@ -66,7 +70,7 @@ void MeterFeed::pushOutput (const float* left, const float* right, int count) no
 void MeterFeed::raisePeak (float level) noexcept
 {
     float stored = peakLevel.load();
-    while (level > stored && ! peakLevel.compare_exchange_weak (stored, level))
+    while (level > stored && !peakLevel.compare_exchange_weak (stored, level))
     {
     }
 }
@@ -79,7 +83,7 @@ void MeterFeed::copySnapshot (Snapshot& into) const
 
 void MeterFeed::analyseQueued()
 {
-    if (! analysisBegun)
+    if (!analysisBegun)
         beginAnalysis();
 
     while (analyseNextHop())
@@ -91,8 +95,8 @@ void MeterFeed::run()
 {
     beginAnalysis();
 
-    while (! threadShouldExit())
-        if (! analyseNextHop())
+    while (!threadShouldExit())
+        if (!analyseNextHop())
             wait (idleWaitMs);
 }
 
@@ -100,6 +104,7 @@ void MeterFeed::beginAnalysis()
 {
     std::fill (workLeft.begin(), workLeft.end(), 0.0f);
     std::fill (workRight.begin(), workRight.end(), 0.0f);
+    spectrum.resetLevels();
     analysisBegun = true;
 }
 
@@ -115,7 +120,7 @@ void MeterFeed::setUpRate (double fs)
 bool MeterFeed::analyseNextHop()
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
-    if (! (fs == analysisRate) && isUsableRate (fs))
+    if (!(fs == analysisRate) && isUsableRate (fs))
         setUpRate (fs);
 
     if (outputFifo.getNumReady() < hopSize)
@@ -129,17 +134,23 @@ void MeterFeed::analyseHop()
 {
     // Input: the newest 2048 output samples, the hop's 512 at the end.
     const int keep = workLength - hopSize;
-    std::memmove (workLeft.data(), workLeft.data() + hopSize, static_cast<size_t> (keep) * sizeof (float));
-    std::memmove (workRight.data(), workRight.data() + hopSize, static_cast<size_t> (keep) * sizeof (float));
+    std::memmove (workLeft.data(), workLeft.data() + hopSize,
+                  static_cast<size_t> (keep) * sizeof (float));
+    std::memmove (workRight.data(), workRight.data() + hopSize,
+                  static_cast<size_t> (keep) * sizeof (float));
 
     int start1, size1, start2, size2;
     outputFifo.prepareToRead (hopSize, start1, size1, start2, size2);
-    std::memcpy (workLeft.data() + keep, outputLeft.data() + start1, static_cast<size_t> (size1) * sizeof (float));
-    std::memcpy (workRight.data() + keep, outputRight.data() + start1, static_cast<size_t> (size1) * sizeof (float));
+    std::memcpy (workLeft.data() + keep, outputLeft.data() + start1,
+                 static_cast<size_t> (size1) * sizeof (float));
+    std::memcpy (workRight.data() + keep, outputRight.data() + start1,
+                 static_cast<size_t> (size1) * sizeof (float));
     if (size2 > 0)
     {
-        std::memcpy (workLeft.data() + keep + size1, outputLeft.data() + start2, static_cast<size_t> (size2) * sizeof (float));
-        std::memcpy (workRight.data() + keep + size1, outputRight.data() + start2, static_cast<size_t> (size2) * sizeof (float));
+        std::memcpy (workLeft.data() + keep + size1, outputLeft.data() + start2,
+                     static_cast<size_t> (size2) * sizeof (float));
+        std::memcpy (workRight.data() + keep + size1, outputRight.data() + start2,
+                     static_cast<size_t> (size2) * sizeof (float));
     }
 
     const float* newLeft = workLeft.data() + keep;
@@ -150,17 +161,21 @@ void MeterFeed::analyseHop()
     hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
     hop.currentNote = currentNote.load (std::memory_order_relaxed);
 
+    spectrum.analyse (workLeft.data(), workRight.data(), analysisRate);
+    hop.spectrumDb = spectrum.levels();
+
     hop.crossoverHz = static_cast<float> (correlation.setCrossover (hop.noteHz));
     hop.correlation = correlation.process (newLeft, newRight, hopSize);
-    hop.correlationHistoryCount = correlation.updateHistory (hop.correlation, hop.correlationHistoryA.data(),
-                                                             hop.correlationHistoryB.data());
+    hop.correlationHistoryCount = correlation.updateHistory (
+        hop.correlation, hop.correlationHistoryA.data(), hop.correlationHistoryB.data());
 
     hop.momentaryLufs = momentary.process (newLeft, newRight, hopSize);
     momentaryLufs.store (hop.momentaryLufs, std::memory_order_relaxed);
 
     // The note is read again here: the audio thread may have moved on since the hop began.
     const int note = currentNote.load (std::memory_order_relaxed);
-    hop.noteLoudnessCount = noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
+    hop.noteLoudnessCount =
+        noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
 
     readStems();
 
@@ -188,7 +203,7 @@ void MeterFeed::readStems()
     hop.rmsSub = scope.received() > 0 ? scope.rmsSub() : snapshot.rmsSub;
     hop.rmsDrask = scope.received() > 0 ? scope.rmsDrask() : snapshot.rmsDrask;
 
-    if (! scope.makeTraces (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data()))
+    if (!scope.makeTraces (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data()))
     {
         hop.scopeSub = snapshot.scopeSub;
         hop.scopeDrask = snapshot.scopeDrask;

@@ -2,6 +2,7 @@
 
 #include "engine/BandCorrelation.h"
 #include "engine/LoudnessMeter.h"
+#include "engine/SpectrumAnalyser.h"
 #include "engine/StemScope.h"
 
 #include <array>
@@ -22,7 +23,7 @@ public:
     static constexpr int hopSize = 512;
     static constexpr int outputCapacity = 16384;
     static constexpr int stemCapacity = 65536;
-    static constexpr int spectrumBands = 128;
+    static constexpr int spectrumBands = tolvakor::SpectrumAnalyser::numBands;
     static constexpr int historyLength = tolvakor::BandCorrelation::historyLength;
     static constexpr int noteListLength = tolvakor::NoteLoudness::maxEntries;
     static constexpr int scopePoints = tolvakor::StemScope::tracePoints;
@@ -34,7 +35,7 @@ public:
     struct Snapshot
     {
         std::array<float, spectrumBands> spectrumDb {};
-        std::array<float, 2> correlation { 1.0f, 1.0f };
+        std::array<float, 2> correlation {1.0f, 1.0f};
         float crossoverHz = tolvakor::BandCorrelation::defaultCrossoverHz;
         std::array<float, historyLength> correlationHistoryA {};
         std::array<float, historyLength> correlationHistoryB {};
@@ -81,19 +82,19 @@ public:
     void analyseQueued();
 
     // Written by the audio thread.
-    std::atomic<int> stemDrops { 0 };
-    std::atomic<float> noteHz { 0.0f };
-    std::atomic<float> cutoffHz { 0.0f };
-    std::atomic<int> currentNote { -1 };
-    std::atomic<float> peakLevel { 0.0f };
+    std::atomic<int> stemDrops {0};
+    std::atomic<float> noteHz {0.0f};
+    std::atomic<float> cutoffHz {0.0f};
+    std::atomic<int> currentNote {-1};
+    std::atomic<float> peakLevel {0.0f};
 
     // Written by prepareToPlay, followed by notify().
-    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<double> sampleRate {48000.0};
 
     // Published by the meter thread.
     juce::CriticalSection snapshotLock;
     Snapshot snapshot;
-    std::atomic<float> momentaryLufs { -100.0f };
+    std::atomic<float> momentaryLufs {-100.0f};
 
 private:
     void run() override;
@@ -106,9 +107,9 @@ private:
 
     // An AbstractFifo keeps one slot free to tell full from empty, so each is one larger than
     // the capacity it must really hold.
-    juce::AbstractFifo outputFifo { outputCapacity + 1 };
+    juce::AbstractFifo outputFifo {outputCapacity + 1};
     std::vector<float> outputLeft, outputRight;
-    juce::AbstractFifo stemFifo { stemCapacity + 1 };
+    juce::AbstractFifo stemFifo {stemCapacity + 1};
     std::vector<float> stemSub, stemDrask;
 
     double analysisRate = 48000.0;
@@ -116,6 +117,7 @@ private:
     std::vector<float> workLeft, workRight;
     Snapshot hop;
 
+    tolvakor::SpectrumAnalyser spectrum;
     tolvakor::BandCorrelation correlation;
     tolvakor::MomentaryLoudness momentary;
     tolvakor::NoteLoudness noteLoudness;

@@ -11,7 +11,10 @@ constexpr int ringMask = StemScope::ringSize - 1;
 constexpr float audibleLevel = 0.0001f;
 constexpr float draskTriggerFraction = 0.1f;
 
-inline int wrap (int position) noexcept { return static_cast<int> (static_cast<unsigned> (position) & ringMask); }
+inline int wrap (int position) noexcept
+{
+    return static_cast<int> (static_cast<unsigned> (position) & ringMask);
+}
 
 float peakOver (const std::vector<float>& ring, int from, int count) noexcept
 {
@@ -23,7 +26,8 @@ float peakOver (const std::vector<float>& ring, int from, int count) noexcept
 } // namespace
 
 StemScope::StemScope()
-    : subHistory (static_cast<size_t> (ringSize), 0.0f), draskHistory (static_cast<size_t> (ringSize), 0.0f)
+    : subHistory (static_cast<size_t> (ringSize), 0.0f)
+    , draskHistory (static_cast<size_t> (ringSize), 0.0f)
 {
 }
 
@@ -34,7 +38,8 @@ int StemScope::windowLength (double sampleRate) noexcept
 
 int StemScope::searchSpan (double sampleRate) noexcept
 {
-    return std::min (static_cast<int> (std::nearbyint (0.04 * sampleRate)), ringSize - 1 - windowLength (sampleRate));
+    return std::min (static_cast<int> (std::nearbyint (0.04 * sampleRate)),
+                     ringSize - 1 - windowLength (sampleRate));
 }
 
 void StemScope::beginHop() noexcept
@@ -89,7 +94,8 @@ int StemScope::findTrigger (int window, int span) const noexcept
             if (sub (d - 1) < 0.0f && sub (d) >= 0.0f)
                 return d;
 
-    const float threshold = draskTriggerFraction * peakOver (draskHistory, searchedFrom, searchedCount);
+    const float threshold =
+        draskTriggerFraction * peakOver (draskHistory, searchedFrom, searchedCount);
     int trigger = c0;
     if (threshold > audibleLevel)
     {
@@ -113,7 +119,7 @@ bool StemScope::makeTraces (double sampleRate, float* subTrace, float* draskTrac
 {
     if (scopeFreeze > 0)
     {
-        if (! freezeCountsFromNextHop)
+        if (!freezeCountsFromNextHop)
             scopeFreeze = std::max (scopeFreeze - receivedCount, 0);
         freezeCountsFromNextHop = false;
         return false;

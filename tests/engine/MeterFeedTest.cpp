@@ -125,7 +125,8 @@ TEST (MeterFeed, RunningThreadAnalysesQueuedOutputAndPublishesIt)
     for (int hop = 0; hop < 8; ++hop)
     {
         for (int i = 0; i < MeterFeed::hopSize; ++i, ++clock)
-            l[static_cast<size_t> (i)] = r[static_cast<size_t> (i)] = sine (997.0, 48000.0, clock, 0.5);
+            l[static_cast<size_t> (i)] = r[static_cast<size_t> (i)] =
+                sine (997.0, 48000.0, clock, 0.5);
         feed.pushOutput (l.data(), r.data(), MeterFeed::hopSize);
     }
     waitUntilAnalysed (feed);
@@ -163,7 +164,7 @@ TEST (MeterFeed, NewRateTakesEffectBeforeTheNextHop)
 
 TEST (MeterFeed, UnusableRatesAreIgnored)
 {
-    for (double rate : { 0.0, -44100.0, std::nan (""), std::numeric_limits<double>::infinity() })
+    for (double rate : {0.0, -44100.0, std::nan (""), std::numeric_limits<double>::infinity()})
     {
         MeterFeed feed;
         feed.sampleRate = rate;
@@ -240,7 +241,8 @@ TEST (MeterFeed, ScopesStandStillAfterADropUntilTheGapHasPassedTheWindow)
     const int span = tolvakor::StemScope::searchSpan (fs);
     long stemClock = 0;
 
-    const auto pushStemSine = [&] (double hz, int count) {
+    const auto pushStemSine = [&] (double hz, int count)
+    {
         std::vector<float> sub (64), drask (64);
         for (int done = 0; done < count; done += 64)
         {
@@ -292,8 +294,12 @@ TEST (MeterFeed, ScopesStandStillAfterADropUntilTheGapHasPassedTheWindow)
 TEST (MeterFeed, PeakOnlyRisesUntilTakenWithAnExchange)
 {
     MeterFeed feed;
-    struct Step { float level; float expected; };
-    const Step steps[] = { { 0.5f, 0.5f }, { 0.3f, 0.5f }, { 0.75f, 0.75f }, { 0.0f, 0.75f } };
+    struct Step
+    {
+        float level;
+        float expected;
+    };
+    const Step steps[] = {{0.5f, 0.5f}, {0.3f, 0.5f}, {0.75f, 0.75f}, {0.0f, 0.75f}};
     for (const auto& step : steps)
     {
         feed.raisePeak (step.level);
@@ -305,10 +311,12 @@ TEST (MeterFeed, PeakOnlyRisesUntilTakenWithAnExchange)
     // Raised from several threads at once, the largest value wins.
     std::vector<std::thread> raisers;
     for (int t = 0; t < 4; ++t)
-        raisers.emplace_back ([&feed, t] {
-            for (int i = 0; i < 10000; ++i)
-                feed.raisePeak (static_cast<float> ((i * 7 + t) % 1000) / 1000.0f);
-        });
+        raisers.emplace_back (
+            [&feed, t]
+            {
+                for (int i = 0; i < 10000; ++i)
+                    feed.raisePeak (static_cast<float> ((i * 7 + t) % 1000) / 1000.0f);
+            });
     for (auto& r : raisers)
         r.join();
     EXPECT_EQ (feed.peakLevel.load(), 0.999f);
@@ -321,26 +329,29 @@ TEST (MeterFeed, EverySnapshotAReaderCopiesIsWhole)
     MeterFeed feed;
     feed.start();
 
-    std::atomic<bool> done { false };
-    std::atomic<int> copies { 0 }, torn { 0 };
-    std::thread reader ([&] {
-        MeterFeed::Snapshot s;
-        while (! done.load())
+    std::atomic<bool> done {false};
+    std::atomic<int> copies {0}, torn {0};
+    std::thread reader (
+        [&]
         {
-            feed.copySnapshot (s);
-            copies.fetch_add (1);
-            if (s.currentNote < 0)
-                continue;
-            const float k = static_cast<float> (s.currentNote);
-            const bool whole = s.noteHz == 100.0f + k && s.cutoffHz == 1000.0f + k
-                               && std::abs (s.crossoverHz - (100.0f + k) * std::sqrt (2.0f)) < 0.01f
-                               && std::abs (s.rmsSub - k / 1000.0f) < 1e-5f
-                               && std::abs (s.rmsDrask - k / 2000.0f) < 1e-5f
-                               && std::abs (s.scopeSub.back() - k / 1000.0f) < 1e-5f;
-            if (! whole)
-                torn.fetch_add (1);
-        }
-    });
+            MeterFeed::Snapshot s;
+            while (!done.load())
+            {
+                feed.copySnapshot (s);
+                copies.fetch_add (1);
+                if (s.currentNote < 0)
+                    continue;
+                const float k = static_cast<float> (s.currentNote);
+                const bool whole =
+                    s.noteHz == 100.0f + k && s.cutoffHz == 1000.0f + k &&
+                    std::abs (s.crossoverHz - (100.0f + k) * std::sqrt (2.0f)) < 0.01f &&
+                    std::abs (s.rmsSub - k / 1000.0f) < 1e-5f &&
+                    std::abs (s.rmsDrask - k / 2000.0f) < 1e-5f &&
+                    std::abs (s.scopeSub.back() - k / 1000.0f) < 1e-5f;
+                if (!whole)
+                    torn.fetch_add (1);
+            }
+        });
 
     std::vector<float> out (MeterFeed::hopSize, 0.1f);
     for (int k = 0; k < 300; ++k)

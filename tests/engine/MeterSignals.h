@@ -11,7 +11,8 @@ constexpr double pi = 3.14159265358979323846;
 
 inline float sine (double hz, double fs, long n, double amplitude = 1.0, double phase = 0.0)
 {
-    return static_cast<float> (amplitude * std::sin (2.0 * pi * hz * static_cast<double> (n) / fs + phase));
+    return static_cast<float> (amplitude *
+                               std::sin (2.0 * pi * hz * static_cast<double> (n) / fs + phase));
 }
 
 // Plays a stereo signal into a feed whose thread is not running, one hop at a time, analysing
