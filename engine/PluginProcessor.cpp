@@ -4,6 +4,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -115,7 +116,8 @@ void PluginProcessor::setUpForRate (double fs)
     synth.setKnockAmount (param (pKnock) * 0.01);
     synth.prepare (fs, wavetable);
 
-    // Meter feed: hand it the new rate and wake its thread here.
+    meterFeed.sampleRate.store (fs, std::memory_order_relaxed);
+    meterFeed.notify();
 
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
@@ -349,15 +351,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         draskStems[static_cast<size_t> (stemCount)] = static_cast<float> (out.draskStem);
         if (++stemCount == static_cast<int> (subStems.size()))
         {
-            // Meter feed: hand over the 64 stem samples here.
+            meterFeed.pushStems (subStems.data(), draskStems.data(), stemCount);
             stemCount = 0;
         }
     }
 
     if (stemCount > 0)
-    {
-        // Meter feed: hand over the remaining stem samples here.
-    }
+        meterFeed.pushStems (subStems.data(), draskStems.data(), stemCount);
 
     const auto& display = voice.displayOffsets;
     modDisplay[0].store (static_cast<float> (display[0]), std::memory_order_relaxed);
@@ -367,7 +367,20 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     if (numSamples > 0 && numChannels > 0)
     {
-        // Meter feed: note and cutoff frequencies, current note, peak and the main output here.
+        const double noteHz = tolvakor::Voice::noteToHz (voice.currentNote + voice.bend);
+        meterFeed.noteHz.store (static_cast<float> (noteHz), std::memory_order_relaxed);
+        meterFeed.cutoffHz.store (static_cast<float> (voice.cutoffHz), std::memory_order_relaxed);
+        meterFeed.currentNote.store (voice.topNote(), std::memory_order_relaxed);
+
+        // The main output as the meters see it: left and right, or the one channel twice.
+        const float* outL = buffer.getReadPointer (0);
+        const float* outR =
+            mainChannels >= 2 && numChannels >= 2 ? buffer.getReadPointer (1) : outL;
+        float peak = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max ({ peak, std::abs (outL[i]), std::abs (outR[i]) });
+        meterFeed.raisePeak (peak);
+        meterFeed.pushOutput (outL, outR, numSamples);
     }
 
     // Events at or past the block's end take effect from the next block.
