@@ -13,15 +13,71 @@ namespace
 // Index of each parameter in the layout (and in rawValues).
 enum ParameterIndex
 {
-    pMode, pGlideTime, pGlideLegato, pBendRange, pVelocity, pDraskPos, pDraskLevel, pSubWave,
-    pSubOct, pSubLevel, pSubDrive, pSubRelOfs, pDraskDrop, pDraskDropMs, pCutoffSemis, pKeytrack,
-    pRes, pFltDrive, pLfoRate, pLfoSync, pLfoDiv, pLfoTrigger, pLfoShape, pEnvAttack, pEnvDecay,
-    pEnvSustain, pEnvRelease, pLfoToPos, pLfoToCut, pLfoToRes, pLfoToDrv, pEnvToPos, pEnvToCut,
-    pEnvToRes, pEnvToDrv, pWheelToPos, pWheelToCut, pWheelToRes, pWheelToDrv, pShapeFlavor,
-    pShapeDrive, pShapeBias, pShapeMix, pCleanupMode, pCleanupHz, pUniVoices, pUniDetune,
-    pUniSpread, pChorusOn, pChorusStereo, pChorusRate, pChorusDepth, pChorusMix, pHaasMs,
-    pHaasLevel, pTiltSubDb, pTiltDraskDb, pTiltPivot, pAmpAttack, pAmpDecay, pAmpSustain,
-    pAmpRelease, pKnock, pOutTrim, pSoftClipOn
+    pMode,
+    pGlideTime,
+    pGlideLegato,
+    pBendRange,
+    pVelocity,
+    pDraskPos,
+    pDraskLevel,
+    pSubWave,
+    pSubOct,
+    pSubLevel,
+    pSubDrive,
+    pSubRelOfs,
+    pDraskDrop,
+    pDraskDropMs,
+    pCutoffSemis,
+    pKeytrack,
+    pRes,
+    pFltDrive,
+    pLfoRate,
+    pLfoSync,
+    pLfoDiv,
+    pLfoTrigger,
+    pLfoShape,
+    pEnvAttack,
+    pEnvDecay,
+    pEnvSustain,
+    pEnvRelease,
+    pLfoToPos,
+    pLfoToCut,
+    pLfoToRes,
+    pLfoToDrv,
+    pEnvToPos,
+    pEnvToCut,
+    pEnvToRes,
+    pEnvToDrv,
+    pWheelToPos,
+    pWheelToCut,
+    pWheelToRes,
+    pWheelToDrv,
+    pShapeFlavor,
+    pShapeDrive,
+    pShapeBias,
+    pShapeMix,
+    pCleanupMode,
+    pCleanupHz,
+    pUniVoices,
+    pUniDetune,
+    pUniSpread,
+    pChorusOn,
+    pChorusStereo,
+    pChorusRate,
+    pChorusDepth,
+    pChorusMix,
+    pHaasMs,
+    pHaasLevel,
+    pTiltSubDb,
+    pTiltDraskDb,
+    pTiltPivot,
+    pAmpAttack,
+    pAmpDecay,
+    pAmpSustain,
+    pAmpRelease,
+    pKnock,
+    pOutTrim,
+    pSoftClipOn
 };
 static_assert (pSoftClipOn + 1 == tolvakor::parameters::numParameters);
 
@@ -33,15 +89,15 @@ struct SmoothedParameter
 };
 
 constexpr SmoothedParameter smoothed[34] = {
-    { pCutoffSemis, 1.0 }, { pKeytrack, 0.01 },  { pRes, 0.01 },        { pFltDrive, 1.0 },
-    { pLfoToPos, 0.01 },   { pLfoToCut, 1.0 },   { pLfoToRes, 0.01 },   { pLfoToDrv, 0.01 },
-    { pEnvToPos, 0.01 },   { pEnvToCut, 1.0 },   { pEnvToRes, 0.01 },   { pEnvToDrv, 0.01 },
-    { pWheelToPos, 0.01 }, { pWheelToCut, 1.0 }, { pWheelToRes, 0.01 }, { pWheelToDrv, 0.01 },
-    { pShapeDrive, 1.0 },  { pShapeBias, 0.01 }, { pShapeMix, 0.01 },   { pSubLevel, 1.0 },
-    { pDraskLevel, 1.0 },  { pSubDrive, 0.01 },  { pDraskPos, 0.01 },   { pOutTrim, 1.0 },
-    { pUniDetune, 1.0 },   { pUniSpread, 0.01 }, { pChorusDepth, 0.01 }, { pChorusMix, 0.01 },
-    { pHaasMs, 1.0 },      { pHaasLevel, 0.01 }, { pTiltSubDb, 1.0 },   { pTiltDraskDb, 1.0 },
-    { pKnock, 0.01 },      { pDraskDrop, 1.0 },
+    {pCutoffSemis, 1.0}, {pKeytrack, 0.01},  {pRes, 0.01},         {pFltDrive, 1.0},
+    {pLfoToPos, 0.01},   {pLfoToCut, 1.0},   {pLfoToRes, 0.01},    {pLfoToDrv, 0.01},
+    {pEnvToPos, 0.01},   {pEnvToCut, 1.0},   {pEnvToRes, 0.01},    {pEnvToDrv, 0.01},
+    {pWheelToPos, 0.01}, {pWheelToCut, 1.0}, {pWheelToRes, 0.01},  {pWheelToDrv, 0.01},
+    {pShapeDrive, 1.0},  {pShapeBias, 0.01}, {pShapeMix, 0.01},    {pSubLevel, 1.0},
+    {pDraskLevel, 1.0},  {pSubDrive, 0.01},  {pDraskPos, 0.01},    {pOutTrim, 1.0},
+    {pUniDetune, 1.0},   {pUniSpread, 0.01}, {pChorusDepth, 0.01}, {pChorusMix, 0.01},
+    {pHaasMs, 1.0},      {pHaasLevel, 0.01}, {pTiltSubDb, 1.0},    {pTiltDraskDb, 1.0},
+    {pKnock, 0.01},      {pDraskDrop, 1.0},
 };
 
 // The drask chain's two cascaded half-band stages delay by 72 samples; everything else is
@@ -64,9 +120,9 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 }
 
 PluginProcessor::PluginProcessor()
-    : juce::AudioProcessor (busLayout()),
-      apvts (*this, nullptr, "TOLVAKOR", tolvakor::parameters::createLayout()),
-      presetManager (apvts, tolvakor::appData::directory().getChildFile ("Presets"))
+    : juce::AudioProcessor (busLayout())
+    , apvts (*this, nullptr, "TOLVAKOR", tolvakor::parameters::createLayout())
+    , presetManager (apvts, tolvakor::appData::directory().getChildFile ("Presets"))
 {
     meterFeed.start();
 
@@ -105,12 +161,14 @@ void PluginProcessor::setUpForRate (double fs)
 {
     RawBlock raw;
     readParameters (raw);
-    auto param = [&raw] (int index) { return static_cast<double> (raw[static_cast<size_t> (index)]); };
+    auto param = [&raw] (int index)
+    { return static_cast<double> (raw[static_cast<size_t> (index)]); };
 
     // The cleanup filter and the tilt start from the settings in force now.
-    synth.setPostChainSettings (param (pCleanupMode) < 0.5, param (pCleanupHz), param (pChorusOn) > 0.5,
-                                param (pChorusStereo) > 0.5, std::max (0.0, param (pChorusRate)),
-                                param (pTiltPivot), param (pSoftClipOn) > 0.5);
+    synth.setPostChainSettings (param (pCleanupMode) < 0.5, param (pCleanupHz),
+                                param (pChorusOn) > 0.5, param (pChorusStereo) > 0.5,
+                                std::max (0.0, param (pChorusRate)), param (pTiltPivot),
+                                param (pSoftClipOn) > 0.5);
     // The knock's coefficients are made for the amount in force now, so that a note on the very
     // first sample after the preparation already knocks.
     synth.setKnockAmount (param (pKnock) * 0.01);
@@ -123,7 +181,8 @@ void PluginProcessor::setUpForRate (double fs)
     {
         auto& s = smoothers[i];
         s.setRateAndTime (fs, 20.0);
-        s.snapTo (static_cast<double> (raw[static_cast<size_t> (smoothed[i].index)]) * smoothed[i].scale);
+        s.snapTo (static_cast<double> (raw[static_cast<size_t> (smoothed[i].index)]) *
+                  smoothed[i].scale);
     }
 }
 
@@ -133,7 +192,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 
     // A rate of 0, a negative one or one that is not a number would poison every coefficient;
     // keep the rate the engine has.
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+    if (!std::isfinite (sampleRate) || sampleRate <= 0.0)
         return;
     if (sampleRate == preparedRate)
         return;
@@ -159,7 +218,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     RawBlock raw;
     readParameters (raw);
-    auto param = [&raw] (int index) { return static_cast<double> (raw[static_cast<size_t> (index)]); };
+    auto param = [&raw] (int index)
+    { return static_cast<double> (raw[static_cast<size_t> (index)]); };
 
     // Tempo and transport.
     hostBpm = 120.0;
@@ -189,7 +249,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             }
         }
     }
-    if (! following)
+    if (!following)
         expectedPpq = -1.0;
 
     // Discrete settings, read once per block before any note of the block is handled.
@@ -303,7 +363,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         modulation.position = sm[22].value;
         for (int source = 0; source < 3; ++source)
             for (int destination = 0; destination < 4; ++destination)
-                modulation.depths[source][destination] = sm[static_cast<size_t> (4 + source * 4 + destination)].value;
+                modulation.depths[source][destination] =
+                    sm[static_cast<size_t> (4 + source * 4 + destination)].value;
         synth.modulate (pitch, modulation);
 
         const double dropRatio = synth.advanceDrop (f);
@@ -378,7 +439,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             mainChannels >= 2 && numChannels >= 2 ? buffer.getReadPointer (1) : outL;
         float peak = 0.0f;
         for (int i = 0; i < numSamples; ++i)
-            peak = std::max ({ peak, std::abs (outL[i]), std::abs (outR[i]) });
+            peak = std::max ({peak, std::abs (outL[i]), std::abs (outR[i])});
         meterFeed.raisePeak (peak);
         meterFeed.pushOutput (outL, outR, numSamples);
     }
@@ -393,10 +454,7 @@ bool PluginProcessor::acceptsMidi() const { return true; }
 bool PluginProcessor::producesMidi() const { return false; }
 bool PluginProcessor::isMidiEffect() const { return false; }
 
-void PluginProcessor::reset()
-{
-    synth.reset();
-}
+void PluginProcessor::reset() { synth.reset(); }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
@@ -467,7 +525,8 @@ int readProgram (const juce::String& text)
 // its end.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < stateHeaderBytes + 1 || sizeInBytes > tolvakor::presets::maximumFileBytes)
+    if (data == nullptr || sizeInBytes < stateHeaderBytes + 1 ||
+        sizeInBytes > tolvakor::presets::maximumFileBytes)
         return {};
 
     const auto* bytes = static_cast<const char*> (data);
@@ -490,7 +549,7 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBy
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto tree = apvts.copyState();
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
 
     auto xml = tree.createXml();
@@ -508,7 +567,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto xml = readStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto program = readProgram (xml->getStringAttribute ("program", "0"));
@@ -517,7 +576,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     xml->removeAttribute ("presetPath");
 
     auto scale = xml->hasAttribute ("editorScale") ? xml->getDoubleAttribute ("editorScale") : 1.0;
-    if (! std::isfinite (scale))
+    if (!std::isfinite (scale))
         scale = 1.0;
     editorScale.store (juce::jmax (0.5f, juce::jmin (1.5f, static_cast<float> (scale))));
     xml->removeAttribute ("editorScale");
@@ -576,7 +635,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
-    if (! layout.inputBuses.isEmpty() || layout.outputBuses.size() != 3)
+    if (!layout.inputBuses.isEmpty() || layout.outputBuses.size() != 3)
         return false;
 
     if (layout.outputBuses[0] != juce::AudioChannelSet::stereo())
@@ -585,7 +644,7 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     for (int bus = 1; bus < 3; ++bus)
     {
         const auto& set = layout.outputBuses[bus];
-        if (! set.isDisabled() && set != juce::AudioChannelSet::stereo())
+        if (!set.isDisabled() && set != juce::AudioChannelSet::stereo())
             return false;
     }
 

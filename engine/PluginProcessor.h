@@ -51,7 +51,7 @@ public:
     double expectedPpq = -1.0;
     double preparedRate = 0.0;
     int currentProgram = 0;
-    std::atomic<float> editorScale { 1.0f };
+    std::atomic<float> editorScale {1.0f};
 
     juce::AudioProcessorValueTreeState apvts;
 

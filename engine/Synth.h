@@ -181,8 +181,8 @@ public:
         base.driveDb = in.shaperDriveDb;
         base.position = in.position;
         const auto& d = in.depths;
-        const ModDepths depth { d[0][0], d[0][1], d[0][2], d[0][3], d[1][0], d[1][1],
-                                d[1][2], d[1][3], d[2][0], d[2][1], d[2][2], d[2][3] };
+        const ModDepths depth {d[0][0], d[0][1], d[0][2], d[0][3], d[1][0], d[1][1],
+                               d[1][2], d[1][3], d[2][0], d[2][1], d[2][2], d[2][3]};
         const auto t = ModTargets::compute (base, depth, env, lfo, w, pitch, voice.sampleRate);
 
         voice.cutoffHz = t.cutoffHz;
@@ -197,8 +197,8 @@ public:
         const double drive = std::exp2 (t.driveDb / 6.020599913279624);
         for (auto& element : voice.unison)
             element.chain.shaper.setDrive (drive);
-        voice.displayOffsets = { t.displayPosition, t.displayCutoff, t.displayResonance,
-                                 t.displayDrive };
+        voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
+                                t.displayDrive};
     }
 
     // Start-of-note drop of the drask layer; returns the frequency ratio it adds.
@@ -210,10 +210,10 @@ public:
     inline void renderDrask (double f, double dropRatio, double& left, double& right) noexcept
     {
         left = right = 0.0;
-        const bool active = ! voice.ampEnv.isIdle() || voice.alignedAmp > 0.0;
-        if (! active)
+        const bool active = !voice.ampEnv.isIdle() || voice.alignedAmp > 0.0;
+        if (!active)
         {
-            if (! voice.draskFlushed)
+            if (!voice.draskFlushed)
             {
                 for (auto& element : voice.unison)
                     element.chain.reset();
@@ -259,7 +259,7 @@ public:
     inline double renderSub (double f) noexcept
     {
         double y = 0.0;
-        if (! voice.subEnv.isIdle() || voice.alignedSub > 0.0)
+        if (!voice.subEnv.isIdle() || voice.alignedSub > 0.0)
         {
             voice.subFlushed = false;
             auto& sub = voice.sub;
@@ -267,7 +267,7 @@ public:
             p -= std::floor (p);
             y = sub.process (p, f / sub.divisor);
         }
-        else if (! voice.subFlushed)
+        else if (!voice.subFlushed)
         {
             voice.sub.flush();
             voice.subFlushed = true;

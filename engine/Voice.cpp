@@ -8,7 +8,7 @@ namespace
 {
 // Start phases of unison elements 1..6: spread over the cycle by the golden ratio, so the
 // copies do not start in phase and the attack does not sum to one loud spike.
-constexpr double unisonStartPhases[6] = { 0.618, 0.236, 0.854, 0.472, 0.09, 0.708 };
+constexpr double unisonStartPhases[6] = {0.618, 0.236, 0.854, 0.472, 0.09, 0.708};
 } // namespace
 
 Voice::Voice() noexcept
@@ -165,7 +165,7 @@ void Voice::setSustainPedal (bool down) noexcept
     for (int i = soundingCount - 1; i >= 0; --i)
     {
         const int note = soundingNotes[static_cast<size_t> (i)];
-        if (! contains (heldNotes, heldCount, note))
+        if (!contains (heldNotes, heldCount, note))
             remove (soundingNotes, soundingCount, note);
     }
     releaseIfChanged (previousTop);
@@ -193,7 +193,7 @@ void Voice::updateUnison() noexcept
 
     const double h = std::floor (n / 2.0);
     // Centre, then alternately left and right, one step further out every pair.
-    constexpr double steps[kMaxUnison] = { 0.0, -1.0, 1.0, -2.0, 2.0, -3.0, 3.0 };
+    constexpr double steps[kMaxUnison] = {0.0, -1.0, 1.0, -2.0, 2.0, -3.0, 3.0};
     for (int k = 0; k < kMaxUnison; ++k)
     {
         auto& element = unison[static_cast<size_t> (k)];
@@ -221,7 +221,7 @@ void Voice::setSampleRate (double fs) noexcept
     }
     updateUnison();
 
-    for (auto* env : { &ampEnv, &subEnv, &modEnv })
+    for (auto* env : {&ampEnv, &subEnv, &modEnv})
     {
         env->sampleRate = fs;
         env->clear();

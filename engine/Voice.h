@@ -155,7 +155,10 @@ public:
     void setPitchBend (int value14) noexcept;
     void releaseIfChanged (int previousTop) noexcept;
 
-    int topNote() const noexcept { return soundingCount > 0 ? soundingNotes[static_cast<size_t> (soundingCount - 1)] : -1; }
+    int topNote() const noexcept
+    {
+        return soundingCount > 0 ? soundingNotes[static_cast<size_t> (soundingCount - 1)] : -1;
+    }
 
     // --- settings ----------------------------------------------------------------------------
 
