@@ -16,6 +16,19 @@
 
 namespace tolvakor
 {
+// Moves a phase in [0, 1) on by inc and counts every whole wrap, forwards or backwards, in
+// cycles: the sub path derives its octave-down phase from the fundamental's count.
+inline void advancePhase (double& phase, std::int64_t& cycles, double inc) noexcept
+{
+    phase += inc;
+    if (phase >= 1.0 || phase < 0.0)
+    {
+        const double n = std::floor (phase);
+        phase -= n;
+        cycles += static_cast<std::int64_t> (n);
+    }
+}
+
 // One copy of the drask layer: its own phase accumulator (phase += freq / sampleRate, whole
 // wraps counted in cycles), its oversampled chain, its frequency ratio to the fundamental and
 // its constant-power pan gains. Element 0 plays on the voice's fundamental phase instead of
@@ -38,13 +51,7 @@ struct UnisonElement
     {
         freq = frequency;
         inc = freq / sampleRate;
-        phase += inc;
-        if (phase >= 1.0 || phase < 0.0)
-        {
-            const double n = std::floor (phase);
-            phase -= n;
-            cycles += static_cast<std::int64_t> (n);
-        }
+        advancePhase (phase, cycles, inc);
     }
 };
 
@@ -194,13 +201,7 @@ public:
     {
         fundamentalFreq = f;
         fundamentalInc = f / fundamentalRate;
-        phase += fundamentalInc;
-        if (phase >= 1.0 || phase < 0.0)
-        {
-            const double n = std::floor (phase);
-            phase -= n;
-            cycles += static_cast<std::int64_t> (n);
-        }
+        advancePhase (phase, cycles, fundamentalInc);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "engine/WavetableOscillator.h"
 
+#include "support/BuiltWavetable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,16 +11,7 @@ namespace
 using tolvakor::Wavetable;
 using tolvakor::WavetableOscillator;
 
-const Wavetable& builtTable()
-{
-    static const Wavetable table = []
-    {
-        Wavetable t;
-        t.build();
-        return t;
-    }();
-    return table;
-}
+const Wavetable& builtTable() { return tolvakor::testing::builtWavetable(); }
 
 WavetableOscillator boundOscillator (double sampleRate, double position = 0.0)
 {

@@ -2,6 +2,8 @@
 #include "engine/Fft.h"
 #include "engine/PluginProcessor.h"
 
+#include "support/BuiltWavetable.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,16 +16,7 @@ using tolvakor::Wavetable;
 constexpr int N = Wavetable::kFrameSize;
 constexpr double kTwoPi = 6.283185307179586;
 
-const Wavetable& builtTable()
-{
-    static const Wavetable table = []
-    {
-        Wavetable t;
-        t.build();
-        return t;
-    }();
-    return table;
-}
+const Wavetable& builtTable() { return tolvakor::testing::builtWavetable(); }
 
 // One level of one frame, widened to double.
 std::vector<double> levelOf (int level, int frame)
