@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -112,6 +114,15 @@ void tidyValues (juce::XmlElement& element,
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
     if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    // JUCE's parser steps over a multi-byte character by its lead byte alone, so a sequence cut
+    // short (a truncated state block or file) would walk it past the text's end. Such text is
+    // not a document we wrote; refuse it before the parser sees it.
+    const auto* raw = text.toRawUTF8();
+    const auto rawBytes = std::strlen (raw);
+    if (rawBytes > static_cast<size_t> (std::numeric_limits<int>::max())
+        || ! juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (rawBytes)))
         return {};
 
     juce::XmlDocument document (text);

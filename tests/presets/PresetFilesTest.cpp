@@ -223,6 +223,29 @@ TEST_F (PresetFiles, ParseFileSurvivesTextCutInsideACharacter)
     EXPECT_EQ (parseFile (writeBytes ("Cut.tolvakor", bytes)), nullptr);
 }
 
+TEST_F (PresetFiles, ParseTextRefusesBrokenUtf8EvenInAWholeDocument)
+{
+    const char good[] = "<TOLVAKOR_PRESET name=\"Caf\xc3\xa9\"/>";
+    EXPECT_NE (tolvakor::presets::parseText (juce::String::fromUTF8 (good)), nullptr);
+
+    struct Case { const char* what; std::vector<unsigned char> name; };
+    const Case cases[] = {
+        { "cut four-byte sequence", { 0xf0, 0x9f } },
+        { "lone continuation byte", { 0x80 } },
+        { "lead byte then ASCII", { 0xc3, 'a' } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock bytes;
+        bytes.append ("<TOLVAKOR_PRESET name=\"", 23);
+        bytes.append (c.name.data(), c.name.size());
+        bytes.append ("\"/>", 3);
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
+                                                  static_cast<int> (bytes.getSize()));
+        EXPECT_EQ (tolvakor::presets::parseText (text), nullptr) << c.what;
+    }
+}
+
 TEST (PathLess, OrdersFoldersThenNamesIgnoringCase)
 {
     struct Case
