@@ -7,6 +7,7 @@
 // the matching uses. "Ceiling" is the share of samples at or above 0.95 (the soft-clip ceiling
 // pressing), "peak" the largest sample.
 
+#include "engine/LoudnessMeter.h"
 #include "engine/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
@@ -103,47 +104,6 @@ juce::AudioBuffer<float> render (int program, double rate)
     return output;
 }
 
-// The BS.1770 K-weighting: a high shelf then a high-pass, as biquads designed for the rate.
-struct Biquad
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    double process (double x)
-    {
-        const auto y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-std::pair<Biquad, Biquad> kWeighting (double rate)
-{
-    Biquad shelf, highPass;
-    {
-        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
-        const auto k = std::tan (juce::MathConstants<double>::pi * f0 / rate);
-        const auto vh = std::pow (10.0, gainDb / 20.0);
-        const auto vb = std::pow (vh, 0.4996667741545416);
-        const auto a0 = 1.0 + k / q + k * k;
-        shelf.b0 = (vh + vb * k / q + k * k) / a0;
-        shelf.b1 = 2.0 * (k * k - vh) / a0;
-        shelf.b2 = (vh - vb * k / q + k * k) / a0;
-        shelf.a1 = 2.0 * (k * k - 1.0) / a0;
-        shelf.a2 = (1.0 - k / q + k * k) / a0;
-    }
-    {
-        const double f0 = 38.13547087602444, q = 0.5003270373238773;
-        const auto k = std::tan (juce::MathConstants<double>::pi * f0 / rate);
-        const auto a0 = 1.0 + k / q + k * k;
-        highPass.b0 = 1.0;
-        highPass.b1 = -2.0;
-        highPass.b2 = 1.0;
-        highPass.a1 = 2.0 * (k * k - 1.0) / a0;
-        highPass.a2 = (1.0 - k / q + k * k) / a0;
-    }
-    return {shelf, highPass};
-}
-
 struct Measurement
 {
     double integrated = -200.0, maxMomentary = -200.0, ceilingShare = 0.0, peak = 0.0;
@@ -156,14 +116,19 @@ Measurement measure (const juce::AudioBuffer<float>& audio, double rate)
     std::vector<double> power (static_cast<size_t> (n), 0.0);
     int atCeiling = 0;
 
+    // The meters' own K-weighting, so the presets are matched by the loudness the editor shows.
+    tolvakor::KWeighting weighting;
+    weighting.design (rate);
+    const auto* left = audio.getReadPointer (0);
+    const auto* right = audio.getReadPointer (std::min (1, audio.getNumChannels() - 1));
+    for (int i = 0; i < n; ++i)
+        power[static_cast<size_t> (i)] = weighting.energy (left + i, right + i, 1);
+
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
-        auto [shelf, highPass] = kWeighting (rate);
         const auto* x = audio.getReadPointer (c);
         for (int i = 0; i < n; ++i)
         {
-            const auto y = highPass.process (shelf.process (x[i]));
-            power[static_cast<size_t> (i)] += y * y;
             const auto magnitude = std::abs (static_cast<double> (x[i]));
             m.peak = std::max (m.peak, magnitude);
             atCeiling += magnitude >= 0.95 ? 1 : 0;
@@ -180,7 +145,7 @@ Measurement measure (const juce::AudioBuffer<float>& audio, double rate)
             sum += power[static_cast<size_t> (i)];
         const auto meanSquare = sum / window;
         blocks.push_back (meanSquare);
-        m.maxMomentary = std::max (m.maxMomentary, -0.691 + 10.0 * std::log10 (meanSquare + 1e-30));
+        m.maxMomentary = std::max (m.maxMomentary, tolvakor::loudnessOf (meanSquare));
     }
 
     auto gatedMean = [&] (double threshold)
@@ -188,15 +153,15 @@ Measurement measure (const juce::AudioBuffer<float>& audio, double rate)
         double sum = 0.0;
         int count = 0;
         for (auto b : blocks)
-            if (-0.691 + 10.0 * std::log10 (b + 1e-30) > threshold)
+            if (tolvakor::loudnessOf (b) > threshold)
                 sum += b, ++count;
         return count > 0 ? sum / count : 0.0;
     };
     const auto absolute = gatedMean (-70.0);
     if (absolute > 0.0)
     {
-        const auto relative = gatedMean (-0.691 + 10.0 * std::log10 (absolute) - 10.0);
-        m.integrated = -0.691 + 10.0 * std::log10 (relative + 1e-30);
+        const auto relative = gatedMean (tolvakor::loudnessOf (absolute) - 10.0);
+        m.integrated = tolvakor::loudnessOf (relative);
     }
     return m;
 }
