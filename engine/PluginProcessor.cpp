@@ -109,6 +109,23 @@ constexpr int kLargestInlineMidiEvent = 8;
 
 // The rate an unprepared processor renders at.
 constexpr double kDefaultRate = 48000.0;
+
+// A stereo bus gets left and right; a one-channel bus their average. A channel the host's
+// buffer does not have (null) is skipped.
+inline void writeStereoBus (float* left, float* right, int busChannels, int i, double l,
+                            double r) noexcept
+{
+    if (busChannels == 1)
+    {
+        if (left != nullptr)
+            left[i] = static_cast<float> ((l + r) * 0.5);
+        return;
+    }
+    if (left != nullptr)
+        left[i] = static_cast<float> (l);
+    if (right != nullptr)
+        right[i] = static_cast<float> (r);
+}
 } // namespace
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
@@ -379,31 +396,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         synth.runPostChain (f, pitch, left, right);
         const auto out = synth.mix (left, right, subOut, knockSignal, pitch);
 
-        if (mainChannels == 1)
-        {
-            if (mainL != nullptr)
-                mainL[i] = static_cast<float> ((out.mainLeft + out.mainRight) * 0.5);
-        }
-        else
-        {
-            if (mainL != nullptr)
-                mainL[i] = static_cast<float> (out.mainLeft);
-            if (mainR != nullptr)
-                mainR[i] = static_cast<float> (out.mainRight);
-        }
-
-        if (draskChannels == 1)
-        {
-            if (draskL != nullptr)
-                draskL[i] = static_cast<float> ((out.draskLeft + out.draskRight) * 0.5);
-        }
-        else
-        {
-            if (draskL != nullptr)
-                draskL[i] = static_cast<float> (out.draskLeft);
-            if (draskR != nullptr)
-                draskR[i] = static_cast<float> (out.draskRight);
-        }
+        writeStereoBus (mainL, mainR, mainChannels, i, out.mainLeft, out.mainRight);
+        writeStereoBus (draskL, draskR, draskChannels, i, out.draskLeft, out.draskRight);
 
         for (int c = subFirst; c < subFirst + subChannels && c < numChannels; ++c)
             buffer.getWritePointer (c)[i] = static_cast<float> (out.sub);
