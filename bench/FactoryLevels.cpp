@@ -7,8 +7,8 @@
 // the matching uses. "Ceiling" is the share of samples at or above 0.95 (the soft-clip ceiling
 // pressing), "peak" the largest sample.
 
-#include "engine/LoudnessMeter.h"
-#include "engine/PluginProcessor.h"
+#include "meters/LoudnessMeter.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 

@@ -1,4 +1,4 @@
-#include "engine/MeterFeed.h"
+#include "meters/MeterFeed.h"
 
 #include <benchmark/benchmark.h>
 

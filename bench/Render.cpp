@@ -5,7 +5,7 @@
 // real-time factor (seconds of audio per second of CPU time of the rendering thread) and the
 // worst block's time as a fraction of the block's duration.
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -7,3 +7,9 @@ add_test(NAME StandaloneEndToEnd
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/standalone/end_to_end.py"
             "$<TARGET_FILE:Tolvakor_Standalone>" "${CMAKE_BINARY_DIR}/screenshots")
 set_tests_properties(StandaloneEndToEnd PROPERTIES TIMEOUT 300)
+
+# Installing into a temporary prefix puts the bundle, the application and the desktop entry in
+# the folders Linux hosts and desktops look in.
+add_test(NAME InstallLayout
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/standalone/install_test.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties(InstallLayout PROPERTIES TIMEOUT 120)

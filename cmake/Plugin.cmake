@@ -16,15 +16,25 @@ juce_add_plugin(Tolvakor
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Instrument Synth)
 
-file(GLOB_RECURSE TOLVAKOR_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/engine/*.cpp"
-    "${CMAKE_SOURCE_DIR}/presets/*.cpp"
-    "${CMAKE_SOURCE_DIR}/ui/*.cpp"
-    "${CMAKE_SOURCE_DIR}/standalone/*.cpp")
+# Each layer's folder lists its own sources in its CMakeLists.txt through tolvakor_sources(), so
+# adding a file to a layer is one line there. The layers, lowest first; each may include only
+# the ones above it in this list.
+function(tolvakor_sources)
+    set(files)
+    foreach(file IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
+    target_sources(Tolvakor PRIVATE ${files})
+    # JUCE's module sources compile inside this target too; only the product's own get our
+    # warnings.
+    set_source_files_properties(${files} TARGET_DIRECTORY Tolvakor
+        PROPERTIES COMPILE_OPTIONS "${TOLVAKOR_WARNING_FLAGS}")
+endfunction()
 
-target_sources(Tolvakor PRIVATE ${TOLVAKOR_SOURCES})
-# JUCE's module sources compile inside this target too; only the product's own get our warnings.
-set_source_files_properties(${TOLVAKOR_SOURCES} PROPERTIES COMPILE_OPTIONS "${TOLVAKOR_WARNING_FLAGS}")
+foreach(layer dsp engine meters presets plugin ui standalone)
+    add_subdirectory("${CMAKE_SOURCE_DIR}/${layer}" "${CMAKE_BINARY_DIR}/layers/${layer}")
+endforeach()
+
 target_include_directories(Tolvakor PUBLIC "${CMAKE_SOURCE_DIR}")
 # JUCE's headers are not ours to keep warning-free.
 target_include_directories(Tolvakor SYSTEM PUBLIC "${JUCE_MODULES_DIR}")

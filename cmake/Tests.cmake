@@ -20,8 +20,11 @@ function(tolvakor_add_test_suite name folder)
         PROPERTIES TIMEOUT 300)
 endfunction()
 
+tolvakor_add_test_suite(tolvakor_dsp_tests dsp)
 tolvakor_add_test_suite(tolvakor_engine_tests engine)
+tolvakor_add_test_suite(tolvakor_meters_tests meters)
 tolvakor_add_test_suite(tolvakor_presets_tests presets)
+tolvakor_add_test_suite(tolvakor_plugin_tests plugin)
 tolvakor_add_test_suite(tolvakor_ui_tests ui)
 tolvakor_add_test_suite(tolvakor_standalone_tests standalone)
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SvfSection.h"
+#include "dsp/SvfSection.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/AdaaTanh.h"
-#include "engine/Oversampler2x.h"
-#include "engine/Shaper.h"
-#include "engine/SvfSection.h"
+#include "dsp/AdaaTanh.h"
+#include "dsp/Oversampler2x.h"
+#include "dsp/Shaper.h"
+#include "dsp/SvfSection.h"
 
 #include <cmath>
 

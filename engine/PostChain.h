@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/AdaaTanh.h"
-#include "engine/Chorus.h"
+#include "dsp/AdaaTanh.h"
+#include "dsp/Chorus.h"
 #include "engine/CleanupFilter.h"
-#include "engine/Tilt.h"
-#include "engine/Widener.h"
+#include "dsp/Tilt.h"
+#include "dsp/Widener.h"
 
 #include <array>
 #include <cmath>

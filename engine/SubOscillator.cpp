@@ -1,6 +1,6 @@
 #include "engine/SubOscillator.h"
 
-#include "engine/Fft.h"
+#include "dsp/Fft.h"
 
 namespace tolvakor
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AdaaTanh.h"
-#include "engine/Lagrange6.h"
+#include "dsp/AdaaTanh.h"
+#include "dsp/Lagrange6.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/AdsrEnvelope.h"
-#include "engine/AlignDelay.h"
+#include "dsp/AdsrEnvelope.h"
+#include "dsp/AlignDelay.h"
 #include "engine/DraskChain.h"
 #include "engine/Drop.h"
 #include "engine/Knock.h"
 #include "engine/Lfo.h"
-#include "engine/Smoother.h"
+#include "dsp/Smoother.h"
 #include "engine/SubOscillator.h"
 #include "engine/WavetableOscillator.h"
 

@@ -1,6 +1,6 @@
 #include "engine/Wavetable.h"
 
-#include "engine/Fft.h"
+#include "dsp/Fft.h"
 
 #include <cmath>
 

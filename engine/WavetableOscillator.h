@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Lagrange6.h"
+#include "dsp/Lagrange6.h"
 #include "engine/Wavetable.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "standalone/QuitSignals.h"
 #include "standalone/StandaloneWindow.h"
-#include "ui/TolvakorLookAndFeel.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

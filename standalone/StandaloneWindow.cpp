@@ -1,6 +1,6 @@
 #include "standalone/StandaloneWindow.h"
 
-#include "ui/Palette.h"
+#include "ui/theme/Palette.h"
 
 namespace tolvakor::standalone
 {

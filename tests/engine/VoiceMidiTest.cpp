@@ -1,4 +1,4 @@
-#include "ProcessorRig.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Fft.h"
+#include "dsp/Fft.h"
 #include "engine/WavetableOscillator.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/Wavetable.h"
-#include "engine/Fft.h"
-#include "engine/PluginProcessor.h"
+#include "dsp/Fft.h"
+#include "plugin/PluginProcessor.h"
 
 #include "support/BuiltWavetable.h"
 

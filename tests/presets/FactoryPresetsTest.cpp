@@ -1,5 +1,5 @@
 #include "presets/FactoryPresets.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/BylinesDocument.h"
 #include "presets/EmbeddedPresets.h"
 #include "presets/PresetFiles.h"

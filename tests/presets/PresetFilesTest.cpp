@@ -1,5 +1,5 @@
 #include "presets/PresetFiles.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/AppData.h"
 #include "support/TemporaryHome.h"
 

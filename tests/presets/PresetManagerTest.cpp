@@ -1,4 +1,4 @@
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/BylinesDocument.h"
 #include "presets/FactoryPresets.h"
 #include "support/TemporaryHome.h"

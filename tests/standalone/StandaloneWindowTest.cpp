@@ -1,6 +1,6 @@
 #include "standalone/StandaloneWindow.h"
 #include "support/WindowManagerAtoms.h"
-#include "ui/TolvakorLookAndFeel.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

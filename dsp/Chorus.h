@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dsp/DelayLine.h"
+
+#include <cmath>
+
+namespace tolvakor
+{
+// Two-voice chorus on the drask pair. Each channel keeps a 50 ms line; two taps swing around
+// a 12 ms base by up to 6 ms in quadrature (sin and cos of one phase). Stereo mode reads each
+// channel's own line, the right side swinging opposite to the left; mono mode crosses the
+// lines so identical inputs stay identical. The wet signal is blended in by the mix.
+class Chorus
+{
+public:
+    static constexpr double lineSeconds = 0.05;
+    static constexpr double baseSeconds = 0.012;
+    static constexpr double swingSeconds = 0.006;
+
+    void prepare (double fs)
+    {
+        sampleRate = fs;
+        const auto n = std::max (0, static_cast<int> (lineSeconds * fs)) + 8;
+        left.resize (n);
+        right.resize (n);
+        phase = 0.0;
+    }
+
+    void clearLines() noexcept
+    {
+        left.clear();
+        right.clear();
+    }
+
+    // The transport places the phase where the song position puts it.
+    void relock (double rawRateHz, double seconds) noexcept
+    {
+        const auto p = rawRateHz * seconds;
+        phase = p - std::floor (p);
+        if (phase >= 1.0)
+            phase = 0.0;
+    }
+
+    bool running() const noexcept { return on && mix > 0.0; }
+
+    // The phase keeps turning through silence, so a note picks the sweep up where it is.
+    inline void advance() noexcept
+    {
+        phase += rateHz / sampleRate;
+        if (phase >= 1.0)
+            phase -= std::floor (phase);
+    }
+
+    inline void process (double& l, double& r) noexcept
+    {
+        left.write (l);
+        right.write (r);
+        if (!running())
+            return;
+        advance();
+        constexpr double twoPi = 6.283185307179586;
+        const auto base = baseSeconds * sampleRate;
+        const auto swing = swingSeconds * sampleRate * depth;
+        const auto s = swing * std::sin (twoPi * phase);
+        const auto c = swing * std::cos (twoPi * phase);
+        double wetL, wetR;
+        if (stereo)
+        {
+            wetL = 0.5 * (left.read (base + s) + left.read (base + c));
+            wetR = 0.5 * (right.read (base - s) + right.read (base - c));
+        }
+        else
+        {
+            wetL = 0.5 * (left.read (base + s) + right.read (base + c));
+            wetR = 0.5 * (right.read (base + s) + left.read (base + c));
+        }
+        l += mix * (wetL - l);
+        r += mix * (wetR - r);
+    }
+
+    DelayLine left, right;
+    double sampleRate = 48000.0;
+    double phase = 0.0;
+    double rateHz = 0.4;
+    double depth = 0.5;
+    double mix = 0.0;
+    bool on = false;
+    bool stereo = false;
+};
+} // namespace tolvakor

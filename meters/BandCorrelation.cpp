@@ -1,0 +1,148 @@
+#include "meters/BandCorrelation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvakor
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double sectionQ[4] = {0.5097955791041592, 0.6013448869350453, 0.8999762231364156,
+                                2.5629154477415055};
+constexpr double averagingMs = 250.0;
+constexpr double highestCrossover = 0.45; // of the rate
+constexpr double quietBand = 0.0000001;
+constexpr double quieterThanOther = 0.01;
+
+float correlationOf (double left, double right, double cross, double otherMean) noexcept
+{
+    const double mean = (left + right) / 2.0;
+    const double norm = std::sqrt (left * right);
+    if (norm > 1e-30 && mean >= quietBand && mean >= quieterThanOther * otherMean)
+        return static_cast<float> (cross / norm);
+    return 1.0f;
+}
+} // namespace
+
+void BandCorrelation::prepare (double sampleRate, int hopSize) noexcept
+{
+    rate = sampleRate;
+    smoothing = std::exp (-1000.0 / (averagingMs * sampleRate));
+    lastCrossoverHz = 0.0;
+    for (auto& s : sections)
+        s = {};
+    lowLeft = lowRight = lowCross = highLeft = highRight = highCross = 0.0;
+
+    // 25 ms of hops per history entry, at least one.
+    const auto step = static_cast<int> (std::nearbyint (0.025 * sampleRate / hopSize));
+    historyStep = step < 2 ? 1 : step;
+    hopCounter = 0;
+    minima = {1.0f, 1.0f};
+    historyWrite = 0;
+    historyCount = 0;
+}
+
+double BandCorrelation::setCrossover (float noteHz) noexcept
+{
+    // Bent far enough, a high note would put the crossover above the Nyquist frequency, where
+    // the design gives poles outside the unit circle and the band filters would run away for
+    // good; it stops just below.
+    const double t = std::min (noteHz >= 20.0f ? static_cast<double> (noteHz) * std::sqrt (2.0)
+                                               : static_cast<double> (defaultCrossoverHz),
+                               highestCrossover * rate);
+    if (std::abs (t - lastCrossoverHz) >= 0.000000001)
+    {
+        lastCrossoverHz = t;
+        design (t);
+    }
+    return t;
+}
+
+void BandCorrelation::design (double frequency) noexcept
+{
+    const double w = 2.0 * pi * frequency / rate;
+    const double c = std::cos (w);
+    const double s = std::sin (w);
+
+    for (size_t k = 0; k < sections.size(); ++k)
+    {
+        const double alpha = s / (2.0 * sectionQ[k]);
+        const double a0 = 1.0 + alpha;
+
+        Biquad low;
+        low.b0 = low.b2 = (1.0 - c) / 2.0 / a0;
+        low.b1 = (1.0 - c) / a0;
+        low.a1 = -2.0 * c / a0;
+        low.a2 = (1.0 - alpha) / a0;
+
+        Biquad high = low;
+        high.b0 = high.b2 = (1.0 + c) / 2.0 / a0;
+        high.b1 = -(1.0 + c) / a0;
+
+        auto& section = sections[k];
+        section.lowL.setCoefficients (low);
+        section.lowR.setCoefficients (low);
+        section.highL.setCoefficients (high);
+        section.highR.setCoefficients (high);
+    }
+}
+
+std::array<float, 2> BandCorrelation::process (const float* left, const float* right,
+                                               int count) noexcept
+{
+    const double k = smoothing;
+    const double fresh = 1.0 - k;
+
+    for (int i = 0; i < count; ++i)
+    {
+        double lowL = static_cast<double> (left[i]), lowR = static_cast<double> (right[i]);
+        double highL = lowL, highR = lowR;
+        for (auto& section : sections)
+        {
+            lowL = section.lowL.process (lowL);
+            lowR = section.lowR.process (lowR);
+            highL = section.highL.process (highL);
+            highR = section.highR.process (highR);
+        }
+
+        lowCross = k * lowCross + fresh * lowL * lowR;
+        lowLeft = k * lowLeft + fresh * lowL * lowL;
+        lowRight = k * lowRight + fresh * lowR * lowR;
+        highCross = k * highCross + fresh * highL * highR;
+        highLeft = k * highLeft + fresh * highL * highL;
+        highRight = k * highRight + fresh * highR * highR;
+    }
+
+    const double lowMean = (lowLeft + lowRight) / 2.0;
+    const double highMean = (highLeft + highRight) / 2.0;
+    return {correlationOf (lowLeft, lowRight, lowCross, highMean),
+            correlationOf (highLeft, highRight, highCross, lowMean)};
+}
+
+int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHistory,
+                                    float* highHistory) noexcept
+{
+    minima[0] = std::min (minima[0], values[0]);
+    minima[1] = std::min (minima[1], values[1]);
+
+    if (++hopCounter >= historyStep)
+    {
+        lowRing[static_cast<size_t> (historyWrite)] = minima[0];
+        highRing[static_cast<size_t> (historyWrite)] = minima[1];
+        historyWrite = (historyWrite + 1) % historyLength;
+        historyCount = std::min (historyCount + 1, historyLength);
+        hopCounter = 0;
+        minima = {1.0f, 1.0f};
+    }
+
+    const int oldest = (historyWrite - historyCount + historyLength) % historyLength;
+    for (int i = 0; i < historyCount; ++i)
+    {
+        const auto from = static_cast<size_t> ((oldest + i) % historyLength);
+        lowHistory[i] = lowRing[from];
+        highHistory[i] = highRing[from];
+    }
+    return historyCount;
+}
+} // namespace tolvakor

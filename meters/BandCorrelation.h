@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+
+#include <array>
+
+namespace tolvakor
+{
+// Stereo correlation in two bands split around the played note. The crossover at
+// t = noteHz x sqrt 2 (120 Hz without a note, at most 0.45 fs) is an 8th-order Butterworth low-pass
+// and high-pass, each four cascaded sections with Q = 1 / (2 cos((2k - 1) pi / 16)). Per band the
+// products lowL lowR, lowL^2 and lowR^2 are averaged by a one-pole with a 250 ms time
+// constant, s = k s + (1 - k) v, and the correlation is C / sqrt(EL ER). A band too quiet to
+// measure (mean energy below 1e-7, or below 1 % of the other band's) reads 1.
+//
+// The history keeps, for every 25 ms of hops, the lowest value each band reached, in a ring
+// of 200 entries.
+class BandCorrelation
+{
+public:
+    static constexpr int historyLength = 200;
+    static constexpr float defaultCrossoverHz = 120.0f;
+
+    // Made for a new rate: filters, averages and history start over, and the next call of
+    // setCrossover designs the filters whatever the note.
+    void prepare (double sampleRate, int hopSize) noexcept;
+
+    // Places the crossover for the pitch now sounding and returns its frequency.
+    double setCrossover (float noteHz) noexcept;
+
+    // Runs one hop of output through the crossover and returns the two bands' correlations.
+    std::array<float, 2> process (const float* left, const float* right, int count) noexcept;
+
+    // Adds a hop's values to the history; copies the valid entries oldest first and returns
+    // their number.
+    int updateHistory (std::array<float, 2> values, float* lowHistory, float* highHistory) noexcept;
+
+private:
+    struct Section
+    {
+        Biquad lowL, lowR, highL, highR;
+    };
+
+    void design (double frequency) noexcept;
+
+    double rate = 48000.0;
+    std::array<Section, 4> sections {};
+    double lastCrossoverHz = 0.0;
+    double smoothing = 0.0;
+    double lowLeft = 0.0, lowRight = 0.0, lowCross = 0.0;
+    double highLeft = 0.0, highRight = 0.0, highCross = 0.0;
+
+    int historyStep = 2, hopCounter = 0;
+    std::array<float, 2> minima {1.0f, 1.0f};
+    std::array<float, historyLength> lowRing {}, highRing {};
+    int historyWrite = 0, historyCount = 0;
+};
+} // namespace tolvakor

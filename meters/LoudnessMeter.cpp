@@ -1,0 +1,165 @@
+#include "meters/LoudnessMeter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvakor
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// BS.1770 pre-filter constants: the analogue prototypes that the standard's 48 kHz
+// coefficients come from, so that every rate gets the same weighting.
+constexpr double shelfHz = 1681.974450955533;
+constexpr double shelfQ = 0.7071752369554196;
+constexpr double shelfGain = 1.2589140960092773; // square root of the +3.99984385397 dB gain
+constexpr double shelfBandExponent = 0.4996667741545416;
+constexpr double highPassHz = 38.13547087602444;
+constexpr double highPassQ = 0.5003270373238773;
+
+constexpr double loudnessOffset = 0.691;
+constexpr float momentaryFloor = -100.0f;
+} // namespace
+
+void KWeighting::design (double sampleRate) noexcept
+{
+    // Both stages by the bilinear transform of their analogue prototypes, prewarped at their
+    // corner (K = tan(pi f0 / fs)); at 48 kHz this gives the coefficients printed in BS.1770.
+    Biquad shelf;
+    {
+        const double k = std::tan (pi * shelfHz / sampleRate);
+        const double highGain = shelfGain * shelfGain;
+        const double bandGain = std::pow (highGain, shelfBandExponent);
+        const double a0 = 1.0 + k / shelfQ + k * k;
+        shelf.b0 = (highGain + bandGain * k / shelfQ + k * k) / a0;
+        shelf.b1 = 2.0 * (k * k - highGain) / a0;
+        shelf.b2 = (highGain - bandGain * k / shelfQ + k * k) / a0;
+        shelf.a1 = 2.0 * (k * k - 1.0) / a0;
+        shelf.a2 = (1.0 - k / shelfQ + k * k) / a0;
+    }
+
+    Biquad highPass;
+    {
+        const double k = std::tan (pi * highPassHz / sampleRate);
+        const double a0 = 1.0 + k / highPassQ + k * k;
+        highPass.b0 = 1.0;
+        highPass.b1 = -2.0;
+        highPass.b2 = 1.0;
+        highPass.a1 = 2.0 * (k * k - 1.0) / a0;
+        highPass.a2 = (1.0 - k / highPassQ + k * k) / a0;
+    }
+
+    shelfL.setCoefficients (shelf);
+    shelfR.setCoefficients (shelf);
+    highPassL.setCoefficients (highPass);
+    highPassR.setCoefficients (highPass);
+    clearState();
+}
+
+void KWeighting::clearState() noexcept
+{
+    shelfL.clearState();
+    highPassL.clearState();
+    shelfR.clearState();
+    highPassR.clearState();
+}
+
+double KWeighting::energy (const float* left, const float* right, int count) noexcept
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double l = highPassL.process (shelfL.process (static_cast<double> (left[i])));
+        const double r = highPassR.process (shelfR.process (static_cast<double> (right[i])));
+        sum += l * l + r * r;
+    }
+    return sum;
+}
+
+double loudnessOf (double meanPower) noexcept
+{
+    return 10.0 * std::log10 (std::max (meanPower, 1e-20)) - loudnessOffset;
+}
+
+void MomentaryLoudness::prepare (double sampleRate, int hopSize)
+{
+    // 400 ms of hops, at least one.
+    const auto hops = static_cast<int> (std::nearbyint (0.4 * sampleRate / hopSize));
+    ring.assign (static_cast<size_t> (hops < 2 ? 1 : hops), 0.0);
+    writeIndex = 0;
+    fill = 0;
+    hopLength = hopSize;
+    weighting.design (sampleRate);
+}
+
+float MomentaryLoudness::process (const float* left, const float* right, int count) noexcept
+{
+    const auto size = static_cast<int> (ring.size());
+    ring[static_cast<size_t> (writeIndex)] = weighting.energy (left, right, count);
+    writeIndex = (writeIndex + 1) % size;
+    fill = std::min (fill + 1, size);
+
+    double sum = 0.0;
+    for (int i = 0; i < fill; ++i)
+        sum += ring[static_cast<size_t> (i)];
+
+    const double meanPower = sum / (static_cast<double> (fill) * hopLength);
+    return std::max (static_cast<float> (loudnessOf (meanPower)), momentaryFloor);
+}
+
+void NoteLoudness::prepare (double sampleRate) noexcept
+{
+    weighting.design (sampleRate);
+    measuredNote = -1;
+    noteEnergy = 0.0;
+    noteSamples = 0;
+    finished.fill ({});
+    finishedCount = 0;
+}
+
+void NoteLoudness::finishMeasuredNote() noexcept
+{
+    const NoteLoudnessEntry entry {static_cast<float> (loudnessOf (noteEnergy / noteSamples)),
+                                   measuredNote};
+
+    if (finishedCount == maxEntries)
+    {
+        std::move (finished.begin() + 1, finished.end(), finished.begin());
+        finished[maxEntries - 1] = entry;
+    }
+    else
+    {
+        finished[static_cast<size_t> (finishedCount++)] = entry;
+    }
+}
+
+int NoteLoudness::process (int note, const float* left, const float* right, int count,
+                           List& shown) noexcept
+{
+    if (note != measuredNote)
+    {
+        if (measuredNote >= 0 && noteSamples > 0)
+            finishMeasuredNote();
+
+        measuredNote = note;
+        noteEnergy = 0.0;
+        noteSamples = 0;
+        weighting.clearState();
+    }
+
+    shown = finished;
+    if (note < 0)
+        return finishedCount;
+
+    noteEnergy += weighting.energy (left, right, count);
+    noteSamples += count;
+
+    if (finishedCount == maxEntries)
+        return finishedCount;
+
+    shown[static_cast<size_t> (finishedCount)] = {
+        static_cast<float> (loudnessOf (noteEnergy / noteSamples)), note};
+    return finishedCount + 1;
+}
+} // namespace tolvakor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+
+#include <array>
+#include <vector>
+
+namespace tolvakor
+{
+// ITU-R BS.1770 K-weighting of a stereo pair: per channel a high shelf of +4 dB above about
+// 1.68 kHz (the head's acoustic effect), then a second-order high-pass at about 38 Hz
+// (RLB weighting). At 997 Hz the pair adds 0.691 dB, which loudnessOf() takes off. energy() returns
+// the sum of the squared weighted samples of both channels.
+struct KWeighting
+{
+    Biquad shelfL, highPassL, shelfR, highPassR;
+
+    // Sets the BS.1770 coefficients for the rate and clears the states.
+    void design (double sampleRate) noexcept;
+    void clearState() noexcept;
+    double energy (const float* left, const float* right, int count) noexcept;
+};
+
+// Loudness in LUFS of a K-weighted mean power P: 10 log10(P) - 0.691, P floored at 1e-20.
+double loudnessOf (double meanPower) noexcept;
+
+// Momentary loudness: the K-weighted energy of each hop goes into a ring that spans 400 ms of
+// hops; the loudness is that of the ring's mean power per sample, never below -100 LUFS.
+class MomentaryLoudness
+{
+public:
+    // Runs on the meter thread after a change of rate: sizes the ring, which may allocate.
+    void prepare (double sampleRate, int hopSize);
+    float process (const float* left, const float* right, int count) noexcept;
+
+    int windowHops() const noexcept { return static_cast<int> (ring.size()); }
+
+private:
+    KWeighting weighting;
+    std::vector<double> ring = std::vector<double> (1, 0.0);
+    int writeIndex = 0, fill = 0, hopLength = 512;
+};
+
+struct NoteLoudnessEntry
+{
+    float lufs = -200.0f;
+    int note = -1;
+};
+
+// Loudness of each note: the K-weighted energy of every hop during which the note sounds is
+// summed; when another note (or none) takes over, the note's integrated loudness joins a list
+// of the 16 most recent finished notes, oldest first.
+class NoteLoudness
+{
+public:
+    static constexpr int maxEntries = 16;
+    using List = std::array<NoteLoudnessEntry, maxEntries>;
+
+    // Forgets the note being measured and every finished note.
+    void prepare (double sampleRate) noexcept;
+
+    // Measures one hop while `note` sounds (-1: none). Writes the list to show, the finished
+    // notes followed by the sounding note when there is room, and returns its length.
+    int process (int note, const float* left, const float* right, int count, List& shown) noexcept;
+
+private:
+    void finishMeasuredNote() noexcept;
+
+    KWeighting weighting;
+    int measuredNote = -1;
+    double noteEnergy = 0.0;
+    int noteSamples = 0;
+    List finished {};
+    int finishedCount = 0;
+};
+} // namespace tolvakor

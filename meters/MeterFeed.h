@@ -1,0 +1,127 @@
+#pragma once
+
+#include "meters/BandCorrelation.h"
+#include "meters/LoudnessMeter.h"
+#include "meters/SpectrumAnalyser.h"
+#include "meters/StemScope.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+// The analysis thread behind the editor's meters. The audio thread hands over the main output
+// and the two path stems through single-producer single-consumer queues, plus a few single
+// atomic values per block; it never waits. The meter thread cuts the output into hops of 512
+// samples, analyses each hop and publishes the results as one Snapshot, replaced whole under
+// snapshotLock so that a reader copying it never sees two hops mixed. Readers hold the lock
+// only for that copy.
+class MeterFeed : private juce::Thread
+{
+public:
+    static constexpr int hopSize = 512;
+    static constexpr int outputCapacity = 16384;
+    static constexpr int stemCapacity = 65536;
+    static constexpr int spectrumBands = tolvakor::SpectrumAnalyser::numBands;
+    static constexpr int historyLength = tolvakor::BandCorrelation::historyLength;
+    static constexpr int noteListLength = tolvakor::NoteLoudness::maxEntries;
+    static constexpr int scopePoints = tolvakor::StemScope::tracePoints;
+    static constexpr int stopTimeoutMs = 2000;
+    static constexpr int idleWaitMs = 4;
+
+    // Everything the meters draw, from one hop. Default-built it is what readers see before
+    // the first hop: full-scale spectrum, correlation 1, no notes, silent traces.
+    struct Snapshot
+    {
+        std::array<float, spectrumBands> spectrumDb {};
+        std::array<float, 2> correlation {1.0f, 1.0f};
+        float crossoverHz = tolvakor::BandCorrelation::defaultCrossoverHz;
+        std::array<float, historyLength> correlationHistoryA {};
+        std::array<float, historyLength> correlationHistoryB {};
+        int correlationHistoryCount = 0;
+        tolvakor::NoteLoudness::List noteLoudness {};
+        int noteLoudnessCount = 0;
+        int currentNote = -1;
+        float noteHz = 0.0f;
+        float cutoffHz = 0.0f;
+        float momentaryLufs = -100.0f;
+        std::array<float, scopePoints> scopeSub {};
+        std::array<float, scopePoints> scopeDrask {};
+        float rmsSub = 0.0f;
+        float rmsDrask = 0.0f;
+    };
+
+    MeterFeed();
+    // Stops the thread, waiting up to stopTimeoutMs.
+    ~MeterFeed() override;
+
+    // Starts the analysis thread at low priority; the owner calls it right after building.
+    void start();
+    // Asks the thread to leave its loop, wakes it and waits; true when it left in time.
+    bool stop();
+    using juce::Thread::isThreadRunning;
+    // Wakes the thread, so that a new sampleRate takes effect without waiting.
+    using juce::Thread::notify;
+
+    // Audio thread: queues up to `count` samples of each stem; when the queue has too little
+    // room, the rest is dropped and the call counted once in stemDrops.
+    void pushStems (const float* sub, const float* drask, int count) noexcept;
+    // Audio thread: queues as much of the block's output as fits; the rest is dropped.
+    void pushOutput (const float* left, const float* right, int count) noexcept;
+    // Audio thread: raises peakLevel to `level` unless a larger value is already stored.
+    void raisePeak (float level) noexcept;
+
+    // Any thread: copies the last published snapshot under its lock.
+    void copySnapshot (Snapshot& into) const;
+    // Output samples waiting for analysis.
+    int queuedOutput() const noexcept { return outputFifo.getNumReady(); }
+
+    // Analyses every whole hop queued, on the calling thread. Only for use while the analysis
+    // thread is not running (offline rendering, tests): the queues have a single consumer.
+    void analyseQueued();
+
+    // Written by the audio thread.
+    std::atomic<int> stemDrops {0};
+    std::atomic<float> noteHz {0.0f};
+    std::atomic<float> cutoffHz {0.0f};
+    std::atomic<int> currentNote {-1};
+    std::atomic<float> peakLevel {0.0f};
+
+    // Written by prepareToPlay, followed by notify().
+    std::atomic<double> sampleRate {48000.0};
+
+    // Published by the meter thread.
+    juce::CriticalSection snapshotLock;
+    Snapshot snapshot;
+    std::atomic<float> momentaryLufs {-100.0f};
+
+private:
+    void run() override;
+    void beginAnalysis();
+    void setUpRate (double fs);
+    // One pass of the thread's loop without its wait; false when no whole hop is queued.
+    bool analyseNextHop();
+    void analyseHop();
+    void readStems();
+
+    // An AbstractFifo keeps one slot free to tell full from empty, so each is one larger than
+    // the capacity it must really hold.
+    juce::AbstractFifo outputFifo {outputCapacity + 1};
+    std::vector<float> outputLeft, outputRight;
+    juce::AbstractFifo stemFifo {stemCapacity + 1};
+    std::vector<float> stemSub, stemDrask;
+
+    double analysisRate = 48000.0;
+    bool analysisBegun = false;
+    std::vector<float> workLeft, workRight;
+    Snapshot hop;
+
+    tolvakor::SpectrumAnalyser spectrum;
+    tolvakor::BandCorrelation correlation;
+    tolvakor::MomentaryLoudness momentary;
+    tolvakor::NoteLoudness noteLoudness;
+    tolvakor::StemScope scope;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterFeed)
+};

@@ -1,0 +1,148 @@
+#include "meters/StemScope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvakor
+{
+namespace
+{
+constexpr int ringMask = StemScope::ringSize - 1;
+constexpr float audibleLevel = 0.0001f;
+constexpr float draskTriggerFraction = 0.1f;
+
+inline int wrap (int position) noexcept
+{
+    return static_cast<int> (static_cast<unsigned> (position) & ringMask);
+}
+
+float peakOver (const std::vector<float>& ring, int from, int count) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+        peak = std::max (peak, std::abs (ring[static_cast<size_t> (wrap (from + i))]));
+    return peak;
+}
+} // namespace
+
+StemScope::StemScope()
+    : subHistory (static_cast<size_t> (ringSize), 0.0f)
+    , draskHistory (static_cast<size_t> (ringSize), 0.0f)
+{
+}
+
+int StemScope::windowLength (double sampleRate) noexcept
+{
+    return std::clamp (static_cast<int> (std::nearbyint (0.12 * sampleRate)), tracePoints, 16384);
+}
+
+int StemScope::searchSpan (double sampleRate) noexcept
+{
+    return std::min (static_cast<int> (std::nearbyint (0.04 * sampleRate)),
+                     ringSize - 1 - windowLength (sampleRate));
+}
+
+void StemScope::beginHop() noexcept
+{
+    receivedCount = 0;
+    subSquares = draskSquares = 0.0;
+}
+
+void StemScope::freeze (double sampleRate) noexcept
+{
+    scopeFreeze = windowLength (sampleRate) + searchSpan (sampleRate);
+    freezeCountsFromNextHop = true;
+}
+
+void StemScope::append (const float* sub, const float* drask, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = static_cast<size_t> (historyWrite);
+        subHistory[at] = sub[i];
+        draskHistory[at] = drask[i];
+        historyWrite = (historyWrite + 1) & ringMask;
+        subSquares += static_cast<double> (sub[i]) * static_cast<double> (sub[i]);
+        draskSquares += static_cast<double> (drask[i]) * static_cast<double> (drask[i]);
+    }
+    receivedCount += count;
+}
+
+float StemScope::rmsSub() const noexcept
+{
+    return receivedCount > 0 ? static_cast<float> (std::sqrt (subSquares / receivedCount)) : 0.0f;
+}
+
+float StemScope::rmsDrask() const noexcept
+{
+    return receivedCount > 0 ? static_cast<float> (std::sqrt (draskSquares / receivedCount)) : 0.0f;
+}
+
+int StemScope::findTrigger (int window, int span) const noexcept
+{
+    const int w = historyWrite;
+    const int h = window / 2;
+    const int c0 = w - h;
+    const int searchedFrom = w - 2 * h - span;
+    const int searchedCount = 2 * h + span;
+
+    const auto sub = [this] (int p) { return subHistory[static_cast<size_t> (wrap (p))]; };
+    const auto drask = [this] (int p) { return draskHistory[static_cast<size_t> (wrap (p))]; };
+
+    if (peakOver (subHistory, searchedFrom, searchedCount) > audibleLevel)
+        for (int d = c0; d >= c0 - span; --d)
+            if (sub (d - 1) < 0.0f && sub (d) >= 0.0f)
+                return d;
+
+    const float threshold =
+        draskTriggerFraction * peakOver (draskHistory, searchedFrom, searchedCount);
+    int trigger = c0;
+    if (threshold > audibleLevel)
+    {
+        bool wasLow = false;
+        for (int p = c0 - span; p <= c0; ++p)
+        {
+            const float x = drask (p);
+            if (x < -threshold)
+                wasLow = true;
+            else if (x >= threshold && wasLow)
+            {
+                trigger = p;
+                wasLow = false;
+            }
+        }
+    }
+    return trigger;
+}
+
+bool StemScope::makeTraces (double sampleRate, float* subTrace, float* draskTrace) noexcept
+{
+    if (scopeFreeze > 0)
+    {
+        if (!freezeCountsFromNextHop)
+            scopeFreeze = std::max (scopeFreeze - receivedCount, 0);
+        freezeCountsFromNextHop = false;
+        return false;
+    }
+
+    const int window = windowLength (sampleRate);
+    const int start = findTrigger (window, searchSpan (sampleRate)) - window / 2;
+
+    for (int q = 0; q < tracePoints; ++q)
+    {
+        const auto from = static_cast<int> (static_cast<long long> (window) * q / tracePoints);
+        const auto to = static_cast<int> (static_cast<long long> (window) * (q + 1) / tracePoints);
+        double subSum = 0.0, draskSum = 0.0;
+        for (int p = from; p < to; ++p)
+        {
+            const auto at = static_cast<size_t> (wrap (start + p));
+            subSum += static_cast<double> (subHistory[at]);
+            draskSum += static_cast<double> (draskHistory[at]);
+        }
+        const int n = to - from;
+        subTrace[q] = n > 0 ? static_cast<float> (subSum / n) : 0.0f;
+        draskTrace[q] = n > 0 ? static_cast<float> (draskSum / n) : 0.0f;
+    }
+    return true;
+}
+} // namespace tolvakor

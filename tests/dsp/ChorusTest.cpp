@@ -1,0 +1,94 @@
+#include "dsp/Chorus.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tolvakor::Chorus;
+
+namespace
+{
+Chorus preparedChorus (double fs, bool stereo, double depth, double mix)
+{
+    Chorus chorus;
+    chorus.prepare (fs);
+    chorus.on = true;
+    chorus.stereo = stereo;
+    chorus.depth = depth;
+    chorus.mix = mix;
+    chorus.rateHz = 0.5;
+    return chorus;
+}
+
+double input (int n) { return std::sin (0.013 * n) + 0.3 * std::sin (0.11 * n); }
+} // namespace
+
+TEST (Chorus, LinesAreSizedFromTheRate)
+{
+    Chorus chorus;
+    chorus.prepare (48000.0);
+    EXPECT_EQ (chorus.left.length(), 2408);
+    EXPECT_EQ (chorus.right.length(), 2408);
+    chorus.prepare (44100.0);
+    EXPECT_EQ (chorus.left.length(), 2213);
+}
+
+TEST (Chorus, MonoKeepsIdenticalInputsIdenticalAndStereoSplitsThem)
+{
+    for (bool stereo : {false, true})
+    {
+        auto chorus = preparedChorus (48000.0, stereo, 1.0, 0.5);
+        double largestDifference = 0.0;
+        for (int n = 0; n < 48000; ++n)
+        {
+            double l = input (n), r = input (n);
+            chorus.process (l, r);
+            largestDifference = std::max (largestDifference, std::fabs (l - r));
+        }
+        if (stereo)
+            EXPECT_GT (largestDifference, 0.05);
+        else
+            EXPECT_EQ (largestDifference, 0.0);
+    }
+}
+
+TEST (Chorus, DepthZeroIsAPlainTwelveMillisecondDelayAtFullMix)
+{
+    constexpr double fs = 48000.0;
+    auto chorus = preparedChorus (fs, true, 0.0, 1.0);
+    const int delay = static_cast<int> (0.012 * fs);
+    for (int n = 0; n < 4000; ++n)
+    {
+        double l = input (n), r = -input (n);
+        chorus.process (l, r);
+        if (n > delay + 4)
+        {
+            EXPECT_NEAR (l, input (n - delay), 1e-9) << n;
+            EXPECT_NEAR (r, -input (n - delay), 1e-9) << n;
+        }
+    }
+}
+
+TEST (Chorus, MixZeroSkipsTheChorusAndHoldsItsPhaseButStillFillsTheLines)
+{
+    auto chorus = preparedChorus (48000.0, false, 0.5, 0.0);
+    for (int n = 0; n < 1000; ++n)
+    {
+        double l = input (n), r = 0.5 * input (n);
+        chorus.process (l, r);
+        EXPECT_EQ (l, input (n));
+        EXPECT_EQ (r, 0.5 * input (n));
+    }
+    EXPECT_EQ (chorus.phase, 0.0);
+    EXPECT_NEAR (chorus.left.read (10.0), input (989), 1e-12);
+}
+
+TEST (Chorus, RelockTakesThePhaseFromTheRateAndTime)
+{
+    Chorus chorus;
+    chorus.prepare (48000.0);
+    chorus.relock (0.4, 3.0);
+    EXPECT_NEAR (chorus.phase, 0.2, 1e-12);
+    chorus.relock (0.5, -0.5);
+    EXPECT_NEAR (chorus.phase, 0.75, 1e-12);
+}

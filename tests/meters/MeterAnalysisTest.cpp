@@ -1,0 +1,427 @@
+#include "meters/MeterFeed.h"
+#include "meters/StemScope.h"
+#include "support/MeterSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+using namespace tolvakor::testing;
+
+namespace
+{
+double bandEdge (int m, double fs)
+{
+    return 20.0 * std::pow (std::min (fs / 2.0, 20000.0) / 20.0, m / 128.0);
+}
+
+int bandOf (double hz, double fs)
+{
+    int m = 0;
+    while (m < 127 && bandEdge (m + 1, fs) <= hz)
+        ++m;
+    return m;
+}
+
+// Pushes one hop of both stems in runs of 64 and returns their RMS levels over the hop.
+std::pair<float, float> pushStemHop (MeterFeed& feed, long& clock, double subHz, double subAmp,
+                                     double draskHz, double draskAmp, double fs = 48000.0)
+{
+    float sub[64], drask[64];
+    double subSquares = 0.0, draskSquares = 0.0;
+    for (int run = 0; run < MeterFeed::hopSize / 64; ++run)
+    {
+        for (int i = 0; i < 64; ++i, ++clock)
+        {
+            sub[i] = sine (subHz, fs, clock, subAmp, 1.0);
+            drask[i] = sine (draskHz, fs, clock, draskAmp, 2.0);
+            subSquares += static_cast<double> (sub[i]) * static_cast<double> (sub[i]);
+            draskSquares += static_cast<double> (drask[i]) * static_cast<double> (drask[i]);
+        }
+        feed.pushStems (sub, drask, 64);
+    }
+    return {static_cast<float> (std::sqrt (subSquares / MeterFeed::hopSize)),
+            static_cast<float> (std::sqrt (draskSquares / MeterFeed::hopSize))};
+}
+} // namespace
+
+// ---- Spectrum ----------------------------------------------------------------------------
+
+TEST (MeterAnalysis, SilenceReadsTheFloorInEveryBandFromTheFirstHop)
+{
+    MeterFeed feed;
+    playSilence (feed, 1);
+    for (auto db : snapshotOf (feed).spectrumDb)
+        EXPECT_EQ (db, -100.0f);
+}
+
+TEST (MeterAnalysis, SineLandsInItsBandAtItsLevel)
+{
+    struct Case
+    {
+        double fs, hz, amplitude;
+    };
+    const Case cases[] = {{48000.0, 1000.0, 1.0},  {48000.0, 100.0, 0.5}, {48000.0, 5000.0, 0.25},
+                          {48000.0, 15000.0, 1.0}, {44100.0, 440.0, 1.0}, {96000.0, 3000.0, 0.5}};
+    for (const auto& c : cases)
+    {
+        MeterFeed feed;
+        feed.sampleRate = c.fs;
+        long clock = 0;
+        // Long enough for the onset's splatter to have fallen away from the display.
+        playMonoHops (feed, 80, clock, [&] (long n) { return sine (c.hz, c.fs, n, c.amplitude); });
+        const auto s = snapshotOf (feed);
+
+        // A Hann window halves a sine's peak; between two bins it loses up to 1.42 dB more.
+        const int band = bandOf (c.hz, c.fs);
+        const float expected = static_cast<float> (20.0 * std::log10 (c.amplitude / 2.0));
+        EXPECT_LE (s.spectrumDb[static_cast<size_t> (band)], expected + 0.01f) << c.hz;
+        EXPECT_GE (s.spectrumDb[static_cast<size_t> (band)], expected - 1.5f) << c.hz;
+        EXPECT_EQ (*std::max_element (s.spectrumDb.begin(), s.spectrumDb.end()),
+                   s.spectrumDb[static_cast<size_t> (band)])
+            << c.hz;
+
+        // Beyond the window's main lobe and first sidelobes there is nothing.
+        const double binWidth = c.fs / 2048.0;
+        for (int m = 0; m < 128; ++m)
+            if (bandEdge (m + 1, c.fs) < c.hz - 12.0 * binWidth ||
+                bandEdge (m, c.fs) > c.hz + 12.0 * binWidth)
+            {
+                EXPECT_LT (s.spectrumDb[static_cast<size_t> (m)], -70.0f) << c.hz << " band " << m;
+            }
+    }
+}
+
+TEST (MeterAnalysis, BandsFallByOneAndAHalfDecibelsPerHopAfterAToneStops)
+{
+    MeterFeed feed;
+    long clock = 0;
+    playMonoHops (feed, 8, clock, [] (long n) { return sine (1000.0, 48000.0, n); });
+    const int band = bandOf (1000.0, 48000.0);
+
+    // Four hops until the tone has left the 2048-sample window entirely.
+    playSilence (feed, 4);
+    float previous = snapshotOf (feed).spectrumDb[static_cast<size_t> (band)];
+    ASSERT_GT (previous, -20.0f);
+
+    int hops = 0;
+    while (previous > -100.0f)
+    {
+        playSilence (feed, 1);
+        const float now = snapshotOf (feed).spectrumDb[static_cast<size_t> (band)];
+        EXPECT_FLOAT_EQ (now, std::max (previous - 1.5f, -100.0f)) << hops;
+        previous = now;
+        ASSERT_LT (++hops, 100);
+    }
+}
+
+// ---- Correlation -------------------------------------------------------------------------
+
+TEST (MeterAnalysis, CrossoverSitsHalfAnOctaveAboveTheNote)
+{
+    struct Case
+    {
+        float noteHz, crossoverHz;
+    };
+    const Case cases[] = {{0.0f, 120.0f},
+                          {19.9f, 120.0f},
+                          {20.0f, 28.284271f},
+                          {100.0f, 141.42136f},
+                          {440.0f, 622.25397f}};
+    for (const auto& c : cases)
+    {
+        MeterFeed feed;
+        feed.noteHz = c.noteHz;
+        playSilence (feed, 1);
+        EXPECT_FLOAT_EQ (snapshotOf (feed).crossoverHz, c.crossoverHz) << c.noteHz;
+    }
+}
+
+TEST (MeterAnalysis, CorrelationOfEachBandFollowsTheStereoImage)
+{
+
+    struct Case
+    {
+        const char* what;
+        float (*left) (long);
+        float (*right) (long);
+        float lowBand, highBand;
+    };
+    static const auto both = [] (long n)
+    { return sine (60.0, 48000.0, n, 0.4) + sine (2000.0, 48000.0, n, 0.4); };
+    const Case cases[] = {
+        {"mono", +[] (long n) { return both (n); }, +[] (long n) { return both (n); }, 1.0f, 1.0f},
+        {"inverted", +[] (long n) { return both (n); }, +[] (long n) { return -both (n); }, -1.0f,
+         -1.0f},
+        {"low mono, high inverted",
+         +[] (long n) { return sine (60.0, 48000.0, n, 0.4) + sine (2000.0, 48000.0, n, 0.4); },
+         +[] (long n) { return sine (60.0, 48000.0, n, 0.4) - sine (2000.0, 48000.0, n, 0.4); },
+         1.0f, -1.0f},
+        // The high band holds only the crossover's leakage, far below 1 % of the low band.
+        {"low inverted only", +[] (long n) { return sine (60.0, 48000.0, n, 0.4); },
+         +[] (long n) { return -sine (60.0, 48000.0, n, 0.4); }, -1.0f, 1.0f},
+        {"silence", +[] (long) { return 0.0f; }, +[] (long) { return 0.0f; }, 1.0f, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        MeterFeed feed;
+        feed.noteHz = 100.0f; // crossover at 141 Hz
+        long clock = 0;
+        // A second: the onset's transient has left the 250 ms averages.
+        playHops (feed, 100, clock, c.left, c.right);
+        const auto s = snapshotOf (feed);
+        EXPECT_NEAR (s.correlation[0], c.lowBand, 1e-3f) << c.what;
+        EXPECT_NEAR (s.correlation[1], c.highBand, 1e-3f) << c.what;
+    }
+}
+
+TEST (MeterAnalysis, CorrelationHistoryKeepsTheLowestValuesOldestFirst)
+{
+    MeterFeed feed;
+    feed.noteHz = 100.0f;
+    long clock = 0;
+    const auto tone = [] (long n)
+    { return sine (60.0, 48000.0, n, 0.4) + sine (2000.0, 48000.0, n, 0.4); };
+
+    // Two hops per entry at 48 kHz.
+    playMonoHops (feed, 10, clock, tone);
+    EXPECT_EQ (snapshotOf (feed).correlationHistoryCount, 5);
+
+    playMonoHops (feed, 290, clock, tone);
+    playHops (feed, 110, clock, tone, [&] (long n) { return -tone (n); });
+    const auto s = snapshotOf (feed);
+    ASSERT_EQ (s.correlationHistoryCount, 200);
+
+    // 410 hops made 205 entries: the oldest five are gone, the mono ones come first.
+    for (int i = 0; i < 145; ++i)
+    {
+        EXPECT_NEAR (s.correlationHistoryA[static_cast<size_t> (i)], 1.0f, 1e-4f) << i;
+        EXPECT_NEAR (s.correlationHistoryB[static_cast<size_t> (i)], 1.0f, 1e-4f) << i;
+    }
+    EXPECT_LT (s.correlationHistoryA[199], -0.9f);
+    EXPECT_LT (s.correlationHistoryB[199], -0.9f);
+    for (int i = 146; i < 200; ++i)
+        EXPECT_LE (s.correlationHistoryA[static_cast<size_t> (i)],
+                   s.correlationHistoryA[static_cast<size_t> (i - 1)])
+            << i;
+}
+
+TEST (MeterAnalysis, NoteAboveTheAudibleRangeLeavesTheCorrelationWorking)
+{
+    // With the bend at its widest a note can sit above the analysis's Nyquist frequency; the
+    // crossover must stay a working filter there and afterwards. Inverted stereo reads -1 only
+    // while the filters give real numbers (a broken band would read 1).
+    MeterFeed feed;
+    long clock = 0;
+    const auto tone = [] (long n)
+    { return sine (60.0, 48000.0, n, 0.4) + sine (2000.0, 48000.0, n, 0.4); };
+    const auto inverted = [&] (long n) { return -tone (n); };
+
+    for (float noteHz : { 25456.0f, 50000.0f, 16000.0f })
+    {
+        feed.noteHz = noteHz;
+        playHops (feed, 20, clock, tone, inverted);
+        const auto s = snapshotOf (feed);
+        EXPECT_LT (s.crossoverHz, 24000.0f) << noteHz;
+        EXPECT_NEAR (s.correlation[0], -1.0f, 1e-3f) << noteHz;
+    }
+
+    feed.noteHz = 100.0f;
+    playHops (feed, 100, clock, tone, inverted);
+    const auto s = snapshotOf (feed);
+    EXPECT_NEAR (s.correlation[0], -1.0f, 1e-3f);
+    EXPECT_NEAR (s.correlation[1], -1.0f, 1e-3f);
+}
+
+// ---- Loudness ----------------------------------------------------------------------------
+
+TEST (MeterAnalysis, MomentaryLoudnessMatchesBs1770)
+{
+    struct Case
+    {
+        const char* what;
+        double fs, amplitude;
+        bool stereo;
+        float lufs;
+    };
+    const Case cases[] = {
+        {"full-scale stereo 997 Hz", 48000.0, 1.0, true, 0.0f},
+        {"full-scale stereo 997 Hz at 44.1 kHz", 44100.0, 1.0, true, 0.0f},
+        {"-20 dBFS stereo 997 Hz", 48000.0, 0.1, true, -20.0f},
+        {"full-scale 997 Hz left only", 48000.0, 1.0, false, -3.0103f},
+    };
+    for (const auto& c : cases)
+    {
+        MeterFeed feed;
+        feed.sampleRate = c.fs;
+        long clock = 0;
+        playHops (
+            feed, 50, clock, [&] (long n) { return sine (997.0, c.fs, n, c.amplitude); },
+            [&] (long n) { return c.stereo ? sine (997.0, c.fs, n, c.amplitude) : 0.0f; });
+        const auto s = snapshotOf (feed);
+        EXPECT_NEAR (s.momentaryLufs, c.lufs, 0.1f) << c.what;
+        EXPECT_EQ (feed.momentaryLufs.load(), s.momentaryLufs) << c.what;
+    }
+}
+
+TEST (MeterAnalysis, MomentaryLoudnessSpansFourHundredMilliseconds)
+{
+    MeterFeed feed;
+    long clock = 0;
+    playMonoHops (feed, 50, clock, [] (long n) { return sine (997.0, 48000.0, n); });
+
+    // 38 hops make 400 ms at 48 kHz: after 19 silent ones, half the window still holds the tone.
+    playSilence (feed, 19);
+    EXPECT_NEAR (snapshotOf (feed).momentaryLufs, -3.0103f, 0.1f);
+    // Once the weighting filters' ring-out after the stop has left the window too, the
+    // reading is the floor.
+    playSilence (feed, 26);
+    EXPECT_EQ (snapshotOf (feed).momentaryLufs, -100.0f);
+}
+
+TEST (MeterAnalysis, NoteListShowsTheLiveNoteThenKeepsItWhenFinished)
+{
+    MeterFeed feed;
+    long clock = 0;
+    const auto loud = [] (long n) { return sine (997.0, 48000.0, n); };
+    const auto quiet = [] (long n) { return sine (997.0, 48000.0, n, 0.1); };
+
+    feed.currentNote = 40;
+    playMonoHops (feed, 6, clock, loud);
+    auto s = snapshotOf (feed);
+    ASSERT_EQ (s.noteLoudnessCount, 1);
+    EXPECT_EQ (s.noteLoudness[0].note, 40);
+    EXPECT_NEAR (s.noteLoudness[0].lufs, 0.0f, 0.2f);
+    EXPECT_EQ (s.noteLoudness[1].note, -1);
+    const float live = s.noteLoudness[0].lufs;
+
+    // Straight to the next note: the first is finished as it stood.
+    feed.currentNote = 43;
+    playMonoHops (feed, 6, clock, quiet);
+    s = snapshotOf (feed);
+    ASSERT_EQ (s.noteLoudnessCount, 2);
+    EXPECT_EQ (s.noteLoudness[0].note, 40);
+    EXPECT_FLOAT_EQ (s.noteLoudness[0].lufs, live);
+    EXPECT_EQ (s.noteLoudness[1].note, 43);
+    EXPECT_NEAR (s.noteLoudness[1].lufs, -20.0f, 0.2f);
+
+    // Released: both finished, no live entry.
+    feed.currentNote = -1;
+    playMonoHops (feed, 3, clock, [] (long) { return 0.0f; });
+    s = snapshotOf (feed);
+    ASSERT_EQ (s.noteLoudnessCount, 2);
+    EXPECT_EQ (s.noteLoudness[1].note, 43);
+    EXPECT_NEAR (s.noteLoudness[1].lufs, -20.0f, 0.2f);
+    EXPECT_EQ (s.currentNote, -1);
+}
+
+TEST (MeterAnalysis, NoteListKeepsTheSixteenNewestFinishedNotes)
+{
+    MeterFeed feed;
+    long clock = 0;
+    const auto tone = [] (long n) { return sine (997.0, 48000.0, n, 0.5); };
+
+    for (int note = 20; note < 36; ++note)
+    {
+        feed.currentNote = note;
+        playMonoHops (feed, 2, clock, tone);
+    }
+    // Sixteen finished and one sounding: the list is full, so the sounding note is not shown.
+    feed.currentNote = 36;
+    playMonoHops (feed, 2, clock, tone);
+    auto s = snapshotOf (feed);
+    ASSERT_EQ (s.noteLoudnessCount, 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (s.noteLoudness[static_cast<size_t> (i)].note, 20 + i);
+
+    // The seventeenth finished note pushes the oldest out.
+    feed.currentNote = -1;
+    playMonoHops (feed, 1, clock, tone);
+    s = snapshotOf (feed);
+    ASSERT_EQ (s.noteLoudnessCount, 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (s.noteLoudness[static_cast<size_t> (i)].note, 21 + i);
+}
+
+// ---- Scopes ------------------------------------------------------------------------------
+
+TEST (MeterAnalysis, ScopeWindowAndSearchSpanFollowTheRate)
+{
+    struct Case
+    {
+        double fs;
+        int window, span;
+    };
+    const Case cases[] = {
+        {48000.0, 5760, 1920}, {44100.0, 5292, 1764}, {192000.0, 16384, 7680}, {8000.0, 1536, 320}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (tolvakor::StemScope::windowLength (c.fs), c.window) << c.fs;
+        EXPECT_EQ (tolvakor::StemScope::searchSpan (c.fs), c.span) << c.fs;
+    }
+}
+
+TEST (MeterAnalysis, SubTraceIsCentredOnARisingZeroCrossing)
+{
+    for (double hz : {41.2, 110.0, 440.0})
+    {
+        MeterFeed feed;
+        long stemClock = 0;
+        for (int hop = 0; hop < 24; ++hop)
+        {
+            const auto [rmsSub, rmsDrask] = pushStemHop (feed, stemClock, hz, 0.8, hz * 3.0, 0.3);
+            playSilence (feed, 1);
+
+            if (hop < 16)
+                continue;
+            const auto s = snapshotOf (feed);
+            EXPECT_LT (s.scopeSub[767], 0.0f) << hz << " hop " << hop;
+            EXPECT_GE (s.scopeSub[768], 0.0f) << hz << " hop " << hop;
+            EXPECT_GT (s.scopeSub[770], s.scopeSub[766]) << hz << " hop " << hop;
+            EXPECT_GT (*std::max_element (s.scopeSub.begin(), s.scopeSub.end()), 0.7f);
+            EXPECT_GT (*std::max_element (s.scopeDrask.begin(), s.scopeDrask.end()), 0.2f);
+            EXPECT_FLOAT_EQ (s.rmsSub, rmsSub);
+            EXPECT_FLOAT_EQ (s.rmsDrask, rmsDrask);
+        }
+    }
+}
+
+TEST (MeterAnalysis, DraskTriggersTheTraceWhenTheSubIsSilent)
+{
+    MeterFeed feed;
+    long stemClock = 0;
+    for (int hop = 0; hop < 24; ++hop)
+    {
+        pushStemHop (feed, stemClock, 110.0, 0.0, 220.0, 0.4);
+        playSilence (feed, 1);
+    }
+    const auto s = snapshotOf (feed);
+
+    // The trigger is the sample that rose to 10 % of the peak after a dip below -10 %.
+    EXPECT_LT (s.scopeDrask[766], 0.04f);
+    EXPECT_GE (s.scopeDrask[769], 0.04f);
+    EXPECT_GT (s.scopeDrask[770], s.scopeDrask[766]);
+    for (auto v : s.scopeSub)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (MeterAnalysis, SilentStemsGiveFlatTraces)
+{
+    MeterFeed feed;
+    long stemClock = 0;
+    for (int hop = 0; hop < 20; ++hop)
+    {
+        pushStemHop (feed, stemClock, 110.0, 0.0, 220.0, 0.0);
+        playSilence (feed, 1);
+    }
+    const auto s = snapshotOf (feed);
+    for (int q = 0; q < MeterFeed::scopePoints; ++q)
+    {
+        EXPECT_EQ (s.scopeSub[static_cast<size_t> (q)], 0.0f);
+        EXPECT_EQ (s.scopeDrask[static_cast<size_t> (q)], 0.0f);
+    }
+    EXPECT_EQ (s.rmsSub, 0.0f);
+}

@@ -1,0 +1,395 @@
+#include "meters/MeterFeed.h"
+#include "plugin/PluginProcessor.h"
+#include "meters/StemScope.h"
+#include "support/AllocationCounter.h"
+#include "support/MeterSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace tolvakor::testing;
+
+namespace
+{
+// Waits (without a deadline that could fail the test on a slow machine, but never forever)
+// until the running thread has analysed every whole hop queued.
+void waitUntilAnalysed (const MeterFeed& feed)
+{
+    for (int i = 0; i < 60000 && feed.queuedOutput() >= MeterFeed::hopSize; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+void expectInitial (const MeterFeed::Snapshot& s)
+{
+    for (auto db : s.spectrumDb)
+        EXPECT_EQ (db, 0.0f);
+    EXPECT_EQ (s.correlation[0], 1.0f);
+    EXPECT_EQ (s.correlation[1], 1.0f);
+    EXPECT_EQ (s.crossoverHz, 120.0f);
+    EXPECT_EQ (s.correlationHistoryCount, 0);
+    for (int i = 0; i < MeterFeed::historyLength; ++i)
+    {
+        EXPECT_EQ (s.correlationHistoryA[static_cast<size_t> (i)], 0.0f);
+        EXPECT_EQ (s.correlationHistoryB[static_cast<size_t> (i)], 0.0f);
+    }
+    EXPECT_EQ (s.noteLoudnessCount, 0);
+    for (const auto& entry : s.noteLoudness)
+    {
+        EXPECT_EQ (entry.lufs, -200.0f);
+        EXPECT_EQ (entry.note, -1);
+    }
+    EXPECT_EQ (s.currentNote, -1);
+    EXPECT_EQ (s.noteHz, 0.0f);
+    EXPECT_EQ (s.cutoffHz, 0.0f);
+    EXPECT_EQ (s.momentaryLufs, -100.0f);
+    for (int q = 0; q < MeterFeed::scopePoints; ++q)
+    {
+        EXPECT_EQ (s.scopeSub[static_cast<size_t> (q)], 0.0f);
+        EXPECT_EQ (s.scopeDrask[static_cast<size_t> (q)], 0.0f);
+    }
+    EXPECT_EQ (s.rmsSub, 0.0f);
+    EXPECT_EQ (s.rmsDrask, 0.0f);
+}
+
+void pushConstantStems (MeterFeed& feed, float sub, float drask, int count)
+{
+    std::vector<float> s (64, sub), d (64, drask);
+    while (count > 0)
+    {
+        const int n = std::min (count, 64);
+        feed.pushStems (s.data(), d.data(), n);
+        count -= n;
+    }
+}
+} // namespace
+
+TEST (MeterFeed, ReadersSeeTheInitialSnapshotUntilAWholeHopArrives)
+{
+    MeterFeed feed;
+    EXPECT_EQ (feed.sampleRate.load(), 48000.0);
+    EXPECT_EQ (feed.momentaryLufs.load(), -100.0f);
+    EXPECT_EQ (feed.peakLevel.load(), 0.0f);
+    EXPECT_EQ (feed.currentNote.load(), -1);
+    EXPECT_EQ (feed.stemDrops.load(), 0);
+    expectInitial (snapshotOf (feed));
+
+    feed.start();
+    std::vector<float> loud (MeterFeed::hopSize - 1, 0.9f);
+    feed.pushOutput (loud.data(), loud.data(), MeterFeed::hopSize - 1);
+    pushConstantStems (feed, 0.5f, 0.5f, 1000);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    // 511 samples are not a hop: nothing is published however long the thread runs.
+    EXPECT_EQ (feed.queuedOutput(), MeterFeed::hopSize - 1);
+    expectInitial (snapshotOf (feed));
+    EXPECT_EQ (feed.momentaryLufs.load(), -100.0f);
+}
+
+TEST (MeterFeed, StoppingWhileTheThreadWaitsEndsItsLoopInTime)
+{
+    MeterFeed feed;
+    feed.start();
+    EXPECT_TRUE (feed.isThreadRunning());
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+
+    // A thread that missed the timeout would be killed and stop() would say so.
+    EXPECT_TRUE (feed.stop());
+    EXPECT_FALSE (feed.isThreadRunning());
+}
+
+TEST (MeterFeed, ProcessorRunsTheMeterThreadFromConstructionAndStopsItWhenDestroyed)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        auto processor = std::make_unique<PluginProcessor>();
+        EXPECT_TRUE (processor->meterFeed.isThreadRunning());
+        processor.reset(); // never prepared: must not hang
+    }
+}
+
+TEST (MeterFeed, RunningThreadAnalysesQueuedOutputAndPublishesIt)
+{
+    MeterFeed feed;
+    feed.start();
+    feed.noteHz = 55.0f;
+    feed.cutoffHz = 900.0f;
+    feed.currentNote = 33;
+
+    long clock = 0;
+    std::vector<float> l (MeterFeed::hopSize), r (MeterFeed::hopSize);
+    for (int hop = 0; hop < 8; ++hop)
+    {
+        for (int i = 0; i < MeterFeed::hopSize; ++i, ++clock)
+            l[static_cast<size_t> (i)] = r[static_cast<size_t> (i)] =
+                sine (997.0, 48000.0, clock, 0.5);
+        feed.pushOutput (l.data(), r.data(), MeterFeed::hopSize);
+    }
+    waitUntilAnalysed (feed);
+    ASSERT_LT (feed.queuedOutput(), MeterFeed::hopSize);
+
+    const auto s = snapshotOf (feed);
+    EXPECT_EQ (s.currentNote, 33);
+    EXPECT_EQ (s.noteHz, 55.0f);
+    EXPECT_EQ (s.cutoffHz, 900.0f);
+    EXPECT_NEAR (s.crossoverHz, 55.0f * std::sqrt (2.0f), 1e-3f);
+    EXPECT_GT (s.momentaryLufs, -10.0f);
+    EXPECT_EQ (feed.momentaryLufs.load(), s.momentaryLufs);
+    EXPECT_EQ (s.noteLoudnessCount, 1);
+    EXPECT_EQ (s.noteLoudness[0].note, 33);
+}
+
+TEST (MeterFeed, NewRateTakesEffectBeforeTheNextHop)
+{
+    MeterFeed feed;
+    long clock = 0;
+    feed.currentNote = 45;
+    playMonoHops (feed, 4, clock, [] (long n) { return sine (440.0, 48000.0, n); });
+    ASSERT_EQ (snapshotOf (feed).noteLoudnessCount, 1);
+
+    // Had the old rate still been in force, the note would now be finished and listed. The
+    // set-up for the new rate forgets it instead, and restarts the loudness window.
+    feed.sampleRate = 44100.0;
+    feed.currentNote = -1;
+    playMonoHops (feed, 1, clock, [] (long n) { return sine (440.0, 44100.0, n); });
+    const auto s = snapshotOf (feed);
+    EXPECT_EQ (s.noteLoudnessCount, 0);
+    EXPECT_EQ (s.noteLoudness[0].note, -1);
+    EXPECT_EQ (s.correlationHistoryCount, 0); // 2 hops per entry: none yet after one hop
+}
+
+TEST (MeterFeed, UnusableRatesAreIgnored)
+{
+    for (double rate : {0.0, -44100.0, std::nan (""), std::numeric_limits<double>::infinity()})
+    {
+        MeterFeed feed;
+        feed.sampleRate = rate;
+        long clock = 0;
+        playMonoHops (feed, 40, clock, [] (long n) { return sine (997.0, 48000.0, n); });
+        const auto s = snapshotOf (feed);
+        EXPECT_NEAR (s.momentaryLufs, 0.0f, 0.1f) << rate;
+        EXPECT_EQ (s.correlationHistoryCount, 20) << rate;
+    }
+}
+
+TEST (MeterFeed, OutputQueueHoldsItsFullCapacityAndDropsTheRest)
+{
+    MeterFeed feed;
+    std::vector<float> block (20000, 0.25f);
+    feed.pushOutput (block.data(), block.data(), MeterFeed::outputCapacity - 100);
+    EXPECT_EQ (feed.queuedOutput(), MeterFeed::outputCapacity - 100);
+    feed.pushOutput (block.data(), block.data(), 1000);
+    EXPECT_EQ (feed.queuedOutput(), MeterFeed::outputCapacity);
+    feed.pushOutput (block.data(), block.data(), 10);
+    EXPECT_EQ (feed.queuedOutput(), MeterFeed::outputCapacity);
+
+    feed.analyseQueued();
+    EXPECT_EQ (feed.queuedOutput(), 0);
+
+    feed.pushOutput (block.data(), block.data(), 20000);
+    EXPECT_EQ (feed.queuedOutput(), MeterFeed::outputCapacity);
+}
+
+TEST (MeterFeed, FullStemQueueDropsWhatDoesNotFitAndCountsTheCallOnce)
+{
+    MeterFeed feed;
+    pushConstantStems (feed, 0.0f, 0.0f, MeterFeed::stemCapacity - 10);
+    EXPECT_EQ (feed.stemDrops.load(), 0);
+
+    // Only 10 of these 64 fit.
+    pushConstantStems (feed, 1.0f, 0.5f, 64);
+    EXPECT_EQ (feed.stemDrops.load(), 1);
+    pushConstantStems (feed, 1.0f, 0.5f, 64);
+    EXPECT_EQ (feed.stemDrops.load(), 2);
+
+    playSilence (feed, 1);
+    const auto s = snapshotOf (feed);
+    const double received = MeterFeed::stemCapacity;
+    EXPECT_NEAR (s.rmsSub, std::sqrt (10.0 / received), 1e-6);
+    EXPECT_NEAR (s.rmsDrask, 0.5 * std::sqrt (10.0 / received), 1e-6);
+    EXPECT_EQ (feed.stemDrops.load(), 0); // taken by the hop
+
+    // The whole capacity is usable again once read.
+    pushConstantStems (feed, 0.0f, 0.0f, MeterFeed::stemCapacity);
+    EXPECT_EQ (feed.stemDrops.load(), 0);
+}
+
+TEST (MeterFeed, StemLevelsKeepTheirLastValueWhenAHopBringsNoStems)
+{
+    MeterFeed feed;
+    pushConstantStems (feed, 0.5f, -0.25f, 512);
+    playSilence (feed, 1);
+    auto s = snapshotOf (feed);
+    EXPECT_FLOAT_EQ (s.rmsSub, 0.5f);
+    EXPECT_FLOAT_EQ (s.rmsDrask, 0.25f);
+
+    playSilence (feed, 3);
+    s = snapshotOf (feed);
+    EXPECT_FLOAT_EQ (s.rmsSub, 0.5f);
+    EXPECT_FLOAT_EQ (s.rmsDrask, 0.25f);
+}
+
+TEST (MeterFeed, ScopesStandStillAfterADropUntilTheGapHasPassedTheWindow)
+{
+    MeterFeed feed;
+    const double fs = 48000.0;
+    const int window = tolvakor::StemScope::windowLength (fs);
+    const int span = tolvakor::StemScope::searchSpan (fs);
+    long stemClock = 0;
+
+    const auto pushStemSine = [&] (double hz, int count)
+    {
+        std::vector<float> sub (64), drask (64);
+        for (int done = 0; done < count; done += 64)
+        {
+            for (int i = 0; i < 64; ++i, ++stemClock)
+            {
+                sub[static_cast<size_t> (i)] = sine (hz, fs, stemClock, 0.8);
+                drask[static_cast<size_t> (i)] = sine (hz, fs, stemClock, 0.4);
+            }
+            feed.pushStems (sub.data(), drask.data(), 64);
+        }
+    };
+
+    for (int hop = 0; hop < 20; ++hop)
+    {
+        pushStemSine (110.0, 512);
+        playSilence (feed, 1);
+    }
+    const auto before = snapshotOf (feed);
+    ASSERT_GT (*std::max_element (before.scopeSub.begin(), before.scopeSub.end()), 0.5f);
+
+    // The meter thread falls behind: the stem queue fills and a call is dropped.
+    pushStemSine (220.0, MeterFeed::stemCapacity + 64);
+    ASSERT_EQ (feed.stemDrops.load(), 1);
+
+    playSilence (feed, 1);
+    auto s = snapshotOf (feed);
+    EXPECT_EQ (s.scopeSub, before.scopeSub);
+    EXPECT_EQ (s.scopeDrask, before.scopeDrask);
+
+    // Fresh samples after the gap: the traces wait for a whole window and search span of them.
+    int fresh = 0;
+    while (fresh < window + span)
+    {
+        pushStemSine (220.0, 512);
+        fresh += 512;
+        playSilence (feed, 1);
+        s = snapshotOf (feed);
+        EXPECT_EQ (s.scopeSub, before.scopeSub) << fresh;
+        EXPECT_EQ (s.scopeDrask, before.scopeDrask) << fresh;
+    }
+    // The hop that counts the last of them still stands still; the next one draws afresh.
+    pushStemSine (220.0, 512);
+    playSilence (feed, 1);
+    s = snapshotOf (feed);
+    EXPECT_NE (s.scopeSub, before.scopeSub);
+    EXPECT_NE (s.scopeDrask, before.scopeDrask);
+}
+
+TEST (MeterFeed, PeakOnlyRisesUntilTakenWithAnExchange)
+{
+    MeterFeed feed;
+    struct Step
+    {
+        float level;
+        float expected;
+    };
+    const Step steps[] = {{0.5f, 0.5f}, {0.3f, 0.5f}, {0.75f, 0.75f}, {0.0f, 0.75f}};
+    for (const auto& step : steps)
+    {
+        feed.raisePeak (step.level);
+        EXPECT_EQ (feed.peakLevel.load(), step.expected);
+    }
+    EXPECT_EQ (feed.peakLevel.exchange (0.0f), 0.75f);
+    EXPECT_EQ (feed.peakLevel.load(), 0.0f);
+
+    // Raised from several threads at once, the largest value wins.
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < 4; ++t)
+        raisers.emplace_back (
+            [&feed, t]
+            {
+                for (int i = 0; i < 10000; ++i)
+                    feed.raisePeak (static_cast<float> ((i * 7 + t) % 1000) / 1000.0f);
+            });
+    for (auto& r : raisers)
+        r.join();
+    EXPECT_EQ (feed.peakLevel.load(), 0.999f);
+}
+
+// The audio side hands over hop after hop, each with its own values, while a reader copies
+// snapshots as fast as it can. Each snapshot must come from one hop: its fields agree.
+TEST (MeterFeed, EverySnapshotAReaderCopiesIsWhole)
+{
+    MeterFeed feed;
+    feed.start();
+
+    std::atomic<bool> done {false};
+    std::atomic<int> copies {0}, torn {0};
+    std::thread reader (
+        [&]
+        {
+            MeterFeed::Snapshot s;
+            while (!done.load())
+            {
+                feed.copySnapshot (s);
+                copies.fetch_add (1);
+                if (s.currentNote < 0)
+                    continue;
+                const float k = static_cast<float> (s.currentNote);
+                const bool whole =
+                    s.noteHz == 100.0f + k && s.cutoffHz == 1000.0f + k &&
+                    std::abs (s.crossoverHz - (100.0f + k) * std::sqrt (2.0f)) < 0.01f &&
+                    std::abs (s.rmsSub - k / 1000.0f) < 1e-5f &&
+                    std::abs (s.rmsDrask - k / 2000.0f) < 1e-5f &&
+                    std::abs (s.scopeSub.back() - k / 1000.0f) < 1e-5f;
+                if (!whole)
+                    torn.fetch_add (1);
+            }
+        });
+
+    std::vector<float> out (MeterFeed::hopSize, 0.1f);
+    for (int k = 0; k < 300; ++k)
+    {
+        // One block per hop, handed over the way processBlock does it: stems in runs of 64
+        // while rendering, then the values and the output at the end of the block.
+        pushConstantStems (feed, static_cast<float> (k) / 1000.0f, static_cast<float> (k) / 2000.0f,
+                           MeterFeed::hopSize);
+        feed.noteHz.store (100.0f + static_cast<float> (k), std::memory_order_relaxed);
+        feed.cutoffHz.store (1000.0f + static_cast<float> (k), std::memory_order_relaxed);
+        feed.currentNote.store (k, std::memory_order_relaxed);
+        feed.pushOutput (out.data(), out.data(), MeterFeed::hopSize);
+        waitUntilAnalysed (feed);
+    }
+    done = true;
+    reader.join();
+
+    EXPECT_GT (copies.load(), 0);
+    EXPECT_EQ (torn.load(), 0);
+}
+
+TEST (MeterFeed, AudioSideAllocatesNothingAndTakesNoLockWhileTheThreadRuns)
+{
+    MeterFeed feed;
+    feed.start();
+    std::vector<float> block (256, 0.2f), stems (64, 0.1f);
+
+    ScopedAudioThreadWatch watch;
+    for (int b = 0; b < 2000; ++b)
+    {
+        for (int run = 0; run < 4; ++run)
+            feed.pushStems (stems.data(), stems.data(), 64);
+        feed.noteHz.store (55.0f, std::memory_order_relaxed);
+        feed.cutoffHz.store (800.0f, std::memory_order_relaxed);
+        feed.currentNote.store (33, std::memory_order_relaxed);
+        feed.raisePeak (0.2f);
+        feed.pushOutput (block.data(), block.data(), 256);
+    }
+    EXPECT_EQ (watch.allocations(), 0);
+    EXPECT_EQ (watch.locks(), 0);
+}

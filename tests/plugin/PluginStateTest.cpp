@@ -1,0 +1,387 @@
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+constexpr int factoryCount = 34;
+
+// A state block in the framework's wrapper: magic, length, text, zero byte. The length field
+// can be given to make a block that lies about its text.
+juce::MemoryBlock block (const juce::String& text, std::optional<juce::int32> length = {},
+                         juce::uint32 magic = 0x21324356)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (static_cast<int> (magic));
+    out.writeInt (length ? *length : static_cast<int> (text.getNumBytesAsUTF8()));
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String stateText (const juce::String& rootAttributes, const juce::String& params = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TOLVAKOR " + rootAttributes + ">" + params +
+           "</TOLVAKOR>";
+}
+
+class PluginState : public ::testing::Test
+{
+protected:
+    tolvakor::testing::TemporaryHome home;
+    juce::File presets = home.presetFolder();
+    std::unique_ptr<PluginProcessor> processor = std::make_unique<PluginProcessor>();
+
+    PluginProcessor& p() { return *processor; }
+
+    float value (const char* id)
+    {
+        auto* parameter = p().apvts.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    void set (const char* id, float v)
+    {
+        auto* parameter = p().apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+    }
+
+    void restore (const juce::MemoryBlock& b)
+    {
+        p().setStateInformation (b.getData(), static_cast<int> (b.getSize()));
+    }
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock b;
+        p().getStateInformation (b);
+        return b;
+    }
+
+    void writePreset (const juce::String& relativePath, const juce::String& name, float res)
+    {
+        auto file = presets.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<TOLVAKOR_PRESET name=\"" + name +
+                              "\"><TOLVAKOR><PARAM id=\"res\" value=\"" + juce::String (res) +
+                              "\"/></TOLVAKOR></TOLVAKOR_PRESET>");
+    }
+
+    // Everything a restore may change, to compare before and after a refused block.
+    struct Snapshot
+    {
+        std::vector<float> values;
+        int current, program;
+        float scale;
+        bool operator== (const Snapshot& o) const
+        {
+            return values == o.values && current == o.current && program == o.program &&
+                   scale == o.scale;
+        }
+    };
+
+    Snapshot snapshot()
+    {
+        Snapshot s {{}, p().presetManager.current, p().getCurrentProgram(), p().editorScale.load()};
+        for (auto* parameter : p().getParameters())
+            s.values.push_back (parameter->getValue());
+        return s;
+    }
+};
+} // namespace
+
+TEST_F (PluginState, BlockIsTheFrameworksXmlWrapperAroundOneLineOfText)
+{
+    p().editorScale.store (0.75f);
+    ASSERT_TRUE (p().presetManager.load (1));
+    const auto b = save();
+
+    ASSERT_GT (b.getSize(), 9u);
+    const auto* bytes = static_cast<const unsigned char*> (b.getData());
+    EXPECT_EQ (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4),
+               static_cast<juce::uint32> (b.getSize() - 9));
+    EXPECT_EQ (bytes[b.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8),
+                                              static_cast<int> (b.getSize() - 9));
+    EXPECT_TRUE (text.startsWith (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+        "<TOLVAKOR program=\"1\" presetPath=\"Bylines\" editorScale=\"0.75\">"
+        "<PARAM id=\"ampAttack\" value=\"7.97\"/><PARAM id=\"ampDecay\" value=\"2886.12\"/>"))
+        << text;
+    EXPECT_TRUE (text.endsWith ("<PARAM id=\"wheelToRes\" value=\"0.0\"/></TOLVAKOR>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_EQ (text.initialSectionNotContaining ("\n"), text);
+
+    // The children stand in ascending byte order of their ids, every value tidied.
+    auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), tolvakor::parameters::numParameters);
+    juce::String previous;
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+        EXPECT_LT (previous.compare (id), 0) << id;
+        previous = id;
+    }
+}
+
+TEST_F (PluginState, FreshStateRoundTripsIntoAFreshProcessor)
+{
+    const auto b = save();
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8,
+                                              static_cast<int> (b.getSize() - 9));
+    EXPECT_TRUE (
+        text.contains ("<TOLVAKOR program=\"0\" presetPath=\"Init\" editorScale=\"1.0\">"));
+
+    PluginProcessor other;
+    other.setStateInformation (b.getData(), static_cast<int> (b.getSize()));
+    EXPECT_EQ (other.presetManager.current, 0);
+    EXPECT_EQ (other.getCurrentProgram(), 0);
+    EXPECT_FALSE (other.presetManager.isDirty());
+    for (auto* parameter : other.getParameters())
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+}
+
+TEST_F (PluginState, EditedPresetComesBackEditedAtItsScale)
+{
+    ASSERT_TRUE (p().presetManager.load (7));
+    set ("res", 12.34f);
+    set ("outTrim", -2.5f);
+    set ("lfoRate", 1.235f);
+    p().editorScale.store (1.25f);
+    const auto b = save();
+
+    processor = std::make_unique<PluginProcessor>();
+    restore (b);
+    EXPECT_EQ (p().presetManager.current, 7);
+    EXPECT_EQ (p().getCurrentProgram(), 7);
+    EXPECT_FLOAT_EQ (p().editorScale.load(), 1.25f);
+    EXPECT_FLOAT_EQ (value ("res"), 12.34f);
+    EXPECT_FLOAT_EQ (value ("outTrim"), -2.5f);
+    EXPECT_FLOAT_EQ (value ("lfoRate"), 1.235f);
+    EXPECT_TRUE (p().presetManager.isDirty());
+}
+
+TEST_F (PluginState, RestoreFindsThePresetByPathFirst)
+{
+    // User entries follow the factory ones: the two "Twin" files at the top level (34, 35),
+    // then the folder Many (36..43), then Mine (44).
+    writePreset ("Twin1.tolvakor", "Twin", 11.0f);
+    writePreset ("Twin2.tolvakor", "Twin", 22.0f);
+    for (int i = 0; i < 8; ++i)
+        writePreset ("Many/P" + juce::String (i) + ".tolvakor", "P" + juce::String (i),
+                     static_cast<float> (i));
+    writePreset ("Mine/Deep.tolvakor", "Deep", 71.0f);
+    const auto& entries = p().presetManager.list();
+    ASSERT_EQ (entries.size(), static_cast<size_t> (factoryCount + 11));
+    ASSERT_EQ (entries[34].name, "Twin");
+    ASSERT_EQ (entries[35].name, "Twin");
+    ASSERT_EQ (entries[40].name, "P4");
+    ASSERT_EQ (p().presetManager.entries[44].folder, "Mine");
+
+    struct Case
+    {
+        const char* what;
+        juce::String attributes;
+        int current, program;
+    };
+    const Case cases[] = {
+        {"path beats program", "program=\"1\" presetPath=\"Mine/Deep\"", 44, 33},
+        {"path of a factory preset", "program=\"40\" presetPath=\"QUELM/Punchy\"", 30, 30},
+        {"unmatched path keeps a factory index", "program=\"5\" presetPath=\"Gone\"", 5, 5},
+        {"unmatched path with a user index falls back to Init",
+         "program=\"36\" presetPath=\"Gone\"", 0, 0},
+        {"several matches: the stored index decides", "program=\"35\" presetPath=\"Twin\"", 35, 33},
+        {"several matches: otherwise the first", "program=\"2\" presetPath=\"Twin\"", 34, 33},
+        {"empty path: the index alone", "program=\"40\" presetPath=\"\"", 40, 33},
+        {"index beyond the list", "program=\"400\"", 0, 0},
+        {"negative index", "program=\"-1\"", 0, 0},
+        {"overflowing index saturates", "program=\"99999999999999999999999\"", 0, 0},
+        {"overflowing negative index", "program=\"-99999999999999999999999\"", 0, 0},
+        {"index read like atoi", "program=\"  +7xyz\"", 7, 7},
+        {"no digits reads 0", "program=\"abc\"", 0, 0},
+        {"no program at all", "", 0, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor = std::make_unique<PluginProcessor>();
+        restore (block (
+            stateText (c.attributes,
+                       "<PARAM id=\"res\" value=\"50.0\"/><PARAM id=\"knock\" value=\"5.0\"/>")));
+        EXPECT_EQ (p().presetManager.current, c.current);
+        EXPECT_EQ (p().getCurrentProgram(), c.program);
+        // The stored values always win over the preset's own.
+        EXPECT_FLOAT_EQ (value ("res"), 50.0f);
+        EXPECT_FLOAT_EQ (value ("knock"), 5.0f);
+        EXPECT_EQ (value ("outTrim"), -6.0f)
+            << "a value the state does not mention keeps its default";
+    }
+}
+
+TEST_F (PluginState, FallbackAppliesTheValuesAsInitWithAFreshBaseline)
+{
+    restore (
+        block (stateText ("program=\"40\" presetPath=\"\"", "<PARAM id=\"res\" value=\"50.0\"/>")));
+    EXPECT_EQ (p().presetManager.current, 0);
+    EXPECT_EQ (p().getCurrentProgram(), 0);
+    EXPECT_FLOAT_EQ (value ("res"), 50.0f);
+    EXPECT_FALSE (p().presetManager.isDirty());
+}
+
+TEST_F (PluginState, EditorScaleIsClampedAndNonFiniteCountsAsMissing)
+{
+    struct Case
+    {
+        const char* attribute;
+        float scale;
+    };
+    const Case cases[] = {
+        {"", 1.0f},
+        {"editorScale=\"3\"", 1.5f},
+        {"editorScale=\"0.1\"", 0.5f},
+        {"editorScale=\"-2\"", 0.5f},
+        {"editorScale=\"0.8\"", 0.8f},
+        {"editorScale=\"nan\"", 1.0f},
+        {"editorScale=\"inf\"", 1.0f},
+        {"editorScale=\"-inf\"", 1.0f},
+        {"editorScale=\"1e999\"", 1.0f},
+        {"editorScale=\"wide\"", 0.5f}, // not a number reads as 0, then clamped
+    };
+    for (const auto& c : cases)
+    {
+        p().editorScale.store (1.2f);
+        restore (block (stateText (c.attribute)));
+        EXPECT_FLOAT_EQ (p().editorScale.load(), c.scale) << c.attribute;
+    }
+}
+
+TEST_F (PluginState, NonFiniteStoredValuesCountAsZero)
+{
+    restore (block (stateText (
+        "", "<PARAM id=\"outTrim\" value=\"nan\"/><PARAM id=\"res\" value=\"inf\"/>"
+            "<PARAM id=\"lfoRate\" value=\"1e999\"/><PARAM id=\"mode\" value=\"-inf\"/>")));
+    EXPECT_FLOAT_EQ (value ("outTrim"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("res"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("lfoRate"), 0.02f);
+    EXPECT_FLOAT_EQ (value ("mode"), 0.0f);
+    for (auto* parameter : p().getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+}
+
+TEST_F (PluginState, AcceptsALowerCaseRootAndALengthBeyondTheBlock)
+{
+    restore (block ("<tolvakor><PARAM id=\"res\" value=\"40.0\"/></tolvakor>"));
+    EXPECT_FLOAT_EQ (value ("res"), 40.0f);
+    EXPECT_EQ (p().apvts.state.getType().toString(), "TOLVAKOR");
+
+    restore (block (stateText ("", "<PARAM id=\"res\" value=\"41.0\"/>"), 1000000));
+    EXPECT_FLOAT_EQ (value ("res"), 41.0f);
+}
+
+TEST_F (PluginState, RefusedAndHostileBlocksChangeNothing)
+{
+    ASSERT_TRUE (p().presetManager.load (3));
+    p().setCurrentProgram (3);
+    set ("res", 33.0f);
+    p().editorScale.store (0.9f);
+    const auto before = snapshot();
+
+    const auto good =
+        stateText ("program=\"1\" editorScale=\"1.3\"", "<PARAM id=\"res\" value=\"1.0\"/>");
+
+    juce::String laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+    for (int i = 1; i < 10; ++i)
+    {
+        laughs << "<!ENTITY lol" << i << " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs << "&lol" << (i == 1 ? juce::String() : juce::String (i - 1)) << ";";
+        laughs << "\">";
+    }
+    laughs << "]><TOLVAKOR program=\"1\">&lol9;</TOLVAKOR>";
+
+    juce::MemoryBlock huge = block (good);
+    {
+        juce::MemoryBlock padding (1048576, true);
+        huge.append (padding.getData(), padding.getSize());
+    }
+
+    juce::MemoryBlock truncatedCharacter = block ("<TOLVAKOR program=\"1\"/>");
+    truncatedCharacter.setSize (8);
+    {
+        const unsigned char text[] = {'<', 'T', 'O', 'L', 'V', 'A', 'K', 'O', 'R', '>', 0xf0, 0x9f};
+        truncatedCharacter.append (text, sizeof (text));
+        static_cast<juce::uint32*> (truncatedCharacter.getData())[1] = 500;
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}},
+        {"eight bytes", juce::MemoryBlock (block (good).getData(), 8)},
+        {"another magic", block (good, {}, 0x12345678)},
+        {"length 0", block (good, 0)},
+        {"negative length", block (good, -5)},
+        {"zero byte first", block (juce::String(), 10)},
+        {"not XML", block ("just some words")},
+        {"not well-formed", block ("<TOLVAKOR program=\"1\">")},
+        {"another root", block ("<OTHER program=\"1\"><PARAM id=\"res\" value=\"1.0\"/></OTHER>")},
+        {"a DOCTYPE",
+         block ("<!DOCTYPE TOLVAKOR>" + good.fromFirstOccurrenceOf ("?>", false, false))},
+        {"a doctype in lower case",
+         block ("<!doctype TOLVAKOR>" + good.fromFirstOccurrenceOf ("?>", false, false))},
+        {"a DocType inside a comment",
+         block ("<!-- <!DocType x> -->" + good.fromFirstOccurrenceOf ("?>", false, false))},
+        {"billion laughs", block (laughs)},
+        {"over 1 MiB", huge},
+        {"text cut inside a character", truncatedCharacter},
+    };
+
+    for (const auto& c : cases)
+    {
+        p().setStateInformation (c.data.getData(), static_cast<int> (c.data.getSize()));
+        EXPECT_TRUE (snapshot() == before) << c.what;
+        EXPECT_FLOAT_EQ (value ("res"), 33.0f) << c.what;
+    }
+
+    p().setStateInformation (nullptr, 100);
+    EXPECT_TRUE (snapshot() == before) << "no data";
+}
+
+TEST_F (PluginState, ProgramsAreTheFactoryPresets)
+{
+    ASSERT_EQ (p().getNumPrograms(), factoryCount);
+    for (int i = 0; i < factoryCount; ++i)
+        EXPECT_EQ (p().getProgramName (i),
+                   tolvakor::presets::factory()[static_cast<size_t> (i)].name);
+    EXPECT_EQ (p().getProgramName (0), "Init");
+    EXPECT_EQ (p().getProgramName (4), "DRASK IT IN");
+    EXPECT_EQ (p().getProgramName (34), "");
+    EXPECT_EQ (p().getProgramName (-1), "");
+
+    p().setCurrentProgram (1);
+    EXPECT_EQ (p().getCurrentProgram(), 1);
+    EXPECT_EQ (p().presetManager.current, 1);
+    EXPECT_FLOAT_EQ (value ("res"), 65.76f);
+    EXPECT_FALSE (p().presetManager.isDirty());
+
+    for (int outside : {34, -1, 1000})
+    {
+        p().setCurrentProgram (outside);
+        EXPECT_EQ (p().getCurrentProgram(), 1);
+        EXPECT_EQ (p().presetManager.current, 1);
+    }
+
+    p().changeProgramName (1, "Renamed");
+    EXPECT_EQ (p().getProgramName (1), "Bylines");
+}

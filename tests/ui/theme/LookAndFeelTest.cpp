@@ -1,0 +1,329 @@
+#include "support/WindowManagerAtoms.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
+#include "ui/theme/Typography.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace tolvakor::ui;
+
+class LookAndFeelTest : public ::testing::Test
+{
+protected:
+    juce::SharedResourcePointer<TolvakorLookAndFeel> shared;
+    TolvakorLookAndFeel& lookAndFeel = *shared;
+};
+
+TEST_F (LookAndFeelTest, setsEveryFrameworkColourFromThePalette)
+{
+    using namespace colors;
+    struct Case
+    {
+        int id;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        {juce::PopupMenu::backgroundColourId,
+         panelBackground.withAlpha (static_cast<juce::uint8> (0xFC))},
+        {juce::PopupMenu::textColourId, textPrimary},
+        {juce::PopupMenu::headerTextColourId, textCaption},
+        {juce::PopupMenu::highlightedBackgroundColourId,
+         draskAccent.withAlpha (static_cast<juce::uint8> (0xD9))},
+        {juce::PopupMenu::highlightedTextColourId, appBackground},
+        {juce::ResizableWindow::backgroundColourId, appBackground},
+        {juce::DocumentWindow::textColourId, textPrimary},
+        {juce::AlertWindow::backgroundColourId, panelBackground},
+        {juce::AlertWindow::textColourId, textPrimary},
+        {juce::AlertWindow::outlineColourId, outline},
+        {juce::TooltipWindow::backgroundColourId, chromeBackground},
+        {juce::TooltipWindow::textColourId, textPrimary},
+        {juce::TooltipWindow::outlineColourId, outline},
+        {juce::TextButton::buttonColourId, controlBackground},
+        {juce::TextButton::buttonOnColourId, draskAccent},
+        {juce::TextButton::textColourOffId, textPrimary},
+        {juce::TextButton::textColourOnId, appBackground},
+        {juce::ComboBox::outlineColourId, outline},
+        {juce::ComboBox::backgroundColourId, controlBackground},
+        {juce::ComboBox::textColourId, textPrimary},
+        {juce::ComboBox::arrowColourId, presetArrow},
+        {juce::ComboBox::focusedOutlineColourId, draskAccent},
+        {juce::ToggleButton::textColourId, textBody},
+        {juce::ToggleButton::tickColourId, draskAccent},
+        {juce::ToggleButton::tickDisabledColourId, outlineStrong},
+        {juce::ListBox::outlineColourId, outline},
+        {juce::TextEditor::backgroundColourId, controlBackground},
+        {juce::TextEditor::textColourId, textPrimary},
+        {juce::TextEditor::highlightColourId,
+         draskAccent.withAlpha (static_cast<juce::uint8> (0x73))},
+        {juce::TextEditor::highlightedTextColourId, textPrimary},
+        {juce::TextEditor::outlineColourId, outline},
+        {juce::TextEditor::focusedOutlineColourId, draskAccent},
+        {juce::CaretComponent::caretColourId, draskAccent},
+        {juce::Label::textColourId, textLabel},
+        {juce::ScrollBar::thumbColourId, textDim},
+        {juce::ScrollBar::trackColourId, controlBackground},
+        {juce::ListBox::backgroundColourId, chromeBackground},
+        {juce::ListBox::textColourId, textPrimary},
+        {juce::DirectoryContentsDisplayComponent::highlightColourId,
+         draskAccent.withAlpha (static_cast<juce::uint8> (0x73))},
+        {juce::DirectoryContentsDisplayComponent::textColourId, textPrimary},
+        {juce::DirectoryContentsDisplayComponent::highlightedTextColourId, textPrimary},
+        {juce::FileBrowserComponent::currentPathBoxBackgroundColourId, controlBackground},
+        {juce::FileBrowserComponent::currentPathBoxTextColourId, textPrimary},
+        {juce::FileBrowserComponent::filenameBoxBackgroundColourId, controlBackground},
+        {juce::FileBrowserComponent::filenameBoxTextColourId, textPrimary},
+        {juce::FileChooserDialogBox::titleTextColourId, textPrimary},
+    };
+
+    EXPECT_EQ (std::size (cases), 46u);
+    for (const auto& c : cases)
+        EXPECT_EQ (lookAndFeel.findColour (c.id).getARGB(), c.colour.getARGB())
+            << "colour id 0x" << juce::String::toHexString (c.id);
+}
+
+TEST (LookAndFeelSharing, isTheDesktopDefaultExactlyWhileAHolderExists)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* before = &desktop.getDefaultLookAndFeel();
+    {
+        const juce::SharedResourcePointer<TolvakorLookAndFeel> first;
+        const juce::SharedResourcePointer<TolvakorLookAndFeel> second;
+        EXPECT_EQ (&first.get(), &second.get());
+        EXPECT_EQ (&desktop.getDefaultLookAndFeel(), &first.get());
+
+        // A component without a look-and-feel of its own is drawn by it.
+        juce::Label label;
+        EXPECT_EQ (&label.getLookAndFeel(), &first.get());
+    }
+    EXPECT_EQ (dynamic_cast<TolvakorLookAndFeel*> (&desktop.getDefaultLookAndFeel()), nullptr);
+    EXPECT_NE (&desktop.getDefaultLookAndFeel(), nullptr);
+    (void) before;
+}
+
+TEST_F (LookAndFeelTest, createsTheThreeTitleBarButtonsAndNothingElse)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = {{juce::DocumentWindow::closeButton, "close"},
+                          {juce::DocumentWindow::minimiseButton, "minimise"},
+                          {juce::DocumentWindow::maximiseButton, "maximise"}};
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::Button> button (lookAndFeel.createDocumentWindowButton (c.type));
+        ASSERT_NE (button, nullptr) << c.name;
+        EXPECT_EQ (button->getName(), c.name);
+    }
+    for (const int other : {0, 3, 5, 7, 8})
+        EXPECT_EQ (lookAndFeel.createDocumentWindowButton (other), nullptr) << other;
+}
+
+TEST_F (LookAndFeelTest, placesTitleBarButtonsTwentyPixelsApart)
+{
+    juce::DocumentWindow window ("w", juce::Colours::black, 0, false);
+    juce::TextButton close, minimise, maximise;
+
+    lookAndFeel.positionDocumentWindowButtons (window, 0, 0, 400, 30, &minimise, &maximise, &close,
+                                               true);
+    EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (3, 0, 30, 30));
+    EXPECT_EQ (minimise.getBounds(), juce::Rectangle<int> (23, 0, 30, 30));
+    EXPECT_EQ (maximise.getBounds(), juce::Rectangle<int> (43, 0, 30, 30));
+
+    // Without a close button the minimise button takes its place.
+    lookAndFeel.positionDocumentWindowButtons (window, 10, 2, 400, 30, &minimise, nullptr, nullptr,
+                                               true);
+    EXPECT_EQ (minimise.getBounds(), juce::Rectangle<int> (13, 2, 30, 30));
+
+    // On the right the row runs leftwards from the end of the bar.
+    lookAndFeel.positionDocumentWindowButtons (window, 0, 0, 400, 30, &minimise, nullptr, &close,
+                                               false);
+    EXPECT_EQ (close.getBounds(), juce::Rectangle<int> (400 - 30 + 9 - 12, 0, 30, 30));
+    EXPECT_EQ (minimise.getBounds(), juce::Rectangle<int> (400 - 30 + 9 - 32, 0, 30, 30));
+}
+
+TEST_F (LookAndFeelTest, titleIsCentredOnTheWindowButStaysInTheTitleSpace)
+{
+    struct Case
+    {
+        float titleWidth;
+        int w, spaceX, spaceW;
+        float x, width;
+    };
+    const Case cases[] = {
+        {96.0f, 800, 70, 700, 350.0f, 100.0f},  // centred on the window
+        {96.0f, 800, 500, 280, 500.0f, 100.0f}, // pushed right into the title space
+        {96.0f, 800, 20, 300, 220.0f, 100.0f},  // held at the end of the title space
+        {900.0f, 800, 70, 700, 70.0f, 700.0f},  // too wide: the whole title space
+    };
+    for (const auto& c : cases)
+    {
+        const auto area =
+            TolvakorLookAndFeel::titleArea (c.titleWidth, c.w, 30, c.spaceX, c.spaceW, false);
+        EXPECT_FLOAT_EQ (area.getX(), c.x) << c.spaceX << " " << c.spaceW;
+        EXPECT_FLOAT_EQ (area.getWidth(), c.width) << c.spaceX << " " << c.spaceW;
+        EXPECT_FLOAT_EQ (area.getHeight(), 30.0f);
+    }
+
+    const auto onLeft = TolvakorLookAndFeel::titleArea (96.0f, 800, 30, 70, 700, true);
+    EXPECT_EQ (onLeft, juce::Rectangle<float> (70.0f, 0.0f, 700.0f, 30.0f));
+}
+
+TEST_F (LookAndFeelTest, titleBarOfZeroSizeDrawsNothing)
+{
+    juce::DocumentWindow window ("Tolvakor", juce::Colours::black, 0, false);
+    for (const auto& size : {juce::Point<int> (0, 30), juce::Point<int> (200, 0)})
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        {
+            juce::Graphics g (image);
+            lookAndFeel.drawDocumentWindowTitleBar (window, g, size.x, size.y, 0, 200, nullptr,
+                                                    false);
+        }
+        EXPECT_EQ (image.getPixelAt (100, 15).getARGB(), 0u);
+    }
+
+    juce::Image image (juce::Image::ARGB, 200, 30, true);
+    {
+        juce::Graphics g (image);
+        lookAndFeel.drawDocumentWindowTitleBar (window, g, 200, 30, 0, 200, nullptr, false);
+    }
+    EXPECT_EQ (image.getPixelAt (2, 5), colors::chromeBackground);
+    EXPECT_EQ (image.getPixelAt (2, 29), colors::outline);
+}
+
+TEST_F (LookAndFeelTest, popupMenuItemSizes)
+{
+    int w = 0, h = 0;
+    lookAndFeel.getIdealPopupMenuItemSize ({}, true, 0, w, h);
+    EXPECT_EQ (w, 50);
+    EXPECT_EQ (h, 9);
+    lookAndFeel.getIdealPopupMenuItemSize ({}, true, 30, w, h);
+    EXPECT_EQ (h, 15);
+
+    lookAndFeel.getIdealPopupMenuItemSize ("Reset to default state", false, 0, w, h);
+    EXPECT_EQ (h, 24);
+    const auto textWidth = type::stringWidth (type::label (11.5f, false), "Reset to default state");
+    EXPECT_EQ (w, static_cast<int> (std::ceil (textWidth)) + 2 * 24 + 24);
+
+    EXPECT_EQ (lookAndFeel.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options()), 6);
+    EXPECT_EQ (lookAndFeel.getAlertWindowButtonHeight(), 26);
+}
+
+TEST_F (LookAndFeelTest, highlightedMenuItemIsFilledWithTheAccentOnlyWhenActive)
+{
+    auto render = [this] (bool active)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuItem (g, {0, 0, 200, 24}, false, active, true, false, false,
+                                       "Save", {}, nullptr, nullptr);
+        return image;
+    };
+
+    const auto active = render (true);
+    const auto expected = colors::draskAccent.withAlpha (static_cast<juce::uint8> (0xD9));
+    const auto pixel = active.getPixelAt (190, 12);
+    EXPECT_NEAR (pixel.getRed(), expected.getRed(), 2);
+    EXPECT_NEAR (pixel.getGreen(), expected.getGreen(), 2);
+    EXPECT_NEAR (pixel.getAlpha(), expected.getAlpha(), 2);
+
+    EXPECT_EQ (render (false).getPixelAt (190, 12).getAlpha(), 0);
+}
+
+TEST_F (LookAndFeelTest, disabledTextEditorHasNoOutline)
+{
+    juce::TextEditor editor;
+    editor.setSize (100, 20);
+    auto outlineAlpha = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 100, 20, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawTextEditorOutline (g, 100, 20, editor);
+        return image.getPixelAt (50, 0).getAlpha();
+    };
+
+    EXPECT_GT (outlineAlpha(), 0);
+    editor.setEnabled (false);
+    EXPECT_EQ (outlineAlpha(), 0);
+}
+
+TEST_F (LookAndFeelTest, tooltipOpensAwayFromTheNearestEdgesAndStaysInTheArea)
+{
+    const juce::Rectangle<int> area (0, 0, 1000, 800);
+    const auto topLeft = lookAndFeel.getTooltipBounds ("Cutoff", {100, 100}, area);
+    EXPECT_EQ (topLeft.getX(), 124);
+    EXPECT_EQ (topLeft.getY(), 106);
+
+    const auto bottomRight = lookAndFeel.getTooltipBounds ("Cutoff", {900, 700}, area);
+    EXPECT_EQ (bottomRight.getRight(), 900 - 12);
+    EXPECT_EQ (bottomRight.getBottom(), 700 - 6);
+
+    const juce::Rectangle<int> narrow (0, 0, 60, 800);
+    const auto capped = lookAndFeel.getTooltipBounds ("A long tooltip that is wider than the area",
+                                                      {10, 10}, narrow);
+    EXPECT_EQ (capped.getWidth(), 60);
+    EXPECT_EQ (capped.getX(), 0);
+}
+
+TEST_F (LookAndFeelTest, disabledTickedBoxIsFadedButItsCheckMarkIsNot)
+{
+    juce::ToggleButton button;
+    auto render = [&] (bool enabled)
+    {
+        juce::Image image (juce::Image::ARGB, 14, 14, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawTickBox (g, button, 0.0f, 0.0f, 14.0f, 14.0f, true, enabled, false, false);
+        return image;
+    };
+
+    const auto enabled = render (true);
+    const auto disabled = render (false);
+    EXPECT_NEAR (enabled.getPixelAt (2, 12).getAlpha(), 255, 1);
+    EXPECT_NEAR (disabled.getPixelAt (2, 12).getAlpha(), 102, 2);
+    // The check mark itself stays fully opaque.
+    int strongest = 0;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 14; ++x)
+            strongest =
+                juce::jmax (strongest, static_cast<int> (disabled.getPixelAt (x, y).getAlpha()));
+    EXPECT_EQ (strongest, 255);
+}
+} // namespace
+
+namespace
+{
+TEST_F (LookAndFeelTest, alertWindowsHaveThePanelColourAnAccentBarAndNoIcon)
+{
+    juce::AlertWindow alert ("Error whilst saving", "Couldn't write to the specified file!",
+                             juce::MessageBoxIconType::WarningIcon);
+    alert.addButton ("OK", 1);
+    alert.setSize (360, 140);
+
+    const auto image = alert.createComponentSnapshot (alert.getLocalBounds());
+    if (const auto* dump = std::getenv ("TOLVAKOR_DUMP_ALERT"))
+        if (juce::FileOutputStream out {juce::File (dump)}; out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 0), colors::draskAccent);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 1), colors::draskAccent);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 3), colors::panelBackground);
+
+    // The framework's warning icon would be a yellow triangle at the left; nothing of the kind
+    // here.
+    int iconPixels = 0;
+    for (int y = 4; y < image.getHeight() - 40; ++y)
+        for (int x = 4; x < 90; ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getRed() > 150 && p.getGreen() > 120 && p.getBlue() < 90)
+                ++iconPixels;
+        }
+    EXPECT_EQ (iconPixels, 0);
+}
+} // namespace

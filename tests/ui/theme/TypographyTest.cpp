@@ -1,0 +1,214 @@
+#include "ui/theme/Typography.h"
+#include "ui/theme/ThemeResources.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+using namespace tolvakor::ui;
+using type::Face;
+using type::Role;
+
+const juce::Typeface::Ptr& faceIn (const ThemeResources& theme, Face face)
+{
+    return face == Face::bold ? theme.bold : face == Face::medium ? theme.medium : theme.regular;
+}
+
+// The columns that hold ink, scanning a whole image.
+struct InkSpan
+{
+    int left = -1;
+    int right = -1;
+};
+
+InkSpan inkSpan (const juce::Image& image)
+{
+    InkSpan span;
+    for (int x = 0; x < image.getWidth(); ++x)
+        for (int y = 0; y < image.getHeight(); ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 60)
+            {
+                if (span.left < 0)
+                    span.left = x;
+                span.right = x;
+                break;
+            }
+    return span;
+}
+
+juce::Image renderTracked (const juce::String& text, juce::Rectangle<float> area, Role role,
+                           juce::Justification justification)
+{
+    juce::Image image (juce::Image::ARGB, 400, 60, true);
+    juce::Graphics g (image);
+    drawTracked (g, text, area, role, juce::Colours::white, justification);
+    return image;
+}
+
+TEST (Typography, everyRoleHasItsFaceSizeAndTracking)
+{
+    struct Case
+    {
+        Role role;
+        Face face;
+        float size;
+        float tracking;
+    };
+    const Case cases[] = {
+        {Role (0), Face::bold, 21.0f, 0.16f},     {Role (1), Face::regular, 12.5f, 0.12f},
+        {Role (2), Face::bold, 15.0f, 0.20f},     {Role (3), Face::regular, 12.5f, 0.10f},
+        {Role (4), Face::regular, 12.0f, 0.16f},  {Role (5), Face::regular, 12.0f, 0.14f},
+        {Role (6), Face::regular, 13.0f, 0.0f},   {Role (7), Face::regular, 11.5f, 0.0f},
+        {Role (8), Face::medium, 12.5f, 0.10f},   {Role (9), Face::regular, 12.5f, 0.14f},
+        {Role (10), Face::regular, 12.0f, 0.12f},
+    };
+
+    const juce::SharedResourcePointer<ThemeResources> theme;
+    for (const auto& c : cases)
+    {
+        const auto index = static_cast<int> (c.role);
+        const auto font = type::font (c.role);
+        EXPECT_EQ (font.getTypefacePtr(), faceIn (*theme, c.face)) << "role " << index;
+        EXPECT_FLOAT_EQ (font.getHeight(), c.size) << "role " << index;
+        EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f) << "role " << index;
+        EXPECT_FLOAT_EQ (font.getExtraKerningFactor(), 0.0f) << "role " << index;
+
+        // Tracking shows in the width: each further character adds one glyph cell and one gap.
+        const auto one = type::width (c.role, "M");
+        const auto two = type::width (c.role, "MM");
+        const auto cell = type::stringWidth (font, " ");
+        EXPECT_NEAR (two - one, cell + c.size * c.tracking, 0.01f) << "role " << index;
+    }
+}
+
+TEST (Typography, freeSizesUseTheRegularOrMediumFace)
+{
+    const juce::SharedResourcePointer<ThemeResources> theme;
+    EXPECT_EQ (type::label (11.0f, true).getTypefacePtr(), theme->medium);
+    EXPECT_EQ (type::label (11.0f, false).getTypefacePtr(), theme->regular);
+    EXPECT_EQ (type::mono (10.0f).getTypefacePtr(), theme->regular);
+    EXPECT_FLOAT_EQ (type::mono (10.0f).getHeight(), 10.0f);
+    EXPECT_FLOAT_EQ (type::label (14.0f, true).getHeight(), 14.0f);
+}
+
+TEST (Typography, widthIsZeroForNoTextAndAddsNoTrackingForOneCharacter)
+{
+    for (int r = 0; r <= 10; ++r)
+    {
+        const auto role = static_cast<Role> (r);
+        EXPECT_EQ (type::width (role, {}), 0.0f) << "role " << r;
+        EXPECT_NEAR (type::width (role, "A"), type::stringWidth (type::font (role), "A"), 0.001f)
+            << "role " << r;
+    }
+}
+
+TEST (Typography, widthOfAMonospacedTextIsCellsPlusGaps)
+{
+    for (int r = 0; r <= 10; ++r)
+    {
+        const auto role = static_cast<Role> (r);
+        const auto s = type::style (role);
+        const auto cell = type::stringWidth (type::font (role), " ");
+        const juce::String text ("TOLVAKOR 1.1");
+        const auto n = static_cast<float> (text.length());
+        EXPECT_NEAR (type::width (role, text), n * cell + (n - 1.0f) * s.size * s.tracking, 0.05f)
+            << "role " << r;
+    }
+}
+
+TEST (Typography, trackedTextIsPlacedByItsJustificationAndNeverCut)
+{
+    const juce::String text ("SUB PATH");
+    const auto role = Role::sectionTitle;
+    const auto total = type::width (role, text);
+    const juce::Rectangle<float> area (100.0f, 10.0f, 200.0f, 40.0f);
+
+    const auto left = inkSpan (renderTracked (text, area, role, juce::Justification::centredLeft));
+    const auto centred = inkSpan (renderTracked (text, area, role, juce::Justification::centred));
+    const auto right =
+        inkSpan (renderTracked (text, area, role, juce::Justification::centredRight));
+
+    EXPECT_NEAR (left.left, 100, 2);
+    EXPECT_NEAR (right.right, 300, 2);
+    EXPECT_NEAR ((centred.left + centred.right) / 2.0, 200.0, 2.0);
+    EXPECT_NEAR (right.right - right.left, total, 3.0);
+
+    // A text wider than its area keeps every glyph: right-aligned it starts left of the area.
+    const juce::Rectangle<float> narrow (250.0f, 10.0f, 40.0f, 40.0f);
+    const auto overhang =
+        inkSpan (renderTracked (text, narrow, role, juce::Justification::centredRight));
+    EXPECT_LT (overhang.left, 250);
+    EXPECT_NEAR (overhang.right, 290, 2);
+}
+
+TEST (Typography, untrackedRolesFollowTheVerticalJustification)
+{
+    const juce::Rectangle<float> area (10.0f, 0.0f, 200.0f, 60.0f);
+    auto rowsOf = [] (const juce::Image& image)
+    {
+        int top = -1;
+        for (int y = 0; y < image.getHeight() && top < 0; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 60)
+                {
+                    top = y;
+                    break;
+                }
+        return top;
+    };
+
+    const auto topAligned =
+        rowsOf (renderTracked ("-12.0", area, Role::value, juce::Justification::topLeft));
+    const auto bottomAligned =
+        rowsOf (renderTracked ("-12.0", area, Role::value, juce::Justification::bottomLeft));
+    EXPECT_GT (bottomAligned - topAligned, 30);
+
+    // A tracked role ignores the vertical flags and always sits on the centred baseline.
+    const auto trackedTop =
+        rowsOf (renderTracked ("SUB", area, Role::caption, juce::Justification::topLeft));
+    const auto trackedBottom =
+        rowsOf (renderTracked ("SUB", area, Role::caption, juce::Justification::bottomLeft));
+    EXPECT_EQ (trackedTop, trackedBottom);
+}
+
+TEST (Typography, dashedLineIsThreeOnThreeOff)
+{
+    juce::Image image (juce::Image::ARGB, 40, 10, true);
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        drawDashed (g, {0.0f, 5.0f}, {36.0f, 5.0f});
+    }
+
+    int dashes = 0;
+    bool inDash = false;
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            ink = juce::jmax (ink, static_cast<int> (image.getPixelAt (x, y).getAlpha()));
+        const bool on = ink > 128;
+        if (on && !inDash)
+            ++dashes;
+        inDash = on;
+    }
+    EXPECT_EQ (dashes, 6);
+}
+
+TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)
+{
+    struct Case
+    {
+        double note;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0.0, "C-1"},  {60.0, "C4"}, {69.0, "A4"},  {127.0, "G9"}, {59.5, "C4"},
+        {11.4, "B-1"}, {12.0, "C0"}, {-1.0, "B-1"}, {42.0, "F#2"}, {61.0, "C#4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (noteName (c.note), juce::String (c.name)) << c.note;
+}
+} // namespace

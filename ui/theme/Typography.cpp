@@ -1,0 +1,176 @@
+#include "ui/theme/Typography.h"
+
+#include "ui/theme/ThemeResources.h"
+
+#include <array>
+#include <cmath>
+
+namespace tolvakor::ui
+{
+namespace type
+{
+namespace
+{
+constexpr std::array<RoleStyle, 11> roleStyles {{
+    {Face::bold, 21.0f, 0.16f},
+    {Face::regular, 12.5f, 0.12f},
+    {Face::bold, 15.0f, 0.20f},
+    {Face::regular, 12.5f, 0.10f},
+    {Face::regular, 12.0f, 0.16f},
+    {Face::regular, 12.0f, 0.14f},
+    {Face::regular, 13.0f, 0.0f},
+    {Face::regular, 11.5f, 0.0f},
+    {Face::medium, 12.5f, 0.10f},
+    {Face::regular, 12.5f, 0.14f},
+    {Face::regular, 12.0f, 0.12f},
+}};
+
+const juce::Typeface::Ptr& faceOf (const ThemeResources& theme, Face face) noexcept
+{
+    switch (face)
+    {
+        case Face::medium:
+            return theme.medium;
+        case Face::bold:
+            return theme.bold;
+        case Face::regular:
+            break;
+    }
+    return theme.regular;
+}
+
+float trackingPixels (Role role) noexcept
+{
+    const auto s = style (role);
+    return s.size * s.tracking;
+}
+} // namespace
+
+RoleStyle style (Role role) noexcept
+{
+    const auto i = static_cast<size_t> (role);
+    return i < roleStyles.size() ? roleStyles[i] : roleStyles[0];
+}
+
+juce::Font make (const juce::Typeface::Ptr& face, float size)
+{
+    return juce::Font (face).withHeight (size);
+}
+
+juce::Font font (Role role)
+{
+    const juce::SharedResourcePointer<ThemeResources> theme;
+    const auto s = style (role);
+    return make (faceOf (*theme, s.face), s.size);
+}
+
+juce::Font label (float size, bool medium)
+{
+    const juce::SharedResourcePointer<ThemeResources> theme;
+    return make (medium ? theme->medium : theme->regular, size);
+}
+
+juce::Font mono (float size)
+{
+    const juce::SharedResourcePointer<ThemeResources> theme;
+    return make (theme->regular, size);
+}
+
+float stringWidth (const juce::Font& f, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (f, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+float width (Role role, const juce::String& text)
+{
+    const auto codePoints = text.length();
+    if (codePoints == 0)
+        return 0.0f;
+
+    return stringWidth (font (role), text) +
+           static_cast<float> (codePoints - 1) * trackingPixels (role);
+}
+} // namespace type
+
+void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  type::Role role, juce::Colour colour, juce::Justification justification)
+{
+    const auto f = type::font (role);
+    g.setFont (f);
+    g.setColour (colour);
+
+    const auto s = type::style (role);
+    const auto tracking = s.size * s.tracking;
+    if (tracking <= 0.0f)
+    {
+        g.drawText (text, area, justification, false);
+        return;
+    }
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (f, text, 0.0f, 0.0f);
+    const auto n = glyphs.getNumGlyphs();
+    if (n == 0)
+        return;
+
+    // Every cut of the font is monospaced, so one space is the width of every glyph cell.
+    const auto step = type::stringWidth (f, " ") + tracking;
+    const auto total = static_cast<float> (n) * step - tracking;
+
+    auto x0 = area.getX();
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        x0 = area.getX() + area.getWidth() / 2.0f - total / 2.0f;
+    else if (justification.testFlags (juce::Justification::right))
+        x0 = area.getRight() - total;
+
+    const auto ascent = f.getAscent();
+    const auto descent = f.getHeight() - ascent;
+    const auto baseline = area.getCentreY() + ascent / 2.0f - descent / 4.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
+                                  baseline - glyph.getBaselineY());
+    }
+
+    // The arrangement skips whitespace glyphs when it draws.
+    glyphs.draw (g);
+}
+
+void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
+{
+    if (g.getClipBounds().isEmpty())
+        return;
+
+    juce::Path line;
+    line.startNewSubPath (from);
+    line.lineTo (to);
+
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered,
+                                       juce::PathStrokeType::butt);
+    const float pattern[] = {3.0f, 3.0f};
+    juce::Path dashes;
+    stroke.createDashedStroke (dashes, line, pattern, 2, juce::AffineTransform(), 1.0f);
+    if (dashes.isEmpty())
+        return;
+
+    g.strokePath (dashes, stroke);
+}
+
+juce::String noteName (double note)
+{
+    static constexpr const char* names[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                            "F#", "G",  "G#", "A",  "A#", "B"};
+
+    const auto n = static_cast<long> (std::lround (note));
+    auto pitchClass = n % 12;
+    if (pitchClass < 0)
+        pitchClass += 12;
+
+    const auto octave = n / 12 - 1;
+    return juce::String (names[pitchClass]) + juce::String (octave);
+}
+} // namespace tolvakor::ui
