@@ -9,6 +9,7 @@
 
 #include "meters/LoudnessMeter.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/AtomicFile.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
@@ -175,7 +176,8 @@ float storedValue (const tolvakor::presets::Preset& preset, const char* id)
 }
 
 // Rewrites one preset file with a new output trim, through the preset library's own tidy rule
-// and the framework's XML writer, so the file keeps the exact form of a written preset.
+// and the framework's XML writer, so the file keeps the exact form of a written preset; the file
+// is replaced whole or not at all.
 bool rewriteTrim (const juce::File& file, float trimDb,
                   const juce::AudioProcessorValueTreeState& state)
 {
@@ -187,7 +189,7 @@ bool rewriteTrim (const juce::File& file, float trimDb,
         if (param->getStringAttribute ("id") == "outTrim")
             param->setAttribute ("value", juce::String (trimDb));
     tolvakor::presets::tidyValues (*parameters, state);
-    return file.deleteFile() && root->writeTo (file);
+    return tolvakor::presets::replaceFileAtomically (file, root->toString());
 }
 } // namespace
 
