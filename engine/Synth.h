@@ -305,6 +305,29 @@ public:
                          pitch);
     }
 
+    // One sample, its stages in the order the sound is built: glide and the fundamental,
+    // modulation, the drop, the drask path, the knock, the sub path, envelopes and alignment,
+    // the post chain and the mix. The smoothed settings of this sample are already in place.
+    inline SynthOutput renderSample (const ModulationInput& modulation) noexcept
+    {
+        const double pitch = voice.advanceGlide();
+        const double f = Voice::noteToHz (pitch);
+        voice.advanceFundamental (f);
+
+        modulate (pitch, modulation);
+        const double dropRatio = advanceDrop (f);
+
+        double left = 0.0, right = 0.0;
+        renderDrask (f, dropRatio, left, right);
+
+        const double alignedKnock = advanceKnock (f);
+        const double subOut = renderSub (f);
+        const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
+
+        runPostChain (f, pitch, left, right);
+        return mix (left, right, subOut, knockSignal, pitch);
+    }
+
     // A level in dB as a gain; -60 dB and below is 1e-50 rather than 0, so nothing downstream
     // divides by or takes the logarithm of zero.
     static inline double levelGain (double dB) noexcept

@@ -126,6 +126,104 @@ inline void writeStereoBus (float* left, float* right, int busChannels, int i, d
     if (right != nullptr)
         right[i] = static_cast<float> (r);
 }
+
+// Where the buses sit in the host's buffer: main first, then drask, then sub. A channel the
+// buffer does not have is skipped.
+class OutputBuses
+{
+public:
+    OutputBuses (juce::AudioBuffer<float>& buffer, int mainCount, int draskCount, int subCount)
+        : mainChannels (mainCount)
+        , draskChannels (draskCount)
+    {
+        const int numChannels = buffer.getNumChannels();
+        auto channel = [&buffer, numChannels] (int index) -> float*
+        { return index < numChannels ? buffer.getWritePointer (index) : nullptr; };
+        mainL = mainChannels >= 1 ? channel (0) : nullptr;
+        mainR = mainChannels >= 2 ? channel (1) : nullptr;
+        draskL = draskChannels >= 1 ? channel (mainChannels) : nullptr;
+        draskR = draskChannels >= 2 ? channel (mainChannels + 1) : nullptr;
+        const int subFirst = mainChannels + draskChannels;
+        for (int c = subFirst; c < subFirst + subCount && c < numChannels && numSub < 2; ++c)
+            sub[static_cast<size_t> (numSub++)] = buffer.getWritePointer (c);
+    }
+
+    void write (int i, const tolvakor::SynthOutput& out) noexcept
+    {
+        writeStereoBus (mainL, mainR, mainChannels, i, out.mainLeft, out.mainRight);
+        writeStereoBus (draskL, draskR, draskChannels, i, out.draskLeft, out.draskRight);
+        for (int c = 0; c < numSub; ++c)
+            sub[static_cast<size_t> (c)][i] = static_cast<float> (out.sub);
+    }
+
+private:
+    int mainChannels, draskChannels;
+    float* mainL = nullptr;
+    float* mainR = nullptr;
+    float* draskL = nullptr;
+    float* draskR = nullptr;
+    std::array<float*, 2> sub {};
+    int numSub = 0;
+};
+
+// The two path stems on their way to the meter feed, handed over in runs of 64 samples.
+class StemRun
+{
+public:
+    void add (const tolvakor::SynthOutput& out, MeterFeed& feed) noexcept
+    {
+        subStems[static_cast<size_t> (count)] = static_cast<float> (out.subStem);
+        draskStems[static_cast<size_t> (count)] = static_cast<float> (out.draskStem);
+        if (++count == static_cast<int> (subStems.size()))
+            flush (feed);
+    }
+
+    void flush (MeterFeed& feed) noexcept
+    {
+        if (count > 0)
+            feed.pushStems (subStems.data(), draskStems.data(), count);
+        count = 0;
+    }
+
+private:
+    std::array<float, 64> subStems {}, draskStems {};
+    int count = 0;
+};
+
+// The block's MIDI events, each played at its own sample. Events stamped before the block are
+// never played.
+class MidiCursor
+{
+public:
+    explicit MidiCursor (const juce::MidiBuffer& midi)
+        : next (midi.findNextSamplePosition (0))
+        , end (midi.cend())
+    {
+    }
+
+    void playUpTo (int sample, PluginProcessor& processor)
+    {
+        while (next != end && (*next).samplePosition <= sample)
+            play (*next++, processor);
+    }
+
+    void playRest (PluginProcessor& processor)
+    {
+        while (next != end)
+            play (*next++, processor);
+    }
+
+private:
+    static void play (const juce::MidiMessageMetadata& event, PluginProcessor& processor)
+    {
+        // Longer events (system exclusive) would need the heap, and none of them plays a note.
+        if (event.numBytes < 1 || event.numBytes > kLargestInlineMidiEvent)
+            return;
+        processor.handleMidi (juce::MidiMessage (event.data, event.numBytes, event.samplePosition));
+    }
+
+    juce::MidiBufferIterator next, end;
+};
 } // namespace
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
@@ -225,20 +323,36 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    const int numSamples = buffer.getNumSamples();
-    const int numChannels = buffer.getNumChannels();
-    const int mainChannels = getChannelCountOfBus (false, 0);
-    const int draskChannels = getChannelCountOfBus (false, 1);
-    const int subChannels = getChannelCountOfBus (false, 2);
-    auto& voice = synth.voice;
-    const double fs = voice.sampleRate;
-
     RawBlock raw;
     readParameters (raw);
+    followTransport (raw, buffer.getNumSamples());
+    applyBlockSettings (raw);
+
+    MidiCursor events (midi);
+    OutputBuses buses (buffer, getChannelCountOfBus (false, 0), getChannelCountOfBus (false, 1),
+                       getChannelCountOfBus (false, 2));
+    StemRun stems;
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        events.playUpTo (i, *this);
+        const auto out = synth.renderSample (applySmoothedSettings());
+        buses.write (i, out);
+        stems.add (out, meterFeed);
+    }
+    stems.flush (meterFeed);
+
+    publishBlockEnd (buffer);
+
+    // Events at or past the block's end take effect from the next block.
+    events.playRest (*this);
+}
+
+void PluginProcessor::followTransport (const RawBlock& raw, int numSamples) noexcept
+{
     auto param = [&raw] (int index)
     { return static_cast<double> (raw[static_cast<size_t> (index)]); };
 
-    // Tempo and transport.
     hostBpm = 120.0;
     bool following = false;
     if (auto* host = getPlayHead())
@@ -262,14 +376,20 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                     synth.relockChorus (seconds, param (pChorusRate));
                 }
                 // The engine's own rate, which is 48 kHz before the first preparation.
-                expectedPpq = *ppq + numSamples * hostBpm / (60.0 * fs);
+                expectedPpq = *ppq + numSamples * hostBpm / (60.0 * synth.voice.sampleRate);
             }
         }
     }
     if (!following)
         expectedPpq = -1.0;
+}
 
-    // Discrete settings, read once per block before any note of the block is handled.
+void PluginProcessor::applyBlockSettings (const RawBlock& raw) noexcept
+{
+    auto param = [&raw] (int index)
+    { return static_cast<double> (raw[static_cast<size_t> (index)]); };
+    auto& voice = synth.voice;
+
     voice.legato = param (pMode) >= 0.5 ? 1 : 0;
     voice.setGlideTime (param (pGlideTime));
     voice.glideLegatoOnly = param (pGlideLegato) > 0.5;
@@ -309,138 +429,80 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].target = param (smoothed[i].index) * smoothed[i].scale;
+}
 
-    // Events stamped before the block are never played.
-    auto nextEvent = midi.findNextSamplePosition (0);
-    const auto endOfEvents = midi.cend();
-    auto dispatch = [this] (const juce::MidiMessageMetadata& event)
-    {
-        // Longer events (system exclusive) would need the heap, and none of them plays a note.
-        if (event.numBytes < 1 || event.numBytes > kLargestInlineMidiEvent)
-            return;
-        handleMidi (juce::MidiMessage (event.data, event.numBytes, event.samplePosition));
-    };
-
-    // Where the buses sit in the buffer: main first, then drask, then sub.
-    auto channel = [&buffer, numChannels] (int index) -> float*
-    { return index < numChannels ? buffer.getWritePointer (index) : nullptr; };
-    float* mainL = mainChannels >= 1 ? channel (0) : nullptr;
-    float* mainR = mainChannels >= 2 ? channel (1) : nullptr;
-    float* draskL = draskChannels >= 1 ? channel (mainChannels) : nullptr;
-    float* draskR = draskChannels >= 2 ? channel (mainChannels + 1) : nullptr;
-    const int subFirst = mainChannels + draskChannels;
-
-    std::array<float, 64> subStems {}, draskStems {};
-    int stemCount = 0;
-
-    tolvakor::ModulationInput modulation;
+tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
+{
     auto& sm = smoothers;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        while (nextEvent != endOfEvents && (*nextEvent).samplePosition <= i)
-            dispatch (*nextEvent++);
+    sm[0].step();
+    sm[1].step();
+    sm[2].step();
+    synth.setChainInputDrive (sm[3].step());
 
-        sm[0].step();
-        sm[1].step();
-        sm[2].step();
-        synth.setChainInputDrive (sm[3].step());
+    for (int k = 4; k <= 16; ++k)
+        sm[static_cast<size_t> (k)].step();
 
-        for (int k = 4; k <= 16; ++k)
-            sm[static_cast<size_t> (k)].step();
+    synth.setShaperBias (sm[17].step());
+    synth.setShaperMix (sm[18].step());
 
-        synth.setShaperBias (sm[17].step());
-        synth.setShaperMix (sm[18].step());
+    sm[22].step();
+    synth.setSubDrive (sm[21].step());
+    synth.setSubLevel (sm[19].step());
+    synth.setDraskLevel (sm[20].step());
 
-        sm[22].step();
-        synth.setSubDrive (sm[21].step());
-        synth.setSubLevel (sm[19].step());
-        synth.setDraskLevel (sm[20].step());
+    const double detune = sm[24].step();
+    synth.setUnisonDetuneAndSpread (detune, sm[25].step());
 
-        const double detune = sm[24].step();
-        synth.setUnisonDetuneAndSpread (detune, sm[25].step());
+    for (int k = 26; k <= 31; ++k)
+        sm[static_cast<size_t> (k)].step();
+    synth.setPostChainAmounts (sm[26].value, sm[27].value, sm[28].value, sm[29].value, sm[30].value,
+                               sm[31].value);
+    synth.setKnockAmount (sm[32].step());
+    synth.setDropDepth (sm[33].step());
+    synth.setOutputTrim (sm[23].step());
 
-        for (int k = 26; k <= 31; ++k)
-            sm[static_cast<size_t> (k)].step();
-        synth.setPostChainAmounts (sm[26].value, sm[27].value, sm[28].value, sm[29].value,
-                                   sm[30].value, sm[31].value);
-        synth.setKnockAmount (sm[32].step());
-        synth.setDropDepth (sm[33].step());
-        synth.setOutputTrim (sm[23].step());
+    tolvakor::ModulationInput modulation;
+    modulation.cutoffSemis = sm[0].value;
+    modulation.keytrack = sm[1].value;
+    modulation.resonance = sm[2].value;
+    modulation.shaperDriveDb = sm[16].value;
+    modulation.position = sm[22].value;
+    for (int source = 0; source < 3; ++source)
+        for (int destination = 0; destination < 4; ++destination)
+            modulation.depths[source][destination] =
+                sm[static_cast<size_t> (4 + source * 4 + destination)].value;
+    return modulation;
+}
 
-        // Glide, pitch and the fundamental.
-        const double pitch = voice.advanceGlide();
-        const double f = tolvakor::Voice::noteToHz (pitch);
-        voice.advanceFundamental (f);
-
-        modulation.cutoffSemis = sm[0].value;
-        modulation.keytrack = sm[1].value;
-        modulation.resonance = sm[2].value;
-        modulation.shaperDriveDb = sm[16].value;
-        modulation.position = sm[22].value;
-        for (int source = 0; source < 3; ++source)
-            for (int destination = 0; destination < 4; ++destination)
-                modulation.depths[source][destination] =
-                    sm[static_cast<size_t> (4 + source * 4 + destination)].value;
-        synth.modulate (pitch, modulation);
-
-        const double dropRatio = synth.advanceDrop (f);
-
-        double left = 0.0, right = 0.0;
-        synth.renderDrask (f, dropRatio, left, right);
-
-        const double alignedKnock = synth.advanceKnock (f);
-        const double subOut = synth.renderSub (f);
-        const double knockSignal = synth.advanceEnvelopes (left, right, alignedKnock);
-
-        synth.runPostChain (f, pitch, left, right);
-        const auto out = synth.mix (left, right, subOut, knockSignal, pitch);
-
-        writeStereoBus (mainL, mainR, mainChannels, i, out.mainLeft, out.mainRight);
-        writeStereoBus (draskL, draskR, draskChannels, i, out.draskLeft, out.draskRight);
-
-        for (int c = subFirst; c < subFirst + subChannels && c < numChannels; ++c)
-            buffer.getWritePointer (c)[i] = static_cast<float> (out.sub);
-
-        subStems[static_cast<size_t> (stemCount)] = static_cast<float> (out.subStem);
-        draskStems[static_cast<size_t> (stemCount)] = static_cast<float> (out.draskStem);
-        if (++stemCount == static_cast<int> (subStems.size()))
-        {
-            meterFeed.pushStems (subStems.data(), draskStems.data(), stemCount);
-            stemCount = 0;
-        }
-    }
-
-    if (stemCount > 0)
-        meterFeed.pushStems (subStems.data(), draskStems.data(), stemCount);
-
+void PluginProcessor::publishBlockEnd (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto& voice = synth.voice;
     const auto& display = voice.displayOffsets;
     modDisplay[0].store (static_cast<float> (display[0]), std::memory_order_relaxed);
     modDisplay[1].store (static_cast<float> (display[1] / 72.0), std::memory_order_relaxed);
     modDisplay[2].store (static_cast<float> (display[2]), std::memory_order_relaxed);
     modDisplay[3].store (static_cast<float> (display[3]), std::memory_order_relaxed);
 
-    if (numSamples > 0 && numChannels > 0)
-    {
-        const double noteHz = tolvakor::Voice::noteToHz (voice.currentNote + voice.bend);
-        meterFeed.noteHz.store (static_cast<float> (noteHz), std::memory_order_relaxed);
-        meterFeed.cutoffHz.store (static_cast<float> (voice.cutoffHz), std::memory_order_relaxed);
-        meterFeed.currentNote.store (voice.topNote(), std::memory_order_relaxed);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
 
-        // The main output as the meters see it: left and right, or the one channel twice.
-        const float* outL = buffer.getReadPointer (0);
-        const float* outR =
-            mainChannels >= 2 && numChannels >= 2 ? buffer.getReadPointer (1) : outL;
-        float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max ({peak, std::abs (outL[i]), std::abs (outR[i])});
-        meterFeed.raisePeak (peak);
-        meterFeed.pushOutput (outL, outR, numSamples);
-    }
+    const double noteHz = tolvakor::Voice::noteToHz (voice.currentNote + voice.bend);
+    meterFeed.noteHz.store (static_cast<float> (noteHz), std::memory_order_relaxed);
+    meterFeed.cutoffHz.store (static_cast<float> (voice.cutoffHz), std::memory_order_relaxed);
+    meterFeed.currentNote.store (voice.topNote(), std::memory_order_relaxed);
 
-    // Events at or past the block's end take effect from the next block.
-    while (nextEvent != endOfEvents)
-        dispatch (*nextEvent++);
+    // The main output as the meters see it: left and right, or the one channel twice.
+    const float* outL = buffer.getReadPointer (0);
+    const float* outR =
+        getChannelCountOfBus (false, 0) >= 2 && numChannels >= 2 ? buffer.getReadPointer (1) : outL;
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = std::max ({peak, std::abs (outL[i]), std::abs (outR[i])});
+    meterFeed.raisePeak (peak);
+    meterFeed.pushOutput (outL, outR, numSamples);
 }
 
 double PluginProcessor::getTailLengthSeconds() const { return 5.5; }

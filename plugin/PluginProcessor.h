@@ -1,10 +1,10 @@
 #pragma once
 
-#include "meters/MeterFeed.h"
-#include "engine/Parameters.h"
 #include "dsp/Smoother.h"
+#include "engine/Parameters.h"
 #include "engine/Synth.h"
 #include "engine/Wavetable.h"
+#include "meters/MeterFeed.h"
 #include "presets/PresetManager.h"
 
 #include <array>
@@ -89,6 +89,14 @@ private:
     void readParameters (RawBlock& raw) const noexcept;
     // Everything that depends on the sample rate; silences the voice and snaps the smoothers.
     void setUpForRate (double fs);
+
+    // The steps of a block, in order: the transport (tempo, and the LFO and chorus re-locked on
+    // a start or a jump), the settings read once per block, then per sample the smoothers
+    // handed to the synth, and at the end the values the editor and the meters read.
+    void followTransport (const RawBlock& raw, int numSamples) noexcept;
+    void applyBlockSettings (const RawBlock& raw) noexcept;
+    tolvakor::ModulationInput applySmoothedSettings() noexcept;
+    void publishBlockEnd (const juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
