@@ -1,0 +1,128 @@
+#include "ui/editor/ResizeHandle.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace tolvakor::ui;
+
+// An editor with the product's limits: a fixed aspect ratio between half and one and a half
+// times the design size.
+struct LimitedEditor : juce::AudioProcessorEditor
+{
+    explicit LimitedEditor (juce::AudioProcessor& p)
+        : juce::AudioProcessorEditor (p)
+        , handle (*this)
+    {
+        setResizable (true, false);
+        setResizeLimits (856, 538, 2566, 1616);
+        getConstrainer()->setFixedAspectRatio (1711.0 / 1077.0);
+        setSize (1711, 1077);
+        addAndMakeVisible (handle);
+        handle.setTopLeftPosition (getWidth() - 16, getHeight() - 16);
+    }
+
+    ResizeHandle handle;
+};
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> local, juce::Point<float> downAt)
+{
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            local,
+            juce::ModifierKeys::leftButtonModifier,
+            juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation,
+            juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY,
+            &c,
+            &c,
+            juce::Time::getCurrentTime(),
+            downAt,
+            juce::Time::getCurrentTime(),
+            1,
+            local != downAt};
+}
+
+struct Drag
+{
+    float dx, dy;
+};
+
+juce::Rectangle<int> dragBy (LimitedEditor& editor, Drag d)
+{
+    auto& h = editor.handle;
+    const juce::Point<float> start {8.0f, 8.0f};
+    h.mouseDown (mouseAt (h, start, start));
+    h.mouseDrag (mouseAt (h, start + juce::Point<float> {d.dx, d.dy}, start));
+    return editor.getLocalBounds();
+}
+
+class ResizeHandleTest : public ::testing::Test
+{
+protected:
+    PluginProcessor processor;
+};
+
+TEST_F (ResizeHandleTest, isASixteenPixelGripWithAResizeCursor)
+{
+    LimitedEditor editor (processor);
+    EXPECT_EQ (editor.handle.getWidth(), 16);
+    EXPECT_EQ (editor.handle.getHeight(), 16);
+    EXPECT_EQ (editor.handle.getMouseCursor(),
+               juce::MouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor));
+}
+
+TEST_F (ResizeHandleTest, horizontalDragsSizeTheEditorThroughItsConstrainer)
+{
+    struct Case
+    {
+        Drag drag;
+        int w, h;
+    };
+    // The framework's constrainer rounds the fixed aspect ratio its own way: a drag to width
+    // 900 comes out 901 x 567, and the minimum 856 x 539.
+    const Case cases[] = {
+        {{0.0f, 300.0f}, 1711, 1077}, // vertical movement alone changes nothing
+        {{-811.0f, 0.0f}, 901, 567},
+        {{-2000.0f, 40.0f}, 856, 539}, // far past the start: the minimum
+        {{342.0f, 0.0f}, 2053, 1292},
+        {{4000.0f, 0.0f}, 2566, 1615},
+    };
+    for (const auto& c : cases)
+    {
+        LimitedEditor editor (processor);
+        const auto bounds = dragBy (editor, c.drag);
+        EXPECT_EQ (bounds.getWidth(), c.w) << c.drag.dx << ", " << c.drag.dy;
+        EXPECT_EQ (bounds.getHeight(), c.h) << c.drag.dx << ", " << c.drag.dy;
+    }
+}
+
+TEST_F (ResizeHandleTest, withoutAConstrainerItDoesNothing)
+{
+    LimitedEditor editor (processor);
+    editor.setConstrainer (nullptr);
+    const auto before = editor.getBounds();
+    dragBy (editor, {-400.0f, 0.0f});
+    EXPECT_EQ (editor.getBounds(), before);
+}
+
+TEST_F (ResizeHandleTest, paintsThreeGripLines)
+{
+    LimitedEditor editor (processor);
+    juce::Image image (juce::Image::ARGB, 16, 16, true);
+    {
+        juce::Graphics g (image);
+        editor.handle.paintEntireComponent (g, false);
+    }
+    // On each diagonal line, nothing off them.
+    for (const int o : {3, 7, 11})
+        EXPECT_GT (image.getPixelAt (o + (15 - o) / 2, 15 - (15 - o) / 2 - 1).getAlpha() +
+                       image.getPixelAt (o + (15 - o) / 2, 15 - (15 - o) / 2).getAlpha(),
+                   0)
+            << o;
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
+}
+} // namespace

@@ -1,0 +1,57 @@
+#include "ui/editor/Section.h"
+
+#include "ui/editor/NoiseTile.h"
+#include "ui/theme/Typography.h"
+
+namespace tolvakor::ui
+{
+Section::Section (juce::String titleText, juce::String subtitleText, Lane laneOfSection, int inset)
+    : title (std::move (titleText))
+    , subtitle (std::move (subtitleText))
+    , lane (laneOfSection)
+    , headerInset (inset)
+{
+    setOpaque (true);
+}
+
+Section::~Section() = default;
+
+void Section::setSubtitle (const juce::String& text)
+{
+    if (text == subtitle)
+        return;
+    subtitle = text;
+    repaint();
+}
+
+void Section::paint (juce::Graphics& g)
+{
+    const auto accent = laneAccent (lane);
+
+    // Each tile pixel covers half a logical pixel, so the pattern repeats every 64.
+    g.setFillType (juce::FillType (sharedNoiseTile(), juce::AffineTransform::scale (0.5f)));
+    g.setOpacity (1.0f);
+    g.fillRect (getLocalBounds());
+
+    if (background)
+        background (g);
+
+    g.setColour (accent);
+    g.fillRect (0, 0, 8, getHeight());
+
+    const auto w = static_cast<float> (getWidth());
+    drawTracked (g, title, {36.0f, 18.0f, w - 36.0f, 17.0f}, type::Role::sectionTitle, accent,
+                 juce::Justification::centredLeft);
+
+    if (subtitle.isNotEmpty())
+    {
+        const auto x = type::width (type::Role::sectionTitle, title) + 14.0f + 36.0f;
+        drawTracked (g, subtitle, {x, 18.0f, std::max (0.0f, w - x), 17.0f},
+                     type::Role::sectionSubtitle, colors::textDim,
+                     juce::Justification::centredLeft);
+    }
+
+    if (foreground)
+        foreground (g);
+}
+} // namespace tolvakor::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/theme/Palette.h"
+
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tolvakor::ui
+{
+// One titled area of the editor: the shared noise texture, an accent bar in its lane's colour,
+// the tracked title and a dimmer subtitle. The editor paints its glows, captions and dividers
+// through the two hooks, behind and in front of the controls' decorations.
+class Section : public juce::Component
+{
+public:
+    Section (juce::String title, juce::String subtitle, Lane lane, int headerInset);
+    ~Section() override;
+
+    // Replaces the subtitle and repaints, only when the text changes.
+    void setSubtitle (const juce::String& text);
+
+    void paint (juce::Graphics& g) override;
+
+    std::function<void (juce::Graphics&)> foreground; // called last in paint
+    std::function<void (juce::Graphics&)> background; // after the texture, before the bar
+    juce::String title;
+    juce::String subtitle;
+    Lane lane;
+    int headerInset; // added to the first control row's y
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Section)
+};
+} // namespace tolvakor::ui
