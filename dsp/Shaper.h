@@ -25,6 +25,7 @@ public:
         cacheValid = false;
         shapeOfBias = shape (bias);
         integralOfBias = shapeIntegral (bias);
+        curveAtBiasFor = flavor;
         driveGain = drive * kFlavourGain[flavor];
     }
 
@@ -36,9 +37,14 @@ public:
 
     inline void setBias (double b) noexcept
     {
-        bias = std::isnan (b) ? 0.0 : (b > 1.0 ? 1.0 : (b < -1.0 ? -1.0 : b));
+        const double clamped = std::isnan (b) ? 0.0 : (b > 1.0 ? 1.0 : (b < -1.0 ? -1.0 : b));
+        // Set every sample; the curve's values at an unchanged bias are already there.
+        if (clamped == bias && curveAtBiasFor == flavor)
+            return;
+        bias = clamped;
         shapeOfBias = shape (bias);
         integralOfBias = shapeIntegral (bias);
+        curveAtBiasFor = flavor;
     }
 
     inline void setMix (double m) noexcept
@@ -153,6 +159,7 @@ private:
     // The last antiderivative value, reused as the next sample's G(A) when its argument and the
     // bias are unchanged (bit for bit the value a fresh evaluation would give).
     bool cacheValid = false;
+    int curveAtBiasFor = -1; // the flavour shapeOfBias and integralOfBias were made for
     double cachedArgument = 0.0;
     double cachedBias = 0.0;
     double cachedIntegral = 0.0;

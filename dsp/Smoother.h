@@ -38,8 +38,14 @@ struct Smoother
 
     inline double step() noexcept
     {
+        // A settled smoother (the usual case) has nothing to do; the step below would land on
+        // the same value.
+        if (value == target)
+            return value;
         const double d = target - value;
-        if (std::abs (d) <= std::fmax (std::abs (target), 1.0) * 1e-6)
+        const double magnitude = std::abs (target);
+        // A plain comparison rather than fmax: the same value (NaN gives 1) without a call.
+        if (std::abs (d) <= (magnitude > 1.0 ? magnitude : 1.0) * 1e-6)
             value = target;
         else
             value += d * coef;

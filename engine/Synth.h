@@ -38,6 +38,11 @@ public:
     Voice voice;
     PostChain post;
 
+    // Runs the unison copies through their scalar DraskChains, one after another, instead of
+    // the bank: the reference the bank's sound is tested and measured against. Set it before
+    // prepare.
+    bool referenceChains = false;
+
     // Sets every rate-dependent part up for fs and silences the voice; binds the oscillator to
     // the table. Builds the sub's triangle bank the first time and sizes the delay lines, so it
     // is never called from the block loop. The post chain starts from the cleanup and tilt
@@ -50,6 +55,11 @@ public:
 
     void setShaperFlavor (int flavor) noexcept
     {
+        if (!referenceChains)
+        {
+            voice.draskBank.setShaperFlavor (flavor);
+            return;
+        }
         for (auto& element : voice.unison)
             element.chain.shaper.setFlavor (flavor);
     }
@@ -102,6 +112,11 @@ public:
     inline void setChainInputDrive (double dB) noexcept
     {
         const double a = 0.15 * std::exp2 (dB / 6.020599913279624);
+        if (!referenceChains)
+        {
+            voice.draskBank.setInputDrive (a);
+            return;
+        }
         for (auto& element : voice.unison)
             element.chain.inputDrive.setDrive (a);
     }
@@ -109,6 +124,11 @@ public:
     inline void setShaperBias (double bias) noexcept
     {
         const double b = std::clamp (bias, -1.0, 1.0);
+        if (!referenceChains)
+        {
+            voice.draskBank.setShaperBias (b);
+            return;
+        }
         for (auto& element : voice.unison)
             element.chain.shaper.setBias (b);
     }
@@ -116,6 +136,11 @@ public:
     inline void setShaperMix (double mix) noexcept
     {
         const double m = std::clamp (mix, 0.0, 1.0);
+        if (!referenceChains)
+        {
+            voice.draskBank.setShaperMix (m);
+            return;
+        }
         for (auto& element : voice.unison)
             element.chain.shaper.setMix (m);
     }
@@ -191,12 +216,18 @@ public:
         if (t.resonance != voice.lastResonance)
         {
             voice.lastResonance = t.resonance;
-            for (auto& element : voice.unison)
-                element.chain.setResonance (t.resonance);
+            if (referenceChains)
+                for (auto& element : voice.unison)
+                    element.chain.setResonance (t.resonance);
+            else
+                voice.draskBank.setResonance (t.resonance);
         }
         const double drive = std::exp2 (t.driveDb / 6.020599913279624);
-        for (auto& element : voice.unison)
-            element.chain.shaper.setDrive (drive);
+        if (referenceChains)
+            for (auto& element : voice.unison)
+                element.chain.shaper.setDrive (drive);
+        else
+            voice.draskBank.setShaperDrive (drive);
         voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
                                 t.displayDrive};
     }
@@ -217,12 +248,18 @@ public:
             {
                 for (auto& element : voice.unison)
                     element.chain.reset();
+                voice.draskBank.reset();
                 voice.draskFlushed = true;
             }
             return;
         }
 
         voice.draskFlushed = false;
+        if (!referenceChains)
+        {
+            renderDraskBank (f, dropRatio, left, right);
+            return;
+        }
         for (int k = 0; k < voice.unisonCount; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
@@ -243,6 +280,39 @@ public:
             const double y = element.chain.runStage<0> (x);
             left += y * element.gainL;
             right += y * element.gainR;
+        }
+    }
+
+    // The sounding elements' oscillators, then all their chains at once in the bank.
+    inline void renderDraskBank (double f, double dropRatio, double& left, double& right) noexcept
+    {
+        alignas (64) double in[DraskBank::kLanes] {};
+        alignas (64) double out[DraskBank::kLanes];
+        const int count = voice.unisonCount;
+        for (int k = 0; k < count; ++k)
+        {
+            auto& element = voice.unison[static_cast<size_t> (k)];
+            const double elementFreq = f * element.ratio;
+            double ph = voice.phase;
+            if (k > 0)
+            {
+                element.advance (elementFreq);
+                ph = element.phase;
+            }
+            if (voice.drop.phase > 0.0)
+            {
+                ph += element.ratio * voice.drop.phase;
+                ph -= std::floor (ph);
+            }
+            in[k] = voice.oscillator.process (ph, elementFreq * dropRatio);
+        }
+        voice.draskBank.setCutoff (voice.cutoffHz);
+        voice.draskBank.process (in, out, count);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& element = voice.unison[static_cast<size_t> (k)];
+            left += out[k] * element.gainL;
+            right += out[k] * element.gainR;
         }
     }
 

@@ -219,6 +219,7 @@ void Voice::setSampleRate (double fs) noexcept
         element.inc = element.freq / fs;
         element.chain.prepare (fs);
     }
+    draskBank.prepare (fs);
     updateUnison();
 
     for (auto* env : {&ampEnv, &subEnv, &modEnv})
@@ -244,6 +245,7 @@ void Voice::reset() noexcept
         element.cycles = 0;
         element.chain.reset();
     }
+    draskBank.reset();
     phase = 0.0;
     cycles = 0;
     ampEnv.clear();

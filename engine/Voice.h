@@ -2,11 +2,12 @@
 
 #include "dsp/AdsrEnvelope.h"
 #include "dsp/AlignDelay.h"
+#include "dsp/Smoother.h"
+#include "engine/DraskBank.h"
 #include "engine/DraskChain.h"
 #include "engine/Drop.h"
 #include "engine/Knock.h"
 #include "engine/Lfo.h"
-#include "dsp/Smoother.h"
 #include "engine/SubOscillator.h"
 #include "engine/WavetableOscillator.h"
 
@@ -91,6 +92,10 @@ public:
     SubOscillator sub;
 
     std::array<UnisonElement, kMaxUnison> unison {};
+
+    // The elements' drask chains as one bank of lanes: the path the sound takes. Each element's
+    // own DraskChain is the scalar reference it is checked against (Synth::referenceChains).
+    DraskBank draskBank;
 
     // Alignment of everything that meets the drask layer with its 72-sample latency, in this
     // order: sub output, amplitude envelope, sub envelope, knock level.

@@ -1,0 +1,238 @@
+#include "engine/DraskBank.h"
+
+#include "dsp/AdaaTanh.h"
+#include "dsp/Oversampler2x.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tolvakor
+{
+namespace
+{
+// Rotates one lane of a ring so that what it held `missed` writes ago lines up with the shared
+// write position now: new[s] = old[(s + missed) mod length].
+template <int Length>
+void rotateLane (double (&ring)[Length][DraskBank::kLanes], int lane, std::int64_t missed) noexcept
+{
+    const int shift = static_cast<int> (missed % Length);
+    if (shift == 0)
+        return;
+    double old[Length];
+    for (int s = 0; s < Length; ++s)
+        old[s] = ring[s][lane];
+    for (int s = 0; s < Length; ++s)
+    {
+        const int from = s + shift < Length ? s + shift : s + shift - Length;
+        ring[s][lane] = old[from];
+    }
+}
+} // namespace
+
+const char* DraskBank::targetName (Target t) noexcept
+{
+    switch (t)
+    {
+        case Target::baseline:
+            return "x86-64 (SSE2)";
+        case Target::avx2:
+            return "AVX2+FMA";
+        case Target::avx512:
+            return "AVX-512";
+        case Target::numTargets:
+            break;
+    }
+    return "?";
+}
+
+DraskBank::Target DraskBank::bestSupportedTarget() noexcept
+{
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+        __builtin_cpu_supports ("avx512vl"))
+        return Target::avx512;
+    return avx2 ? Target::avx2 : Target::baseline;
+}
+
+DraskBank::DraskBank() noexcept
+{
+    Oversampler2x<97> taps;
+    std::memcpy (settings.coef, taps.coef.data(), sizeof (settings.coef));
+    settings.driveNorm = 1.0 / std::tanh (settings.driveA);
+    copyShaperSettings();
+    reset();
+    updateFilter();
+    selectKernels();
+}
+
+void DraskBank::selectKernels() noexcept
+{
+    auto best = bestSupportedTarget();
+    if (static_cast<int> (targetLimit) < static_cast<int> (best))
+        best = targetLimit;
+    for (int count = 1; count < kLanes; ++count)
+    {
+        // Up to four copies fit one AVX2 register, which costs less per step than a whole
+        // AVX-512 register; more copies take the widest registers there are.
+        Target t = best;
+        if (t == Target::avx512 && count <= 4)
+            t = Target::avx2;
+        kernelTarget[count] = t;
+        kernel[count] = t == Target::avx512 ? draskbank::runAvx512
+                        : t == Target::avx2 ? draskbank::runAvx2
+                                            : draskbank::runBaseline;
+    }
+    kernelTarget[0] = kernelTarget[1];
+    kernel[0] = kernel[1];
+}
+
+void DraskBank::prepare (double newSampleRate) noexcept
+{
+    selectKernels();
+    if (!(newSampleRate > 0.0) || !std::isfinite (newSampleRate))
+        return;
+    sampleRate = newSampleRate;
+    filterRate = 4.0 * sampleRate;
+    settings.saturating2 = false;
+    reset();
+    const double keep = cutoff;
+    lastCutoffG = -1.0;
+    cutoff = -1.0;
+    setCutoff (keep);
+}
+
+void DraskBank::reset() noexcept
+{
+    std::memset (&state, 0, sizeof (state));
+    samplesRun = 0;
+    for (auto& last : laneLastRun)
+        last = 0;
+    lanesInStep = kLanes;
+}
+
+void DraskBank::updateFilter() noexcept
+{
+    const double g = settings.g;
+    settings.k1 = damping;
+    settings.den1 = 1.0 / (1.0 + damping * g + g * g);
+    settings.k2 = 1.4142135623730951;
+    settings.den2 = 1.0 / (1.0 + 1.4142135623730951 * g + g * g);
+}
+
+void DraskBank::setCutoff (double hz) noexcept
+{
+    const double hi = 0.45 * sampleRate;
+    const double lo = hi < 10.0 ? hi : 10.0;
+    if (!(hz >= lo)) // NaN too
+        hz = lo;
+    if (hz > hi)
+        hz = hi;
+    if (hz == cutoff && lastCutoffG >= 0.0)
+        return;
+    cutoff = hz;
+    settings.g = std::tan (3.14159265358979323846 * hz / filterRate);
+    lastCutoffG = settings.g;
+    updateFilter();
+}
+
+void DraskBank::setResonance (double r) noexcept
+{
+    r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
+    const double d = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1]) -
+                     resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
+    if (d == damping)
+        return;
+    damping = d;
+    updateFilter();
+}
+
+void DraskBank::setInputDrive (double a) noexcept
+{
+    const double drive = a >= AdaaTanh::kMinDrive ? a : AdaaTanh::kMinDrive; // NaN: the floor
+    if (drive == settings.driveA)
+        return;
+    settings.driveA = drive;
+    settings.driveNorm = 1.0 / std::tanh (drive);
+    // Keep the stored antiderivatives consistent with the new drive in every lane, sounding or
+    // not, so a moving drive does not turn the next difference quotient into a click.
+    AdaaTanh curve;
+    curve.a = drive;
+    curve.norm = settings.driveNorm;
+    for (int lane = 0; lane < kLanes; ++lane)
+        state.driveF1[lane] = curve.antiderivative (state.driveX1[lane]);
+}
+
+void DraskBank::copyShaperSettings() noexcept
+{
+    settings.flavor = shaper.flavor;
+    settings.driveGain = shaper.driveGain;
+    settings.bias = shaper.bias;
+    settings.mix = shaper.mix;
+    settings.outGain = shaper.outGain;
+    settings.shapeOfBias = shaper.shapeOfBias;
+    settings.integralOfBias = shaper.integralOfBias;
+}
+
+void DraskBank::setShaperFlavor (int f) noexcept
+{
+    const int before = shaper.flavor;
+    shaper.setFlavor (f);
+    copyShaperSettings();
+    if (shaper.flavor != before)
+        for (auto& valid : state.cacheValid)
+            valid = 0;
+}
+
+void DraskBank::setShaperDrive (double linear) noexcept
+{
+    shaper.setDrive (linear);
+    settings.driveGain = shaper.driveGain;
+}
+
+void DraskBank::setShaperBias (double b) noexcept
+{
+    shaper.setBias (b);
+    settings.bias = shaper.bias;
+    settings.shapeOfBias = shaper.shapeOfBias;
+    settings.integralOfBias = shaper.integralOfBias;
+}
+
+void DraskBank::setShaperMix (double m) noexcept
+{
+    shaper.setMix (m);
+    settings.mix = shaper.mix;
+}
+
+void DraskBank::catchUp (int count) noexcept
+{
+    for (int lane = lanesInStep; lane < count; ++lane)
+    {
+        const std::int64_t missed = samplesRun - laneLastRun[lane];
+        if (missed <= 0)
+            continue;
+        rotateLane (state.up2, lane, missed);
+        rotateLane (state.even2, lane, missed);
+        rotateLane (state.odd2, lane, missed);
+        rotateLane (state.up4, lane, 2 * missed);
+        rotateLane (state.even4, lane, 2 * missed);
+        rotateLane (state.odd4, lane, 2 * missed);
+    }
+}
+
+void DraskBank::process (const double* in, double* out, int count) noexcept
+{
+    count = clampCount (count);
+    if (count != lanesInStep)
+    {
+        if (count > lanesInStep)
+            catchUp (count);
+        else
+            for (int lane = count; lane < lanesInStep; ++lane)
+                laneLastRun[lane] = samplesRun;
+        lanesInStep = count;
+    }
+    kernel[count](state, settings, in, out, count);
+    ++samplesRun;
+}
+} // namespace tolvakor

@@ -1,0 +1,7 @@
+// The drask bank's kernel for AVX2 with FMA: four lanes per register.
+// Compiled with this instruction set's flags (engine/CMakeLists.txt); DraskBank only calls it
+// when the CPU has them.
+#define TOLVAKOR_BANK_WIDTH 4
+#define TOLVAKOR_BANK_MVEC _ZGVdN4v_
+#define TOLVAKOR_BANK_RUN runAvx2
+#include "engine/DraskBankKernel.h"

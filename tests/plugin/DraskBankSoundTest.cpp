@@ -1,0 +1,202 @@
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// The unison copies run as lanes of one vectorised bank; their scalar DraskChains, one after
+// another, are the reference the product's sound is defined by. Both render the same phrase on
+// every bus, with the unison count changing under way (copies falling silent and coming back,
+// across a silence that flushes the chains), and may differ by no more than -100 dBFS.
+
+namespace
+{
+using Target = tolvakor::DraskBank::Target;
+
+constexpr double kLimit = 1e-5; // -100 dBFS
+
+struct Render
+{
+    std::vector<std::vector<float>> channels; // main L, R, drask L, R, sub L, R
+};
+
+void setParameter (PluginProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void applyWorstCase (PluginProcessor& p)
+{
+    const std::pair<const char*, float> settings[] = {
+        {"uniVoices", 7.0f},   {"uniDetune", 25.0f},   {"uniSpread", 100.0f},
+        {"lfoToPos", 40.0f},   {"lfoToCut", 12.0f},    {"lfoToRes", 20.0f},
+        {"lfoToDrv", 30.0f},   {"envToPos", 50.0f},    {"envToCut", 36.0f},
+        {"envToRes", 25.0f},   {"envToDrv", 40.0f},    {"wheelToPos", 60.0f},
+        {"wheelToCut", 18.0f}, {"wheelToRes", 30.0f},  {"wheelToDrv", 50.0f},
+        {"chorusOn", 1.0f},    {"chorusStereo", 1.0f}, {"chorusMix", 50.0f},
+        {"haasMs", 10.0f},     {"haasLevel", 100.0f},  {"knock", 60.0f},
+        {"draskDrop", 24.0f},  {"draskDropMs", 40.0f}, {"cleanupMode", 0.0f},
+        {"lfoShape", 1.0f},    {"shapeFlavor", 2.0f},
+    };
+    for (const auto& [id, value] : settings)
+        setParameter (p, id, value);
+}
+
+// program < 0: the worst case on top of the defaults; otherwise a factory preset. Renders
+// `seconds` of a phrase: a note, a legato glide with the wheel up, a release into silence and a
+// new note, with the unison count stepping through `counts` at equal intervals.
+Render render (bool reference, Target limit, int program, double rate, double seconds,
+               const std::vector<int>& counts)
+{
+    PluginProcessor p;
+    auto layout = p.getBusesLayout();
+    layout.outputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    layout.outputBuses.getReference (2) = juce::AudioChannelSet::stereo();
+    p.setBusesLayout (layout);
+    if (program < 0)
+        applyWorstCase (p);
+    else
+        p.setCurrentProgram (program);
+    p.synth.referenceChains = reference;
+    p.synth.voice.draskBank.targetLimit = limit;
+    constexpr int block = 128;
+    p.prepareToPlay (rate, block);
+
+    const int total = static_cast<int> (seconds * rate);
+    auto at = [rate] (double s) { return static_cast<int> (s * rate); };
+    struct Event
+    {
+        int sample;
+        juce::MidiMessage message;
+    };
+    const std::vector<Event> events {
+        {at (0.0), juce::MidiMessage::noteOn (1, 33, 1.0f)},
+        {at (0.10 * seconds), juce::MidiMessage::controllerEvent (1, 1, 110)},
+        {at (0.15 * seconds), juce::MidiMessage::noteOn (1, 45, 0.7f)},
+        {at (0.20 * seconds), juce::MidiMessage::noteOff (1, 33)},
+        {at (0.35 * seconds), juce::MidiMessage::pitchWheel (1, 4000)},
+        {at (0.45 * seconds), juce::MidiMessage::noteOff (1, 45)},
+        {at (0.62 * seconds), juce::MidiMessage::noteOn (1, 28, 0.9f)},
+        {at (0.80 * seconds), juce::MidiMessage::noteOn (1, 40, 1.0f)},
+    };
+
+    Render out;
+    out.channels.assign (6, {});
+    juce::AudioBuffer<float> buffer (6, block);
+    size_t nextEvent = 0;
+    size_t nextCount = 0;
+    for (int start = 0; start < total; start += block)
+    {
+        const int len = std::min (block, total - start);
+        const size_t step =
+            static_cast<size_t> (start) * counts.size() / static_cast<size_t> (total);
+        if (step >= nextCount && nextCount < counts.size())
+        {
+            setParameter (p, "uniVoices", static_cast<float> (counts[nextCount]));
+            ++nextCount;
+        }
+        buffer.setSize (6, len, false, false, true);
+        juce::MidiBuffer midi;
+        while (nextEvent < events.size() && events[nextEvent].sample < start + len)
+        {
+            midi.addEvent (events[nextEvent].message,
+                           std::max (0, events[nextEvent].sample - start));
+            ++nextEvent;
+        }
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < len; ++i)
+                out.channels[static_cast<size_t> (c)].push_back (buffer.getSample (c, i));
+    }
+    return out;
+}
+
+struct Difference
+{
+    double peak = 0.0;
+    double signal = 0.0;
+};
+
+Difference compare (const Render& a, const Render& b)
+{
+    Difference d;
+    for (size_t c = 0; c < a.channels.size(); ++c)
+        for (size_t i = 0; i < a.channels[c].size(); ++i)
+        {
+            const double x = a.channels[c][i], y = b.channels[c][i];
+            d.peak = std::max (d.peak, std::abs (x - y));
+            d.signal = std::max (d.signal, std::abs (x));
+            if (!std::isfinite (y))
+                d.peak = INFINITY;
+        }
+    return d;
+}
+
+struct Case
+{
+    int program; // -1: the worst case
+    double rate;
+    Target limit;
+    std::vector<int> counts;
+};
+
+std::string describe (const Case& c)
+{
+    return (c.program < 0 ? std::string ("worst case")
+                          : "program " + std::to_string (c.program) + " \"" +
+                                tolvakor::presets::factory()[static_cast<size_t> (c.program)]
+                                    .name.toStdString() +
+                                "\"") +
+           " at " + std::to_string (static_cast<int> (c.rate)) + " Hz on " +
+           tolvakor::DraskBank::targetName (c.limit);
+}
+
+void expectSameSound (const Case& c, double seconds)
+{
+    if (static_cast<int> (c.limit) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
+        return; // this CPU cannot run that kernel
+    const auto reference = render (true, c.limit, c.program, c.rate, seconds, c.counts);
+    const auto fast = render (false, c.limit, c.program, c.rate, seconds, c.counts);
+    const auto d = compare (reference, fast);
+    EXPECT_GT (d.signal, 1e-3) << describe (c) << ": the phrase should sound";
+    EXPECT_LT (d.peak, kLimit) << describe (c) << ": "
+                               << 20.0 * std::log10 (std::max (d.peak, 1e-300)) << " dBFS";
+}
+
+const std::vector<int> kStepsDown {7, 3, 1, 5, 2, 7, 4};
+} // namespace
+
+// Every target this CPU has, at every rate, with the heaviest settings.
+TEST (DraskBankSound, WorstCaseMatchesTheScalarChainsAtEveryRateAndTarget)
+{
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (auto limit : {Target::baseline, Target::avx2, Target::avx512})
+            expectSameSound ({-1, rate, limit, kStepsDown}, rate > 96000.0 ? 0.25 : 0.4);
+}
+
+// Every factory preset once (at a rate that changes from preset to preset), with the unison
+// count moving through its range while the preset plays.
+TEST (DraskBankSound, EveryFactoryPresetMatchesTheScalarChains)
+{
+    const int programs = static_cast<int> (tolvakor::presets::factory().size());
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    const auto best = tolvakor::DraskBank::bestSupportedTarget();
+    for (int program = 0; program < programs; ++program)
+    {
+        const double rate = rates[program % 4];
+        expectSameSound ({program, rate, best, {7, 2, 6, 1, 3}}, rate > 96000.0 ? 0.15 : 0.3);
+    }
+}
+
+// Each unison count on its own (the kernel is chosen per count) on the baseline target too.
+TEST (DraskBankSound, EachUnisonCountMatchesTheScalarChains)
+{
+    for (int count = 1; count <= 7; ++count)
+        for (auto limit : {Target::baseline, tolvakor::DraskBank::bestSupportedTarget()})
+            expectSameSound ({-1, 48000.0, limit, {count}}, 0.2);
+}
