@@ -28,6 +28,8 @@ const char* const usage = R"(usage: tolvakor_render [options]
                      knock and drop on, Track cleanup (applied before --set)
   --bpm B            tempo the host reports (default: 120)
   --passes N         render N times; speed from the fastest pass, each block at its fastest
+  --target T         the drask bank's instruction set at most: baseline, avx2 or avx512
+                     (default: the best the CPU has), or reference for the scalar chains
   --release-tail     instead of the phrase: one note held for 1 s with a 2 s release, then
                      silence to the end; prints the block time of every second, which must
                      not grow once the voice has gone quiet
@@ -196,6 +198,7 @@ struct Settings
     bool worstCase = false;
     bool releaseTail = false;
     juce::StringArray sets;
+    juce::String target;
 };
 
 // Sets the processor's parameters as the command line asks; false (with a message) on failure.
@@ -210,6 +213,20 @@ bool configure (PluginProcessor& processor, const Settings& settings)
     }
     if (settings.worstCase)
         applyWorstCase (processor);
+    using Target = tolvakor::DraskBank::Target;
+    if (settings.target == "reference")
+        processor.synth.referenceChains = true;
+    else if (settings.target == "baseline")
+        processor.synth.voice.draskBank.targetLimit = Target::baseline;
+    else if (settings.target == "avx2")
+        processor.synth.voice.draskBank.targetLimit = Target::avx2;
+    else if (settings.target == "avx512")
+        processor.synth.voice.draskBank.targetLimit = Target::avx512;
+    else if (settings.target.isNotEmpty())
+    {
+        std::fprintf (stderr, "unknown target %s\n", settings.target.toRawUTF8());
+        return false;
+    }
     if (settings.releaseTail)
     {
         setParameter (processor, "ampRelease", 2000.0f);
@@ -317,6 +334,8 @@ int main (int argc, char* argv[])
             bpm = next().getDoubleValue();
         else if (arg == "--release-tail")
             settings.releaseTail = true;
+        else if (arg == "--target")
+            settings.target = next();
         else if (arg == "--passes")
             passes = next().getIntValue();
         else

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace tolvakor
 {
@@ -108,11 +109,21 @@ public:
     std::array<SvfSection, 4> sections {};
 
 private:
+    double madeForCutoff = std::numeric_limits<double>::quiet_NaN();
+    double madeForRate = 0.0;
+    bool madeForTrack = false;
+
     inline void setSections (double fc) noexcept
     {
         constexpr double pi = 3.141592653589793;
         if (!(rate > 0.0))
             return;
+        // Remade every sample the chain runs; a cutoff that sits still needs no new tangents.
+        if (fc == madeForCutoff && rate == madeForRate && track == madeForTrack)
+            return;
+        madeForCutoff = fc;
+        madeForRate = rate;
+        madeForTrack = track;
         highPassCutoff = track ? limit (trackRatio * fc) : fc;
         const auto gHigh = std::tan (pi * highPassCutoff / rate);
         sections[highPassLeft].setCoefficients (gHigh, highPassDamping);

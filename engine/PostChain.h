@@ -2,13 +2,14 @@
 
 #include "dsp/AdaaTanh.h"
 #include "dsp/Chorus.h"
-#include "engine/CleanupFilter.h"
 #include "dsp/Tilt.h"
 #include "dsp/Widener.h"
+#include "engine/CleanupFilter.h"
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace tolvakor
 {
@@ -53,7 +54,13 @@ public:
         return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
     }
 
-    inline void setTrimDb (double db) noexcept { trimGain = std::exp2 (db / 6.020599913279624); }
+    inline void setTrimDb (double db) noexcept
+    {
+        if (db == trimDb) // set every sample; a settled trim keeps its gain
+            return;
+        trimDb = db;
+        trimGain = std::exp2 (db / 6.020599913279624);
+    }
 
     // The drask pair's effects for one sample: cleanup, chorus and widener while the aligned
     // amplitude envelope is open; silence (and one clearing of their state) otherwise.
@@ -93,8 +100,18 @@ public:
         const auto octaves = tilt.octaves (pitch, silent);
         if (silent)
             return silence();
-        const auto draskGain = Tilt::gainFor (octaves, draskTiltDb) * ampEnv;
-        const auto s = subLayer * Tilt::gainFor (octaves, subTiltDb) * subEnv;
+        if (octaves != tiltMadeFor || draskTiltDb != draskTiltMadeFor ||
+            subTiltDb != subTiltMadeFor)
+        {
+            // Only a moving pitch or tilt needs new gains.
+            tiltMadeFor = octaves;
+            draskTiltMadeFor = draskTiltDb;
+            subTiltMadeFor = subTiltDb;
+            draskTiltGain = Tilt::gainFor (octaves, draskTiltDb);
+            subTiltGain = Tilt::gainFor (octaves, subTiltDb);
+        }
+        const auto draskGain = draskTiltGain * ampEnv;
+        const auto s = subLayer * subTiltGain * subEnv;
         const auto dL = left * draskGain, dR = right * draskGain;
 
         Output out;
@@ -138,6 +155,11 @@ public:
     bool silent = true; // both aligned envelopes at 0 on the current sample
 
 private:
+    static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
+    double trimDb = notYet;
+    double tiltMadeFor = notYet, draskTiltMadeFor = notYet, subTiltMadeFor = notYet;
+    double draskTiltGain = 1.0, subTiltGain = 1.0;
+
     void clearClippers() noexcept;
 
     // Both envelopes closed: every output is zero. The clippers still see their zero input, so

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolvakor
 {
@@ -111,6 +112,9 @@ public:
     // Filter drive in dB to the input saturator of every chain, sounding or not.
     inline void setChainInputDrive (double dB) noexcept
     {
+        if (dB == inputDriveDb) // set every sample; a settled drive changes nothing
+            return;
+        inputDriveDb = dB;
         const double a = 0.15 * std::exp2 (dB / 6.020599913279624);
         if (!referenceChains)
         {
@@ -148,8 +152,16 @@ public:
     // Sub saturation amount 0..1 (the sub path's drive).
     inline void setSubDrive (double amount) noexcept { voice.sub.setDriveAmount (amount); }
 
-    inline void setSubLevel (double dB) noexcept { voice.sub.levelGain = levelGain (dB); }
-    inline void setDraskLevel (double dB) noexcept { voice.draskLevelGain = levelGain (dB); }
+    inline void setSubLevel (double dB) noexcept
+    {
+        if (dB != subLevelDb)
+            voice.sub.levelGain = levelGain (subLevelDb = dB);
+    }
+    inline void setDraskLevel (double dB) noexcept
+    {
+        if (dB != draskLevelDb)
+            voice.draskLevelGain = levelGain (draskLevelDb = dB);
+    }
 
     // Remakes the unison layout when the smoothed detune or spread moved.
     inline void setUnisonDetuneAndSpread (double detune, double spread) noexcept
@@ -222,7 +234,12 @@ public:
             else
                 voice.draskBank.setResonance (t.resonance);
         }
-        const double drive = std::exp2 (t.driveDb / 6.020599913279624);
+        if (t.driveDb != shaperDriveDb)
+        {
+            shaperDriveDb = t.driveDb;
+            shaperDrive = std::exp2 (t.driveDb / 6.020599913279624);
+        }
+        const double drive = shaperDrive;
         if (referenceChains)
             for (auto& element : voice.unison)
                 element.chain.shaper.setDrive (drive);
@@ -404,5 +421,11 @@ public:
     {
         return dB <= -60.0 ? 1e-50 : std::exp2 (dB / 6.020599913279624);
     }
+
+private:
+    // The last inputs of the per-sample settings, so that a settled smoother costs no exp2.
+    static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
+    double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
+    double shaperDriveDb = notYet, shaperDrive = 1.0;
 };
 } // namespace tolvakor

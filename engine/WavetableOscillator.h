@@ -4,6 +4,7 @@
 #include "engine/Wavetable.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tolvakor
@@ -40,11 +41,14 @@ public:
         const int frameB = std::min (lastFrame, frameA + 1);
         const double frameFrac = h - frameA;
 
-        double out = blendFrames (level, frameA, frameB, frameFrac, phase);
+        // Both levels read at the same phase: the wrap, the index and the six weights are
+        // made once for the sample.
+        const Read at = readAt (phase);
+        double out = blendFrames (level, frameA, frameB, frameFrac, at);
         if (mipFrac > 0.0)
         {
             const double out2 =
-                blendFrames (std::min (level, 9) + 1, frameA, frameB, frameFrac, phase);
+                blendFrames (std::min (level, 9) + 1, frameA, frameB, frameFrac, at);
             out += (out2 - out) * mipFrac;
         }
         return out;
@@ -54,21 +58,38 @@ public:
     inline double blendFrames (int level, int frameA, int frameB, double frameFrac,
                                double phase) const noexcept
     {
+        return blendFrames (level, frameA, frameB, frameFrac, readAt (phase));
+    }
+
+    // Where a phase reads the cycle: the integer index and the interpolation weights.
+    struct Read
+    {
+        int index;
+        std::array<double, 6> weights;
+    };
+
+    static inline Read readAt (double phase) noexcept
+    {
         if (!(phase >= 0.0 && phase <= 1.0))
         {
             phase -= std::floor (phase);
             if (!(phase >= 0.0 && phase < 1.0))
                 phase = 0.0;
         }
-
         const double p = phase * Wavetable::kFrameSize;
         const int i = static_cast<int> (p);
-        const auto w = lagrangeWeights6 (p - i);
+        return {i, lagrangeWeights6 (p - i)};
+    }
 
-        const double vA = readPeriodic6 (table->frame (level, frameA), Wavetable::kFrameMask, i, w);
+    inline double blendFrames (int level, int frameA, int frameB, double frameFrac,
+                               const Read& at) const noexcept
+    {
+        const double vA = readPeriodic6 (table->frame (level, frameA), Wavetable::kFrameMask,
+                                         at.index, at.weights);
         if (frameFrac <= 0.0)
             return vA;
-        const double vB = readPeriodic6 (table->frame (level, frameB), Wavetable::kFrameMask, i, w);
+        const double vB = readPeriodic6 (table->frame (level, frameB), Wavetable::kFrameMask,
+                                         at.index, at.weights);
         return vA + (vB - vA) * frameFrac;
     }
 
