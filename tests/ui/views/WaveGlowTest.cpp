@@ -1,0 +1,321 @@
+#include "ui/views/WaveGlow.h"
+#include "support/RenderedMeters.h"
+#include "support/UiHarness.h"
+#include "ui/theme/Palette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+using namespace tolvakor::ui;
+using Wave = std::array<float, WaveGlow::wavePoints>;
+
+Wave sine (float amplitude, float cycles = 3.0f)
+{
+    Wave w {};
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * cycles *
+                                     static_cast<float> (i) / static_cast<float> (w.size()));
+    return w;
+}
+
+int alphaAt (const juce::Image& image, int x, int y)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    return pixels.getPixelPointer (x, y)[3];
+}
+
+// The first and one past the last row of an image that hold any alpha.
+std::pair<int, int> litRows (const juce::Image& image)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (alphaAt (image, x, y) > 0)
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last + 1};
+}
+
+TEST (GlowSurface, rowFadesAreSmoothstepsAtTheTopAndTheBottom)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({8, 0, 300, 88});
+    const auto& fade = glow.surface.rowFade;
+    ASSERT_EQ (fade.size(), 120u);
+
+    const auto smooth = [] (double c)
+    { return static_cast<int> (std::lround (255.0 * c * c * (3.0 - 2.0 * c))); };
+    struct Case
+    {
+        int row, expected;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {1, smooth (1.0 / 22)},
+        {11, 128},
+        {21, smooth (21.0 / 22)},
+        {22, 255},
+        {60, 255},
+        {87, 255},
+        {88, smooth (31.0 / 32)},
+        {103, 128},
+        {119, 0},
+        {118, smooth (1.0 / 32)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (fade[static_cast<size_t> (c.row)], c.expected) << "row " << c.row;
+}
+
+TEST (GlowSurface, fadeRowsRoundsEachByte)
+{
+    GlowSurface surface;
+    surface.rowFade = {255, 128, 127, 1, 0};
+    juce::Image image (juce::Image::ARGB, 2, 5, true);
+    struct Case
+    {
+        int value, fade, expected;
+    };
+    // (v f + 127) / 255 in integers: 255 keeps f exactly.
+    const Case cases[] = {{255, 128, 128}, {1, 128, 1}, {1, 127, 0},  {100, 128, 50},
+                          {255, 1, 1},     {200, 0, 0}, {77, 255, 77}};
+    for (const auto& c : cases)
+    {
+        surface.rowFade.assign (1, static_cast<std::uint8_t> (c.fade));
+        juce::Image one (juce::Image::ARGB, 1, 1, true);
+        {
+            const juce::Image::BitmapData p (one, juce::Image::BitmapData::writeOnly);
+            for (int i = 0; i < 4; ++i)
+                p.getPixelPointer (0, 0)[i] = static_cast<juce::uint8> (c.value);
+        }
+        surface.fadeRows (one);
+        const juce::Image::BitmapData p (one, juce::Image::BitmapData::readOnly);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ (p.getPixelPointer (0, 0)[i], c.expected) << c.value << " x " << c.fade;
+    }
+
+    surface.fadeTop = surface.fadeBottom = 0;
+    surface.rowFade.assign (1, 0);
+    juce::Image kept (juce::Image::ARGB, 1, 1, true);
+    kept.setPixelAt (0, 0, juce::Colours::white);
+    surface.fadeRows (kept);
+    EXPECT_EQ (kept.getPixelAt (0, 0), juce::Colours::white);
+}
+
+// A plain box blur, one pixel at a time, as the reference for the running sums.
+juce::uint8 naiveBox (const juce::Image::BitmapData& in, int x, int y, int c, int r,
+                      bool horizontal)
+{
+    int sum = 0;
+    for (int k = -r; k <= r; ++k)
+    {
+        const auto px = horizontal ? juce::jlimit (0, in.width - 1, x + k) : x;
+        const auto py = horizontal ? y : juce::jlimit (0, in.height - 1, y + k);
+        sum += in.getPixelPointer (px, py)[c];
+    }
+    return static_cast<juce::uint8> (std::min (sum / (2 * r + 1), 255));
+}
+
+TEST (GlowSurface, blurPassMatchesANaiveBoxBlurAndGrowsTheRangeVertically)
+{
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> byte (0, 255);
+    juce::Image source (juce::Image::ARGB, 37, 30, true);
+    {
+        const juce::Image::BitmapData p (source, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    // Every third row saturated, so sums reach 255 x (2r + 1).
+                    p.getPixelPointer (x, y)[c] =
+                        static_cast<juce::uint8> (y % 3 == 0 ? 255 : byte (random));
+    }
+
+    struct Case
+    {
+        int radius;
+        bool horizontal;
+        int rowStart, rowEnd;
+        int expectedStart, expectedEnd;
+    };
+    const Case cases[] = {
+        {2, true, 5, 12, 5, 12},  {2, false, 5, 12, 3, 14},  {0, false, 0, 30, 0, 30},
+        {3, false, 1, 29, 0, 30}, {1, true, -4, 50, -4, 50}, {2, false, 27, 30, 25, 30},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.radius) + (c.horizontal ? " h " : " v ") +
+                      juce::String (c.rowStart));
+        GlowSurface surface;
+        juce::Image destination (juce::Image::ARGB, 37, 30, false);
+        destination.clear (destination.getBounds(), juce::Colour (0x11223344u));
+        const auto before = destination.createCopy();
+        auto start = c.rowStart, end = c.rowEnd;
+        surface.blurPass (source, destination, c.radius, c.horizontal, start, end);
+        EXPECT_EQ (start, c.expectedStart);
+        EXPECT_EQ (end, c.expectedEnd);
+
+        const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (destination, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData untouched (before, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 30; ++y)
+        {
+            const auto inside = y >= std::max (start, 0) && y < std::min (end, 30);
+            for (int x = 0; x < 37; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                {
+                    const auto got = out.getPixelPointer (x, y)[ch];
+                    if (inside)
+                        ASSERT_EQ (got, naiveBox (in, x, y, ch, c.radius, c.horizontal))
+                            << x << "," << y;
+                    else
+                        ASSERT_EQ (got, untouched.getPixelPointer (x, y)[ch]) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
+{
+    WaveGlow glow (colors::draskAccent, 0.17f);
+    glow.setArea ({8, 0, 400, 100});
+    glow.advance (sine (1.0f));
+    const auto [first, end] = litRows (glow.surface.trace);
+    // Centre 50, swing 17, and the 1.1 px stroke's half width with anti-aliasing.
+    EXPECT_NEAR (first, 50 - 17, 1);
+    EXPECT_NEAR (end - 1, 50 + 17, 1);
+}
+
+TEST (WaveGlow, theTraceFadesOutAtTheTopAndBottomOfTheImage)
+{
+    WaveGlow glow (colors::draskAccent, 0.9f);
+    glow.setArea ({0, 0, 200, 100});
+    glow.advance (sine (1.0f, 1.0f));
+    const auto& trace = glow.surface.trace;
+    for (int x = 0; x < trace.getWidth(); ++x)
+    {
+        EXPECT_EQ (alphaAt (trace, x, 0), 0);
+        EXPECT_EQ (alphaAt (trace, x, trace.getHeight() - 1), 0);
+    }
+}
+
+TEST (WaveGlow, silenceLetsTheAfterglowDieThenAsksForExactlyOneMoreRepaint)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    EXPECT_FALSE (glow.advance (sine (1.0f))); // no area yet: nothing to draw
+    glow.setArea ({8, 0, 300, 88});
+    EXPECT_FALSE (glow.advance (Wave {})); // idle and silent: no repaint
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE (glow.advance (sine (1.0f)));
+    EXPECT_GT (glow.peakAlpha, 1);
+
+    const Wave silence {};
+    int frames = 0;
+    while (glow.peakAlpha > 1 && frames < 1000)
+    {
+        EXPECT_TRUE (glow.advance (silence));
+        ++frames;
+    }
+    ASSERT_LT (frames, 1000);
+    EXPECT_GT (frames, 3); // the afterglow lingers for a few frames
+    // The frame that found the glow dead asked for one last repaint; now it stays quiet.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE (glow.advance (silence));
+
+    // A peak below 1e-4 counts as silence.
+    EXPECT_FALSE (glow.advance (sine (0.00009f)));
+    EXPECT_TRUE (glow.advance (sine (0.5f)));
+}
+
+TEST (WaveGlow, theDirtyRangeCoversEveryLitRowOfTheGlow)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({8, 0, 300, 88});
+    for (int i = 0; i < 3; ++i)
+        glow.advance (sine (1.0f));
+    for (int i = 0; i < 4; ++i)
+    {
+        glow.advance (Wave {});
+        const auto [first, end] = litRows (glow.surface.glow);
+        EXPECT_EQ (glow.dirtyStart, first);
+        EXPECT_EQ (glow.dirtyEnd, end);
+    }
+}
+
+TEST (WaveGlow, aResizeToTheSameSizeKeepsTheAfterglow)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({8, 0, 300, 88});
+    glow.advance (sine (1.0f));
+    const auto peak = glow.peakAlpha;
+    const auto before = glow.surface.glow;
+
+    glow.setArea ({20, 5, 300, 88});
+    EXPECT_EQ (glow.peakAlpha, peak);
+    EXPECT_EQ (glow.surface.glow, before); // the same image object
+    EXPECT_EQ (glow.region(), juce::Rectangle<int> (20, 5, 300, 120));
+
+    glow.setArea ({20, 5, 301, 88});
+    EXPECT_EQ (glow.peakAlpha, 0);
+    EXPECT_EQ (litRows (glow.surface.glow).first, -1);
+}
+
+TEST (WaveGlow, paintDrawsNothingWhileIdle)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({0, 0, 100, 40});
+    juce::Image image (juce::Image::ARGB, 100, 72, true);
+    {
+        juce::Graphics g (image);
+        glow.paint (g);
+    }
+    EXPECT_EQ (litRows (image).first, -1);
+}
+
+TEST (WaveGlow, screenshotsOfARealBassNote)
+{
+    tolvakor::testing::RenderedMeters meters;
+    WaveGlow sub (colors::subAccent, 0.17f), drask (colors::draskAccent, 0.17f);
+    sub.setArea ({8, 0, 560, 88});
+    drask.setArea ({8, 0, 560, 90});
+    // One editor frame (33 ms) is about three hops at 48 kHz.
+    int hop = 0;
+    meters.play (60,
+                 [&] (const MeterFeed::Snapshot& s)
+                 {
+                     if (++hop % 3 == 0)
+                     {
+                         sub.advance (s.scopeSub);
+                         drask.advance (s.scopeDrask);
+                     }
+                 });
+    EXPECT_GT (sub.peakAlpha, 1);
+    EXPECT_GT (drask.peakAlpha, 1);
+
+    for (const auto scale : {1.0f, 2.0f})
+    {
+        for (auto* glow : {&sub, &drask})
+        {
+            const auto region = glow->region();
+            juce::Image image (juce::Image::ARGB,
+                               juce::roundToInt (static_cast<float> (region.getRight()) * scale),
+                               juce::roundToInt (static_cast<float> (region.getBottom()) * scale),
+                               true);
+            juce::Graphics g (image);
+            g.fillAll (colors::sectionBackground);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            glow->paint (g);
+            tolvakor::testing::saveScreenshot (
+                image, juce::String (glow == &sub ? "glow-sub" : "glow-drask") + "-x" +
+                           juce::String (static_cast<int> (scale)));
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,122 @@
+#include "ui/views/GlowSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvakor::ui
+{
+namespace
+{
+// smoothstep c^2 (3 - 2c) scaled to a byte, evaluated in single precision in this order.
+int fadeByte (float c)
+{
+    return static_cast<int> (std::lround ((3.0f - 2.0f * c) * (c * 255.0f * c)));
+}
+
+// The blur's fixed-point reciprocal of the box width: sum * m >> 16 is sum / (2r + 1).
+int boxMultiplier (int r) { return (65536 + 2 * r) / (2 * r + 1); }
+
+std::uint8_t boxAverage (int sum, int m)
+{
+    return static_cast<std::uint8_t> (std::min ((sum * m) >> 16, 255));
+}
+} // namespace
+
+void GlowSurface::makeRowFades (int height)
+{
+    rowFade.assign (static_cast<size_t> (std::max (height, 0)), 255);
+    for (int i = 0; i < height; ++i)
+    {
+        const auto top =
+            i < fadeTop ? fadeByte (static_cast<float> (i) / static_cast<float> (fadeTop)) : 255;
+        const auto k = height - 1 - i;
+        const auto bottom =
+            k < fadeBottom ? fadeByte (static_cast<float> (k) / static_cast<float> (fadeBottom))
+                           : 255;
+        rowFade[static_cast<size_t> (i)] = static_cast<std::uint8_t> (std::min (top, bottom));
+    }
+}
+
+void GlowSurface::fadeRows (juce::Image& image) const
+{
+    if ((fadeTop == 0 && fadeBottom == 0) || !image.isValid())
+        return;
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    const auto rows = std::min (pixels.height, static_cast<int> (rowFade.size()));
+    const auto bytes = pixels.width * pixels.pixelStride;
+    for (int y = 0; y < rows; ++y)
+    {
+        const int f = rowFade[static_cast<size_t> (y)];
+        if (f >= 255)
+            continue;
+        auto* line = pixels.getLinePointer (y);
+        for (int i = 0; i < bytes; ++i)
+            line[i] = static_cast<std::uint8_t> ((line[i] * f + 127) / 255);
+    }
+}
+
+void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination, int radius,
+                            bool horizontal, int& rowStart, int& rowEnd)
+{
+    const auto r = std::max (radius, 0);
+    const auto m = boxMultiplier (r);
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (destination, juce::Image::BitmapData::writeOnly);
+    const auto width = std::min (in.width, out.width);
+    const auto height = std::min (in.height, out.height);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (horizontal)
+    {
+        const auto last = width - 1;
+        for (int y = std::max (rowStart, 0); y < std::min (rowEnd, height); ++y)
+        {
+            const auto* src = in.getLinePointer (y);
+            auto* dst = out.getLinePointer (y);
+            int sum[4] = {0, 0, 0, 0};
+            for (int x = -r; x <= r; ++x)
+            {
+                const auto* p = src + 4 * std::clamp (x, 0, last);
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += p[c];
+            }
+            for (int x = 0; x < width; ++x)
+            {
+                for (int c = 0; c < 4; ++c)
+                    dst[4 * x + c] = boxAverage (sum[c], m);
+                const auto* add = src + 4 * std::min (x + r + 1, last);
+                const auto* drop = src + 4 * std::max (x - r, 0);
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += add[c] - drop[c];
+            }
+        }
+        return;
+    }
+
+    const auto first = std::max (rowStart - r, 0);
+    const auto end = std::min (rowEnd + r, height);
+    const auto values = 4 * width;
+    columnSums.assign (static_cast<size_t> (values), 0);
+    auto* sums = columnSums.data();
+    for (int y = first - r; y <= first + r; ++y)
+    {
+        const auto* src = in.getLinePointer (std::clamp (y, 0, height - 1));
+        for (int i = 0; i < values; ++i)
+            sums[i] += src[i];
+    }
+    for (int y = first; y < end; ++y)
+    {
+        auto* dst = out.getLinePointer (y);
+        for (int i = 0; i < values; ++i)
+            dst[i] = boxAverage (sums[i], m);
+        const auto* add = in.getLinePointer (std::min (y + r + 1, height - 1));
+        const auto* drop = in.getLinePointer (std::max (y - r, 0));
+        for (int i = 0; i < values; ++i)
+            sums[i] += add[i] - drop[i];
+    }
+    rowStart = first;
+    rowEnd = end;
+}
+} // namespace tolvakor::ui

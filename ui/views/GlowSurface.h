@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tolvakor::ui
+{
+// The off-screen images of a wave glow and the per-pixel work on them: the row fades at the top
+// and bottom, and a running-sum box blur. All three images share one size; they are
+// premultiplied ARGB, and every operation treats the four bytes of a pixel alike, in integer
+// arithmetic only.
+class GlowSurface
+{
+public:
+    // Scales every byte of each row whose fade byte is below 255: v becomes (v f + 127) / 255.
+    void fadeRows (juce::Image& image) const;
+
+    // One direction of a box blur of width 2r + 1, edge pixels repeated, into `destination`
+    // over the rows [rowStart, rowEnd). A vertical pass reads and writes r more rows on each
+    // side and widens the range by as much.
+    void blurPass (const juce::Image& source, juce::Image& destination, int radius, bool horizontal,
+                   int& rowStart, int& rowEnd);
+
+    // The fade byte of each row: smoothstep in over fadeTop rows, out over fadeBottom rows.
+    void makeRowFades (int height);
+
+    juce::Image glow;    // the accumulated, blurred afterglow
+    juce::Image scratch; // the new soft trace; partner of the blur passes
+    juce::Image trace;   // the sharp trace of the latest frame
+    std::vector<std::uint8_t> rowFade;
+    std::vector<int> columnSums;
+    int rowsAbove = 0;
+    int rowsBelow = 32;
+    int fadeTop = 22;
+    int fadeBottom = 32;
+};
+} // namespace tolvakor::ui

@@ -1,0 +1,189 @@
+#include "ui/views/WaveGlow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvakor::ui
+{
+namespace
+{
+constexpr int blurRadius = 2;
+constexpr float silentPeak = 1e-4f;
+// The afterglow keeps 224/255 of its brightness from one frame to the next.
+constexpr int persistence = 224;
+} // namespace
+
+WaveGlow::WaveGlow (juce::Colour glowColour, float traceAmplitude)
+    : colour (glowColour)
+    , amplitude (traceAmplitude)
+{
+}
+
+void WaveGlow::setArea (juce::Rectangle<int> newArea)
+{
+    area = newArea;
+    rowScale = 1;
+    const auto w = std::max (area.getWidth(), 1);
+    const auto h = std::max (area.getHeight(), 1) + 32;
+
+    auto& s = surface;
+    if (s.glow.isValid() && s.glow.getWidth() == w && s.glow.getHeight() == h && s.rowsAbove == 0 &&
+        s.rowsBelow == 32 && s.fadeTop == 22 && s.fadeBottom == 32)
+        return;
+
+    s.rowsAbove = 0;
+    s.rowsBelow = 32;
+    s.fadeTop = 22;
+    s.fadeBottom = 32;
+    s.glow = juce::Image (juce::Image::ARGB, w, h, true);
+    s.scratch = juce::Image (juce::Image::ARGB, w, h, true);
+    s.trace = juce::Image (juce::Image::ARGB, w, h, true);
+    dirtyStart = dirtyEnd = peakAlpha = 0;
+    s.makeRowFades (h);
+}
+
+juce::Rectangle<int> WaveGlow::region() const
+{
+    return {area.getX(), area.getY() - rowScale * surface.rowsAbove, area.getWidth(),
+            area.getHeight() + rowScale * (surface.rowsAbove + surface.rowsBelow)};
+}
+
+void WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
+{
+    auto& s = surface;
+    const auto height = s.glow.getHeight();
+    const auto width = static_cast<float> (s.glow.getWidth());
+    const auto inner = static_cast<float> (height - s.rowsAbove - s.rowsBelow);
+    const auto centre = static_cast<float> (s.rowsAbove) + inner / 2.0f;
+    const auto scale = inner * amplitude;
+
+    juce::Path path;
+    path.preallocateSpace (3 * wavePoints + 3);
+    for (size_t i = 0; i < wave.size(); ++i)
+    {
+        const juce::Point<float> p (static_cast<float> (i) * width / (wavePoints - 1.0f),
+                                    centre - wave[i] * scale);
+        if (i == 0)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+
+    {
+        juce::Graphics g (s.trace);
+        g.setColour (colour.interpolatedWith (juce::Colours::white, 0.7f)
+                         .withAlpha (static_cast<juce::uint8> (0xF2)));
+        g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::curved,
+                                                  juce::PathStrokeType::rounded));
+    }
+    {
+        juce::Graphics g (s.scratch);
+        g.setColour (colour.withAlpha (static_cast<juce::uint8> (0x29)));
+        g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved,
+                                                  juce::PathStrokeType::rounded));
+    }
+}
+
+juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, int to,
+                                          int* largestAlpha)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    int first = -1, last = -1, largest = 0;
+    for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
+    {
+        const auto* line = pixels.getLinePointer (y);
+        int rowLargest = 0;
+        // Alpha is the fourth byte of each pixel.
+        for (int x = 0; x < pixels.width; ++x)
+            rowLargest = std::max (rowLargest, static_cast<int> (line[4 * x + 3]));
+        if (rowLargest > 0)
+        {
+            if (first < 0)
+                first = y;
+            last = y;
+            largest = std::max (largest, rowLargest);
+        }
+    }
+    if (largestAlpha != nullptr)
+        *largestAlpha = largest;
+    return first < 0 ? juce::Range<int>() : juce::Range<int> (first, last + 1);
+}
+
+void WaveGlow::addAfterglow (int from, int to)
+{
+    auto& s = surface;
+    const juce::Image::BitmapData old (s.glow, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData now (s.scratch, juce::Image::BitmapData::readWrite);
+    const auto bytes = now.width * now.pixelStride;
+    for (int y = std::max (from, 0); y < std::min (to, now.height); ++y)
+    {
+        const auto* o = old.getLinePointer (y);
+        auto* n = now.getLinePointer (y);
+        for (int i = 0; i < bytes; ++i)
+            n[i] = static_cast<juce::uint8> (std::min (255, n[i] + o[i] * persistence / 255));
+    }
+}
+
+bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
+{
+    if (area.getWidth() < 1 || area.getHeight() < 1)
+        return false;
+
+    auto& s = surface;
+    if (s.glow.isValid())
+    {
+        float peak = 0.0f;
+        for (const auto v : wave)
+            peak = std::max (peak, std::abs (v));
+
+        s.trace.clear (s.trace.getBounds());
+        s.scratch.clear (s.scratch.getBounds());
+        if (peak >= silentPeak)
+            drawTrace (wave);
+        s.fadeRows (s.trace);
+        s.fadeRows (s.scratch);
+
+        auto range = rowsWithAlpha (s.scratch, 0, s.scratch.getHeight(), nullptr);
+        if (dirtyEnd > dirtyStart)
+            range = range.isEmpty() ? juce::Range<int> (dirtyStart, dirtyEnd)
+                                    : range.getUnionWith ({dirtyStart, dirtyEnd});
+
+        if (range.isEmpty())
+        {
+            peakAlpha = 0;
+            dirtyStart = dirtyEnd = 0;
+        }
+        else
+        {
+            addAfterglow (range.getStart(), range.getEnd());
+            auto start = range.getStart(), end = range.getEnd();
+            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            std::swap (s.glow, s.scratch);
+
+            const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
+            dirtyStart = lit.getStart();
+            dirtyEnd = lit.getEnd();
+        }
+    }
+
+    const auto repaint = peakAlpha > 1 || !idle;
+    idle = peakAlpha < 2;
+    return repaint;
+}
+
+void WaveGlow::paint (juce::Graphics& g) const
+{
+    if (!surface.glow.isValid() || peakAlpha <= 1)
+        return;
+
+    const auto target = region().toFloat();
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+    const auto placement = juce::RectanglePlacement::stretchToFit;
+    g.drawImage (surface.glow, target, placement);
+    g.drawImage (surface.trace, target, placement);
+}
+} // namespace tolvakor::ui

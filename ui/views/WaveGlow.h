@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/views/GlowSurface.h"
+
+#include <array>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tolvakor::ui
+{
+// The live waveform of a sound path drawn as a glowing trace that leaves a decaying, blurred
+// afterglow, like a phosphor screen. The editor advances it at its timer rate from a scope
+// trace and repaints the glow's region only when advance says so; paint composites two images.
+class WaveGlow
+{
+public:
+    static constexpr int wavePoints = 1536;
+
+    WaveGlow (juce::Colour colour, float amplitude);
+
+    // Sizes the images for the area (plus 32 rows below it); the same size keeps the afterglow.
+    void setArea (juce::Rectangle<int> area);
+
+    // Renders one frame; true when the glow's region needs a repaint.
+    bool advance (const std::array<float, wavePoints>& wave);
+
+    void paint (juce::Graphics& g) const;
+
+    // The region paint covers: the area and the rows below it.
+    juce::Rectangle<int> region() const;
+
+    juce::Colour colour;
+    float amplitude;
+    juce::Rectangle<int> area;
+    GlowSurface surface;
+    int dirtyStart = 0;
+    int dirtyEnd = 0;
+    int rowScale = 1;
+    int peakAlpha = 0;
+    bool idle = true;
+
+private:
+    void drawTrace (const std::array<float, wavePoints>& wave);
+    // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
+    // largest alpha byte; an empty range when there are none.
+    static juce::Range<int> rowsWithAlpha (const juce::Image& image, int from, int to,
+                                           int* largestAlpha);
+    void addAfterglow (int from, int to);
+};
+} // namespace tolvakor::ui
