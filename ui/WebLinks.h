@@ -17,10 +17,7 @@ inline constexpr const char* platform = "linux";
 #endif
 
 // The product's page on the maker's site: the brand link's target.
-inline juce::String productPage()
-{
-    return juce::String (site) + "/tolvakor";
-}
+inline juce::String productPage() { return juce::String (site) + "/tolvakor"; }
 
 // The format word the update page reads from the link: "vst3", "au", "standalone" or "other".
 inline juce::String formatWord (juce::AudioProcessor::WrapperType wrapperType)
@@ -43,8 +40,8 @@ inline juce::String formatWord (juce::AudioProcessor::WrapperType wrapperType)
 // no longer read its fields.
 inline juce::URL updateLink (juce::AudioProcessor::WrapperType wrapperType)
 {
-    return juce::URL::createWithoutParsing (productPage() + "/updates/#s=1&v="
-                                            + JucePlugin_VersionString + "&p=" + platform
-                                            + "&f=" + formatWord (wrapperType));
+    return juce::URL::createWithoutParsing (productPage() +
+                                            "/updates/#s=1&v=" + JucePlugin_VersionString +
+                                            "&p=" + platform + "&f=" + formatWord (wrapperType));
 }
 } // namespace tolvakor::ui::links

@@ -1,5 +1,5 @@
-#include "ui/SystemLauncher.h"
 #include "ui/WebLinks.h"
+#include "ui/SystemLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,8 @@ TEST (WebLinks, theUpdateLinkCarriesVersionPlatformAndFormatInItsFragmentUnescap
     for (const auto& c : cases)
     {
         const auto link = links::updateLink (c.type);
-        const auto expected = juce::String (links::site) + "/tolvakor/updates/#s=1&v=" + version
-                              + "&p=linux&f=" + c.word;
+        const auto expected = juce::String (links::site) + "/tolvakor/updates/#s=1&v=" + version +
+                              "&p=linux&f=" + c.word;
         EXPECT_EQ (link.toString (true), expected);
         EXPECT_EQ (link.toString (false), expected);
     }

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "presets/PresetManager.h"
+#include "ui/SystemLauncher.h"
+#include "ui/header/HeaderDialogs.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tolvakor::ui
+{
+// The bar in the middle of the editor's header: the current preset's name with a mark while the
+// parameters differ from it, arrows that step through the list, and the preset menu with Save,
+// Save As, Delete, Import, Export and Show presets folder. It keeps no preset data of its own:
+// every list, name, document and load goes through the processor's PresetManager.
+//
+// It is the only writer of user preset files, so every command acts on the file the user chose
+// (captured when the choice was made, never an index re-read later), writes only inside the
+// user preset folder, and replaces a file only through a checked write that keeps the old one
+// on failure.
+class PresetNavigator : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int barWidth = 368;
+    static constexpr int barHeight = 34;
+    static constexpr int arrowWidth = 34;
+
+    enum MenuItem
+    {
+        noUserPresets = -1,
+        save = 100000,
+        saveAs = 100001,
+        deletePreset = 100002,
+        importPreset = 100003,
+        exportPreset = 100004,
+        showPresetsFolder = 100005
+    };
+
+    // Names longer than this many characters are cut for the label and the menu.
+    static constexpr int longestShownName = 64;
+
+    PresetNavigator (juce::AudioProcessor& processor, PresetManager& manager,
+                     std::shared_ptr<HeaderDialogs> dialogs = std::make_shared<HeaderDialogs>(),
+                     SystemLauncher launcher = SystemLauncher::system());
+    ~PresetNavigator() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // The 100 ms poll: shows a load by the host and every parameter edit.
+    void timerCallback() override;
+
+    // The label as drawn: the name (cut to longestShownName) with " *" while changed, or
+    // "(unsaved)" without a current preset.
+    juce::String labelText() const;
+
+    // A name as the label and the menu show it: cut to longestShownName with an ellipsis.
+    static juce::String shownForm (const juce::String& name);
+
+private:
+    void changed();
+    void step (int delta);
+    void openMenu();
+    void menuChosen (int id, const std::vector<PresetManager::Entry>& listed,
+                     const juce::File& currentFile);
+
+    // Loads a listed entry: a factory preset by its index, a user preset by its file, found
+    // again in a fresh list.
+    bool loadEntry (const std::vector<PresetManager::Entry>& listed, int index);
+    bool loadFile (const juce::File& file);
+    int indexOf (const juce::File& file) const;
+
+    void saveCurrent (const juce::File& chosen);
+    void saveAsDialog();
+    void askForName (const juce::String& title, const juce::String& initial,
+                     std::function<void (juce::String)> onName);
+    void saveAsNamed (const juce::String& text);
+    void writeNewPreset (const juce::File& folder, const juce::File& target,
+                         const juce::String& name);
+    void confirmReplace (const juce::File& target, std::function<void()> action);
+
+    void deleteCurrent();
+    void deleteChosen (const juce::File& file);
+
+    void importDialog();
+    void importChosen (const juce::File& chosen);
+    void copyIn (const juce::File& chosen, const juce::MemoryBlock& bytes, const juce::File& dest);
+
+    void exportDialog();
+    void exportChosen (const juce::File& chosen);
+    void writeExport (const juce::File& target, const juce::String& name);
+
+    void revealPresetsFolder();
+
+    // True only for files and folders below the user preset folder (not the folder itself).
+    bool insideUserFolder (const juce::File& file) const;
+    bool writeDocument (const juce::File& file, const juce::String& name) const;
+    juce::String currentName() const;
+
+    juce::AudioProcessor& processor;
+    PresetManager& manager;
+    juce::String shownName;
+    bool shownDirty = false;
+    std::shared_ptr<HeaderDialogs> dialogs;
+    SystemLauncher launcher;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetNavigator)
+};
+} // namespace tolvakor::ui
