@@ -12,14 +12,24 @@ void HeaderDialogs::showMenu (const juce::PopupMenu& menu, const juce::PopupMenu
     shown.showMenuAsync (options, std::move (onResult));
 }
 
+std::unique_ptr<juce::AlertWindow> HeaderDialogs::createNameWindow (juce::Component& owner,
+                                                                    const juce::String& title,
+                                                                    const juce::String& message,
+                                                                    const juce::String& initial)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message,
+                                                       juce::MessageBoxIconType::NoIcon, &owner);
+    window->addTextEditor ("name", initial, "Name");
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    return window;
+}
+
 void HeaderDialogs::askForName (juce::Component& owner, const juce::String& title,
                                 const juce::String& message, const juce::String& initial,
                                 std::function<void (juce::String)> onName)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &owner);
-    window->addTextEditor ("name", initial, "Name");
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto* window = createNameWindow (owner, title, message, initial).release();
 
     // The window deletes itself after the callbacks have run, so the text is still there.
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);

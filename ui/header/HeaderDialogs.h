@@ -28,6 +28,13 @@ public:
                              const juce::String& message, const juce::String& initial,
                              std::function<void (juce::String)> onName);
 
+    // The name window before it is shown: the title, no icon, the message, the field "name"
+    // holding `initial`, and OK (result 1, Return) and Cancel (result 0, Escape).
+    static std::unique_ptr<juce::AlertWindow> createNameWindow (juce::Component& owner,
+                                                                const juce::String& title,
+                                                                const juce::String& message,
+                                                                const juce::String& initial);
+
     // A question with a question icon and two buttons, associated with `owner`. onAnswer gets
     // true for the first button, false for the second or when the box was closed otherwise.
     virtual void askOkCancel (juce::Component& owner, const juce::String& title,
