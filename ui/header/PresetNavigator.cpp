@@ -89,7 +89,12 @@ bool buildLevel (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>&
         if ((entry.file != juce::File()) != userSide)
             continue;
 
+        // Item ids above the presets are the commands: an entry whose id would reach them is
+        // left out rather than offered as a preset that runs Save or Delete.
         const auto index = static_cast<int> (i);
+        if (index + 1 >= PresetNavigator::save)
+            break;
+
         if (entry.folder == prefix)
         {
             menu.addItem (index + 1, PresetNavigator::shownForm (entry.name), true,
