@@ -30,7 +30,13 @@ public:
         }
     }
 
-    void release() { rig.render (64, {{0, ProcessorRig::off (note)}}); }
+    // The old note released and the new one pressed at the start of the next hop.
+    void changeNote (int newNote)
+    {
+        rig.render (64, {{0, ProcessorRig::off (note)}});
+        note = newNote;
+        pressed = false;
+    }
 
     MeterFeed::Snapshot snapshot() const
     {

@@ -1,0 +1,282 @@
+#include "support/RenderedMeters.h"
+#include "support/UiHarness.h"
+#include "ui/theme/Palette.h"
+#include "ui/views/CorrelationMeter.h"
+#include "ui/views/NoteLoudnessMeter.h"
+#include "ui/views/SpectrumMeter.h"
+#include "ui/views/TitleReadout.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace tolvakor::ui;
+
+// Records what the panel hands to its plot.
+class RecordingMeter : public Meter
+{
+public:
+    explicit RecordingMeter (MeterFeed& f)
+        : Meter (f, "TITLE", 24, false)
+    {
+    }
+    void paintPlot (juce::Graphics&, juce::Rectangle<float> area,
+                    const MeterFeed::Snapshot& snapshot) override
+    {
+        plotArea = area;
+        crossover = snapshot.crossoverHz;
+    }
+    juce::Rectangle<float> plotArea;
+    float crossover = 0.0f;
+};
+
+void publish (MeterFeed& feed, const MeterFeed::Snapshot& snapshot)
+{
+    const juce::ScopedLock lock (feed.snapshotLock);
+    feed.snapshot = snapshot;
+}
+
+juce::Image render (juce::Component& c) { return tolvakor::testing::renderComponent (c, 1.0f); }
+
+TEST (Meter, wellAndTitleRowsShrinkWithTinyHeightsAndThePlotNeverGoesNegative)
+{
+    MeterFeed feed;
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<float> plot;
+    };
+    const Case cases[] = {
+        {200, 113, {1.0f, 28.0f, 198.0f, 84.0f}}, {200, 29, {1.0f, 28.0f, 198.0f, 0.0f}},
+        {200, 27, {1.0f, 28.0f, 198.0f, 0.0f}},   {200, 26, {1.0f, 27.0f, 198.0f, 0.0f}},
+        {200, 13, {1.0f, 14.0f, 198.0f, 0.0f}},   {200, 5, {1.0f, 6.0f, 198.0f, 0.0f}},
+        {1, 0, {1.0f, 1.0f, 0.0f, 0.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        RecordingMeter meter (feed);
+        meter.setSize (c.width, c.height);
+        juce::Image image (juce::Image::ARGB, std::max (c.width, 1), std::max (c.height, 1), true);
+        juce::Graphics g (image);
+        meter.paint (g);
+        EXPECT_EQ (meter.plotArea, c.plot) << c.width << " x " << c.height;
+    }
+}
+
+TEST (Meter, eachPaintDrawsTheLatestPublishedSnapshot)
+{
+    MeterFeed feed;
+    RecordingMeter meter (feed);
+    meter.setSize (100, 60);
+    render (meter);
+    EXPECT_EQ (meter.crossover, 120.0f); // the initial snapshot
+    MeterFeed::Snapshot s;
+    s.crossoverHz = 87.5f;
+    publish (feed, s);
+    render (meter);
+    EXPECT_EQ (meter.crossover, 87.5f);
+}
+
+TEST (Meter, timersRunAtTheirRates)
+{
+    MeterFeed feed;
+    SpectrumMeter spectrum (feed, "SPECTRUM", 60, true);
+    CorrelationMeter correlation (feed);
+    NoteLoudnessMeter loudness (feed, "PER-NOTE LOUDNESS", 24, false);
+    TitleReadout readout (feed);
+    EXPECT_EQ (spectrum.getTimerInterval(), 16);
+    EXPECT_EQ (correlation.getTimerInterval(), 41);
+    EXPECT_EQ (loudness.getTimerInterval(), 41);
+    EXPECT_EQ (readout.getTimerInterval(), 33);
+    EXPECT_EQ (correlation.title,
+               juce::String (juce::CharPointer_UTF8 ("CORRELATION \xc2\xb7 SPLIT ABOVE f0")));
+    EXPECT_FALSE (correlation.gradientWell);
+}
+
+TEST (SpectrumMeter, frequencyAxisIsLogarithmicFrom20HzTo20kHz)
+{
+    const juce::Rectangle<float> area (10.0f, 0.0f, 300.0f, 50.0f);
+    struct Case
+    {
+        float hz, x;
+    };
+    const Case cases[] = {{20.0f, 10.0f},
+                          {20000.0f, 310.0f},
+                          {632.4555f, 160.0f},
+                          {100.0f, 10.0f + 0.23299f * 300.0f},
+                          {10000.0f, 10.0f + 0.89965665f * 300.0f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR (SpectrumMeter::frequencyX (area, c.hz), c.x, 0.01f) << c.hz;
+}
+
+TEST (SpectrumMeter, levelsAreClampedAndMarkersNeedTwentyHertz)
+{
+    MeterFeed feed;
+    SpectrumMeter meter (feed, "SPECTRUM", 60, true);
+    meter.setSize (400, 113);
+    const juce::Rectangle<float> plot (1.0f, 28.0f, 398.0f, 84.0f);
+
+    const auto orangeAt = [&] (const juce::Image& image, float x, float y)
+    {
+        const auto c = image.getPixelAt (juce::roundToInt (x), juce::roundToInt (y));
+        return c.getRed() > c.getBlue() + 20;
+    };
+
+    // Every band above 0 dB fills up to the top; below -100 dB nothing rises.
+    MeterFeed::Snapshot loud;
+    loud.spectrumDb.fill (30.0f);
+    publish (feed, loud);
+    EXPECT_TRUE (orangeAt (render (meter), 200.0f, plot.getY() + 3.0f));
+    MeterFeed::Snapshot quiet;
+    quiet.spectrumDb.fill (-500.0f);
+    publish (feed, quiet);
+    EXPECT_FALSE (orangeAt (render (meter), 200.0f, plot.getBottom() - 5.0f));
+
+    const auto blueColumn = [&] (float hz)
+    {
+        MeterFeed::Snapshot s = quiet;
+        s.noteHz = hz;
+        publish (feed, s);
+        const auto image = render (meter);
+        const auto x = static_cast<int> (std::floor (SpectrumMeter::frequencyX (plot, hz)));
+        const auto c = image.getPixelAt (x, 90);
+        return c.getBlue() > c.getRed() + 60;
+    };
+    EXPECT_TRUE (blueColumn (110.0f));
+    EXPECT_TRUE (blueColumn (20.0f));
+    EXPECT_FALSE (blueColumn (19.9f));
+}
+
+TEST (CorrelationMeter, crossoverIsShownInWholeHertz)
+{
+    EXPECT_EQ (CorrelationMeter::crossoverText (120.4f), "120 Hz");
+    EXPECT_EQ (CorrelationMeter::crossoverText (89.6f), "90 Hz");
+}
+
+TEST (CorrelationMeter, oneEntryDrawsOnlyTheValueSquaresAndTwoHundredFillTheWidth)
+{
+    MeterFeed feed;
+    CorrelationMeter meter (feed);
+    meter.setSize (300, 113);
+    // Plot (1, 28, 298, 84); inner frame from (7, 32), 286 x 76; label column 70, gap 6.
+    const auto ox = 7.0f, oy = 32.0f, traceW = 286.0f - 76.0f;
+
+    const auto tintedNearLeftEdge = [&] (int count)
+    {
+        MeterFeed::Snapshot s;
+        s.correlationHistoryA.fill (-1.0f);
+        s.correlationHistoryB.fill (-1.0f);
+        s.correlationHistoryCount = count;
+        publish (feed, s);
+        const auto image = render (meter);
+        // Between the +1 line and a trace lying on -1: filled when the trace reaches here.
+        return image.getPixelAt (juce::roundToInt (ox + 2.0f), juce::roundToInt (oy + 12.0f)) !=
+               colors::meterWell;
+    };
+    EXPECT_FALSE (tintedNearLeftEdge (1));
+    EXPECT_FALSE (tintedNearLeftEdge (100));
+    EXPECT_TRUE (tintedNearLeftEdge (200));
+    // A count past the histories is read as full, never past their ends.
+    EXPECT_TRUE (tintedNearLeftEdge (100000));
+
+    // The current value's square sits at the right edge of the trace area.
+    MeterFeed::Snapshot s;
+    s.correlation = {1.0f, 1.0f};
+    publish (feed, s);
+    const auto image = render (meter);
+    EXPECT_EQ (image.getPixelAt (juce::roundToInt (ox + traceW - 1.0f), juce::roundToInt (oy)),
+               colors::draskAccent);
+}
+
+TEST (NoteLoudnessMeter, barsWithinOneAndAHalfDecibelsOfTheLoudestAreOk)
+{
+    MeterFeed feed;
+    NoteLoudnessMeter meter (feed, "PER-NOTE LOUDNESS", 24, false);
+    meter.setSize (322, 113);
+    // Plot (1, 28, 320, 84): slots of 20 pixels.
+    MeterFeed::Snapshot s;
+    const float levels[] = {-14.0f, -15.5f, -15.6f, -26.0f, -40.0f, -20.0f};
+    for (size_t i = 0; i < std::size (levels); ++i)
+        s.noteLoudness[i] = {levels[i], 40 + static_cast<int> (i)};
+    s.noteLoudnessCount = static_cast<int> (std::size (levels));
+    publish (feed, s);
+    const auto image = render (meter);
+
+    enum Shade
+    {
+        ok,
+        warn,
+        none
+    };
+    const auto shadeOfSlot = [&] (int slot)
+    {
+        const auto c = image.getPixelAt (1 + slot * 20 + 9, 28 + 84 - 2);
+        if (c == colors::controlBackground)
+            return none;
+        return c.getRed() > 150 ? warn : ok;
+    };
+    const Shade expected[] = {ok, ok, warn, none, none, warn, none};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (shadeOfSlot (i), expected[i]) << "slot " << i;
+}
+
+TEST (NoteLoudnessMeter, noNotesAsksToPlaySomething)
+{
+    MeterFeed feed;
+    NoteLoudnessMeter meter (feed, "PER-NOTE LOUDNESS", 24, false);
+    meter.setSize (322, 113);
+    const auto image = render (meter);
+    EXPECT_EQ (juce::String (NoteLoudnessMeter::emptyText), "play something");
+    // No tolerance band; the text in the middle.
+    EXPECT_EQ (image.getPixelAt (5, 30), colors::controlBackground);
+    int lit = 0;
+    for (int x = 120; x < 200; ++x)
+        lit += image.getPixelAt (x, 70) != colors::controlBackground ? 1 : 0;
+    EXPECT_GT (lit, 5);
+}
+
+TEST (Meters, screenshotsOfARealRender)
+{
+    tolvakor::testing::RenderedMeters played;
+    // A wide patch, so that the correlation has something to show.
+    played.rig.set ("uniVoices", 5.0f);
+    played.rig.set ("chorusOn", 1.0f);
+    played.rig.set ("chorusStereo", 1.0f);
+    for (const auto note : {33, 36, 38, 31, 40, 33})
+    {
+        played.play (24);
+        played.changeNote (note);
+    }
+    played.play (40);
+
+    auto& feed = played.feed();
+    SpectrumMeter spectrum (feed, "SPECTRUM", 60, true);
+    CorrelationMeter correlation (feed);
+    NoteLoudnessMeter loudness (feed, "PER-NOTE LOUDNESS", 24, false);
+    feed.peakLevel = 0.7f;
+    TitleReadout readout (feed);
+    readout.setSize (226, 56);
+
+    const auto snapshot = played.snapshot();
+    EXPECT_GT (snapshot.noteLoudnessCount, 3);
+    EXPECT_GE (snapshot.correlationHistoryCount, 2);
+
+    juce::Component row;
+    row.setSize (1711, 158);
+    spectrum.setBounds (36, 20, 522, 113);
+    correlation.setBounds (598, 20, 522, 113);
+    loudness.setBounds (1160, 20, 523, 113);
+    for (auto* c : std::initializer_list<juce::Component*> {&spectrum, &correlation, &loudness})
+        row.addAndMakeVisible (c);
+    for (const auto scale : {1.0f, 2.0f})
+    {
+        const auto suffix = "-x" + juce::String (static_cast<int> (scale));
+        tolvakor::testing::saveScreenshot (
+            tolvakor::testing::renderComponent (row, scale, colors::chromeBackground),
+            "meters" + suffix);
+        tolvakor::testing::saveScreenshot (
+            tolvakor::testing::renderComponent (readout, scale, colors::chromeBackground),
+            "readout" + suffix);
+    }
+}
+} // namespace

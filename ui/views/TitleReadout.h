@@ -1,0 +1,48 @@
+#pragma once
+
+#include "meters/MeterFeed.h"
+
+#include <functional>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace tolvakor::ui
+{
+// The output readout in the editor's header: a peak bar from -48 to 0 dB with a hold marker,
+// the peak in dB and the momentary loudness in LUFS. It reads the feed's two lock-free values
+// only: the peak taken with an exchange, so every peak the audio thread raised is seen once.
+class TitleReadout : public juce::Component, public juce::Timer
+{
+public:
+    // Milliseconds of a monotonic clock; the framework's high-resolution counter by default.
+    using Clock = std::function<double()>;
+
+    static constexpr float floorDb = -48.0f;
+    static constexpr float warnDb = -6.0f;
+    static constexpr float fallDbPerSecond = 26.0f;
+    static constexpr double holdSeconds = 1.0;
+
+    explicit TitleReadout (MeterFeed& feed, Clock clock = juce::Time::getMillisecondCounterHiRes);
+
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+    // Takes the peak and the loudness and moves the bar and the hold marker by the time since
+    // the last update.
+    void update();
+
+    static juce::String peakText (float db);
+    static juce::String loudnessText (float lufs);
+
+    MeterFeed& feed;
+    Clock clock;
+    float readoutLufs = -100.0f;
+    float peakDb = -100.0f;
+    float holdDb = -100.0f;
+    double holdTime = 0.0;
+    double lastTick;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TitleReadout)
+};
+} // namespace tolvakor::ui
