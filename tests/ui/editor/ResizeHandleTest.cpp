@@ -1,6 +1,7 @@
 #include "ui/editor/ResizeHandle.h"
 
 #include "plugin/PluginProcessor.h"
+#include "ui/editor/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +28,6 @@ struct LimitedEditor : juce::AudioProcessorEditor
     ResizeHandle handle;
 };
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> local, juce::Point<float> downAt)
-{
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            local,
-            juce::ModifierKeys::leftButtonModifier,
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &c,
-            &c,
-            juce::Time::getCurrentTime(),
-            downAt,
-            juce::Time::getCurrentTime(),
-            1,
-            local != downAt};
-}
-
 struct Drag
 {
     float dx, dy;
@@ -55,8 +37,8 @@ juce::Rectangle<int> dragBy (LimitedEditor& editor, Drag d)
 {
     auto& h = editor.handle;
     const juce::Point<float> start {8.0f, 8.0f};
-    h.mouseDown (mouseAt (h, start, start));
-    h.mouseDrag (mouseAt (h, start + juce::Point<float> {d.dx, d.dy}, start));
+    h.mouseDown (tolvakor::testing::mouseEvent (h, start, start));
+    h.mouseDrag (tolvakor::testing::mouseEvent (h, start + juce::Point<float> {d.dx, d.dy}, start));
     return editor.getLocalBounds();
 }
 
