@@ -3,6 +3,7 @@
 #include "presets/AppData.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <algorithm>
 #include <climits>
@@ -514,7 +515,7 @@ void PluginProcessor::reset() { synth.reset(); }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }

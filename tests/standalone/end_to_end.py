@@ -162,7 +162,8 @@ class Environment:
             if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
                 break
         self.display = ":%d" % number
-        xvfb = subprocess.Popen(["Xvfb", self.display, "-noreset", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        # Room for the editor at its design size (1711 x 1077) and the window around it.
+        xvfb = subprocess.Popen(["Xvfb", self.display, "-noreset", "-screen", "0", "2600x1700x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         self.processes.append(xvfb)
         env = self.x_env()

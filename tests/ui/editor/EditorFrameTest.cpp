@@ -1,0 +1,207 @@
+#include "ui/editor/EditorRig.h"
+
+#include "ui/editor/DesignInputs.h"
+
+namespace
+{
+using namespace tolvakor;
+using Rect = juce::Rectangle<int>;
+
+using EditorFrame = tolvakor::testing::EditorRig;
+
+TEST_F (EditorFrame, opensAtTheDesignSizeWithItsPartsNamed)
+{
+    EXPECT_EQ (editor->getWidth(), 1711);
+    EXPECT_EQ (editor->getHeight(), 1077);
+    EXPECT_FLOAT_EQ (processor.editorScale.load(), 1.0f);
+
+    EXPECT_EQ (editor->voiceSection.getName(), "voice");
+    EXPECT_EQ (editor->voiceSection.title, "VOICE");
+    EXPECT_EQ (editor->voiceSection.subtitle, "no note");
+    EXPECT_EQ (editor->subSection.subtitle, "mono");
+    EXPECT_EQ (editor->draskSection.subtitle, "stereo");
+    EXPECT_EQ (editor->draskSection.headerInset, 20);
+    EXPECT_EQ (editor->subSection.headerInset, 18);
+    EXPECT_EQ (editor->metersRow.getName(), "meters");
+    EXPECT_EQ (editor->busPanel.getName(), "bus");
+    EXPECT_EQ (editor->resizeHandle.getParentComponent(), editor.get());
+    EXPECT_EQ (editor->brandLink.getParentComponent(), &editor->content);
+    EXPECT_EQ (editor->oscPanel.getParentComponent(), &editor->draskSection);
+    EXPECT_TRUE (editor->isResizable());
+}
+
+TEST_F (EditorFrame, layoutPlacesTheRealControlsAsTheDesignRulesSay)
+{
+    const auto expected = ui::layout::compute (tolvakor::testing::designInputs());
+    for (const auto& [id, bounds] : expected.controls)
+    {
+        auto* c = control (id);
+        ASSERT_NE (c, nullptr) << id;
+        EXPECT_EQ (c->getBounds(), bounds) << id;
+    }
+
+    const std::pair<juce::Component*, const char*> frame[] = {
+        {&editor->brandLink, "brand"},        {&editor->presetNavigator, "presets"},
+        {&editor->statusFooter, "status"},    {&editor->outputReadout, "outputReadout"},
+        {&editor->voiceSection, "voice"},     {&editor->subSection, "sub"},
+        {&editor->draskSection, "drask"},     {&editor->modSection, "mod"},
+        {&editor->masterSection, "master"},   {&editor->metersRow, "meters"},
+        {&editor->spectrumMeter, "spectrum"}, {&editor->correlationMeter, "correlation"},
+        {&editor->loudnessMeter, "loudness"}, {&editor->oscPanel, "osc"},
+        {&editor->filterPanel, "filter"},     {&editor->shaperPanel, "shaper"},
+        {&editor->busPanel, "bus"},
+    };
+    for (const auto& [component, name] : frame)
+        EXPECT_EQ (component->getBounds(), expected.frame.at (name)) << name;
+
+    EXPECT_EQ (editor->draskLabels, expected.draskLabels);
+    EXPECT_EQ (editor->modLabels, expected.modLabels);
+    EXPECT_EQ (editor->matrixColumnLabels, expected.matrixColumnLabels);
+    EXPECT_EQ (editor->matrixRowLabels, expected.matrixRowLabels);
+    EXPECT_EQ (editor->draskDividers, expected.draskDividers);
+    EXPECT_EQ (editor->modDividers, expected.modDividers);
+    EXPECT_EQ (editor->content.getBounds(), Rect (0, 0, 1711, 1077));
+}
+
+TEST_F (EditorFrame, repeatedLayoutsChangeNothing)
+{
+    std::vector<Rect> before;
+    for (auto* c : editor->knobs)
+        before.push_back (c->getBounds());
+    const auto labels = editor->draskLabels;
+    editor->resized();
+    editor->resized();
+    std::vector<Rect> after;
+    for (auto* c : editor->knobs)
+        after.push_back (c->getBounds());
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (editor->draskLabels, labels);
+    EXPECT_EQ (editor->draskDividers.size(), 5u);
+}
+
+TEST_F (EditorFrame, everySizeScalesTheWholeDesignAndStoresTheScale)
+{
+    struct Case
+    {
+        int w, h;
+    };
+    for (const auto c : {Case {856, 539}, Case {901, 567}, Case {1711, 1077}, Case {2053, 1292},
+                         Case {2566, 1615}})
+    {
+        editor->setSize (c.w, c.h);
+        const auto s = static_cast<float> (c.w) / 1711.0f;
+        EXPECT_FLOAT_EQ (processor.editorScale.load(), s) << c.w;
+        EXPECT_FLOAT_EQ (editor->content.getTransform().mat00, s);
+        EXPECT_FLOAT_EQ (editor->content.getTransform().mat11, s);
+        EXPECT_EQ (editor->resizeHandle.getBounds(), Rect (c.w - 16, c.h - 16, 16, 16)) << c.w;
+        // The design space inside does not move.
+        EXPECT_EQ (editor->cutoffSemis->getBounds(), Rect (20, 31, 96, 140));
+    }
+}
+
+TEST_F (EditorFrame, theConstrainerKeepsTheAspectBetweenHalfAndOneAndAHalf)
+{
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 856);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 2566);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 1711.0 / 1077.0, 1e-12);
+
+    editor->setBoundsConstrained ({0, 0, 100, 100});
+    EXPECT_EQ (editor->getWidth(), 856);
+    EXPECT_EQ (editor->getHeight(), 539);
+    EXPECT_NEAR (processor.editorScale.load(), 856.0f / 1711.0f, 1e-6f);
+}
+
+TEST_F (EditorFrame, opensAtTheStoredScale)
+{
+    struct Case
+    {
+        float stored;
+        int w, h;
+    };
+    for (const auto c : {Case {1.2f, 2053, 1292}, Case {0.5f, 856, 539}, Case {1.5f, 2567, 1616}})
+    {
+        editor.reset();
+        processor.editorScale = c.stored;
+        editor = std::make_unique<PluginEditor> (processor);
+        EXPECT_EQ (editor->getWidth(), c.w) << c.stored;
+        EXPECT_EQ (editor->getHeight(), c.h) << c.stored;
+        EXPECT_FLOAT_EQ (processor.editorScale.load(), static_cast<float> (c.w) / 1711.0f);
+    }
+}
+
+TEST_F (EditorFrame, theVoiceSubtitleNamesTheSoundingNote)
+{
+    const auto dot = juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+    auto showNote = [this] (int note)
+    {
+        {
+            const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
+            processor.meterFeed.snapshot.currentNote = note;
+        }
+        editor->timerCallback();
+        return editor->voiceSection.subtitle;
+    };
+
+    EXPECT_EQ (showNote (-1), "no note");
+    EXPECT_EQ (editor->lastNote, -1);
+    EXPECT_EQ (showNote (45), "A2" + dot + "110.0 Hz");
+    EXPECT_EQ (showNote (33), "A1" + dot + "55.00 Hz");
+    EXPECT_EQ (showNote (-1), "no note");
+}
+
+TEST_F (EditorFrame, modulationRingsFollowTheProcessorInVisibleSteps)
+{
+    auto* wt = editor->draskPos;
+    auto tick = [this] (float value)
+    {
+        processor.modDisplay[0].store (value);
+        editor->timerCallback();
+    };
+
+    tick (3.0f);
+    EXPECT_FLOAT_EQ (wt->modulationDepth, 1.0f);
+    tick (-7.0f);
+    EXPECT_FLOAT_EQ (wt->modulationDepth, -1.0f);
+    tick (0.0005f);
+    EXPECT_FLOAT_EQ (wt->modulationDepth, 0.0005f);
+    tick (0.0015f); // under 0.002 away: not worth a repaint
+    EXPECT_FLOAT_EQ (wt->modulationDepth, 0.0005f);
+    tick (0.0f); // but reaching 0 takes the ring away
+    EXPECT_FLOAT_EQ (wt->modulationDepth, 0.0f);
+
+    processor.modDisplay[1].store (0.25f);
+    processor.modDisplay[2].store (-0.5f);
+    processor.modDisplay[3].store (0.75f);
+    editor->timerCallback();
+    EXPECT_FLOAT_EQ (editor->cutoffSemis->modulationDepth, 0.25f);
+    EXPECT_FLOAT_EQ (editor->res->modulationDepth, -0.5f);
+    EXPECT_FLOAT_EQ (editor->shapeDrive->modulationDepth, 0.75f);
+}
+
+// Whole-editor pictures for a person to look at; the check is only that something was drawn.
+TEST_F (EditorFrame, rendersTheWholeEditorAtThreeScales)
+{
+    const auto folder = juce::File (TOLVAKOR_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    for (const auto scale : {0.5f, 1.0f, 1.5f})
+    {
+        const auto image = render (scale);
+        EXPECT_EQ (image.getWidth(), juce::roundToInt (1711.0f * scale));
+
+        // The accent bar of the DRASK PATH section, in its lane colour.
+        const auto bar =
+            image.getPixelAt (juce::roundToInt (3 * scale), juce::roundToInt (300 * scale));
+        EXPECT_NEAR (bar.getRed(), ui::colors::draskAccent.getRed(), 6);
+        EXPECT_NEAR (bar.getGreen(), ui::colors::draskAccent.getGreen(), 6);
+
+        const auto file = folder.getChildFile ("editor-" + juce::String (scale, 1) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat png;
+        EXPECT_TRUE (png.writeImageToStream (image, out));
+    }
+}
+} // namespace
