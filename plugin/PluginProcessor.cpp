@@ -638,8 +638,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     editorScale.store (juce::jmax (0.5f, juce::jmin (1.5f, static_cast<float> (scale))));
     xml->removeAttribute ("editorScale");
 
-    // Snaps every known value and turns non-finite ones into 0 before they reach a parameter.
-    tolvakor::presets::tidyValues (*xml, apvts);
+    // The same reading rule as a preset's: one snapped value per known parameter, the rest
+    // dropped, so a restored state never carries more than a save writes.
+    tolvakor::presets::keepFirstValueOfEachParameter (*xml, apvts);
     auto tree = juce::ValueTree::fromXml (*xml);
     if (tree.getType() != apvts.state.getType())
     {
@@ -672,9 +673,11 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             program = -1;
     }
 
-    if (program >= 0 && program < entryCount)
+    // A preset that is found but cannot be loaded any more (damaged, or gone since the list was
+    // read) is treated like one that matches nothing: leaving the previous preset current would
+    // let a later save write this sound over it.
+    if (program >= 0 && program < entryCount && presetManager.load (program))
     {
-        presetManager.load (program);
         apvts.replaceState (tree);
         tolvakor::parameters::pinToState (apvts);
     }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -53,6 +55,253 @@ juce::StringArray partsOf (const juce::String& folder)
     return parts;
 }
 
+// Checks the shape of a document before the framework's parser sees it. The parser recurses
+// once per nesting level and never checks the depth, and it returns an element cut short inside
+// its start tag without an error; so the text is walked here first without recursion, and only
+// one complete, shallow document in the well-formed subset the parser reads predictably is let
+// through. Entity references are held to the standard forms, because the parser skips to the
+// next ";" (across tags) after anything else, which would make the count here disagree with it.
+class DocumentShape
+{
+public:
+    explicit DocumentShape (const juce::String& text)
+        : p (text.getCharPointer())
+    {
+    }
+
+    bool isCompleteAndShallow()
+    {
+        if (!skipMisc() || *p != '<' || !openElement())
+            return false;
+
+        while (!open.empty())
+            if (!readContent())
+                return false;
+
+        return skipMisc() && p.isEmpty();
+    }
+
+private:
+    juce::CharPointer_UTF8 p;
+    std::vector<juce::String> open;
+
+    bool startsWith (const char* prefix) const
+    {
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (prefix),
+                                                      static_cast<int> (std::strlen (prefix))) == 0;
+    }
+
+    bool skipPast (const char* terminator)
+    {
+        const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (index < 0)
+            return false;
+        p += index + static_cast<int> (std::strlen (terminator));
+        return true;
+    }
+
+    // White space, comments and processing instructions (the declaration among them).
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+            if (startsWith ("<!--"))
+            {
+                p += 4;
+                if (!skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                p += 2;
+                if (!skipPast ("?>"))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
+    // The framework's identifier characters: letters, digits, "_", "-", ":" and ".".
+    static bool isNameCharacter (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' ||
+               c == '.';
+    }
+
+    juce::String readName()
+    {
+        const auto start = p;
+        while (isNameCharacter (*p))
+            ++p;
+        return juce::String (start, p);
+    }
+
+    // At "&": one of the five named references, or a numeric one naming a character that XML
+    // allows, each closed by ";".
+    bool readReference()
+    {
+        ++p;
+        for (const auto* name : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        {
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name),
+                                         static_cast<int> (std::strlen (name))) == 0)
+            {
+                p += static_cast<int> (std::strlen (name));
+                return true;
+            }
+        }
+
+        if (*p != '#')
+            return false;
+        ++p;
+
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; *p != ';'; ++p, ++digits)
+        {
+            const auto value = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                   : (*p >= '0' && *p <= '9' ? static_cast<int> (*p - '0') : -1);
+            if (value < 0 || digits >= (hex ? 8 : 12))
+                return false;
+            code = code * (hex ? 16 : 10) + value;
+        }
+        ++p;
+
+        return digits > 0 && code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff) &&
+               code != 0xfffe && code != 0xffff;
+    }
+
+    // At "<" followed by a name: the start tag up to and including its ">" or "/>".
+    bool openElement()
+    {
+        ++p;
+        const auto name = readName();
+        if (name.isEmpty())
+            return false;
+
+        open.push_back (name);
+        if (static_cast<int> (open.size()) > maximumDepth)
+            return false;
+
+        for (;;)
+        {
+            const bool spaced = juce::CharacterFunctions::isWhitespace (*p);
+            p.incrementToEndOfWhitespace();
+
+            if (*p == '/' && p[1] == '>')
+            {
+                p += 2;
+                open.pop_back();
+                return true;
+            }
+
+            if (*p == '>')
+            {
+                ++p;
+                return true;
+            }
+
+            if (!spaced || readName().isEmpty())
+                return false;
+
+            p.incrementToEndOfWhitespace();
+            if (*p != '=')
+                return false;
+            ++p;
+            p.incrementToEndOfWhitespace();
+
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+
+            while (*p != quote)
+            {
+                if (*p == 0 || *p == '<')
+                    return false;
+                if (*p == '&')
+                {
+                    if (!readReference())
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+            ++p;
+        }
+    }
+
+    // Content of the innermost open element up to the next tag, which it then reads.
+    bool readContent()
+    {
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return false;
+
+            if (c == '&')
+            {
+                if (!readReference())
+                    return false;
+                continue;
+            }
+
+            if (c != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (startsWith ("<!--"))
+            {
+                p += 4;
+                if (!skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                p += 9;
+                if (!skipPast ("]]>"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                p += 2;
+                if (!skipPast ("?>"))
+                    return false;
+            }
+            else if (p[1] == '/')
+            {
+                p += 2;
+                if (readName() != open.back())
+                    return false;
+                p.incrementToEndOfWhitespace();
+                if (*p != '>')
+                    return false;
+                ++p;
+                open.pop_back();
+                return true;
+            }
+            else
+            {
+                return openElement();
+            }
+        }
+    }
+};
+} // namespace
+
 bool isRegularFile (const juce::File& file)
 {
     struct stat info
@@ -60,7 +309,6 @@ bool isRegularFile (const juce::File& file)
     };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
-} // namespace
 
 int compareIgnoringCase (const juce::String& a, const juce::String& b)
 {
@@ -111,6 +359,30 @@ void tidyValues (juce::XmlElement& element,
     }
 }
 
+void keepFirstValueOfEachParameter (juce::XmlElement& element,
+                                    const juce::AudioProcessorValueTreeState& parameterState)
+{
+    // The framework binds a parameter to the last child with its id, whatever the child's tag,
+    // and keeps every other child in the state it writes back; one child per parameter leaves
+    // nothing for the two to disagree on.
+    std::unordered_set<const juce::RangedAudioParameter*> seen;
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        auto* parameter =
+            child->getTagName().equalsIgnoreCase ("PARAM")
+                ? parameterState.getParameter (child->getStringAttribute (idAttribute))
+                : nullptr;
+        if (parameter == nullptr || !seen.insert (parameter).second)
+            element.removeChildElement (child, true);
+
+        child = next;
+    }
+
+    tidyValues (element, parameterState);
+}
+
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
 {
     if (text.containsIgnoreCase ("<!DOCTYPE"))
@@ -121,12 +393,18 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     // not a document we wrote; refuse it before the parser sees it.
     const auto* raw = text.toRawUTF8();
     const auto rawBytes = std::strlen (raw);
-    if (rawBytes > static_cast<size_t> (std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (rawBytes)))
+    if (rawBytes > static_cast<size_t> (std::numeric_limits<int>::max()) ||
+        !juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (rawBytes)))
+        return {};
+
+    if (!DocumentShape (text).isCompleteAndShallow())
         return {};
 
     juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    auto element = document.getDocumentElement();
+    if (document.getLastParseError().isNotEmpty())
+        return {};
+    return element;
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
@@ -151,8 +429,17 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
 
     // A zero byte after the data ends every decode inside the copy.
     bytes.append ("\0\0\0\0", 4);
-    return parseText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
-                                              static_cast<int> (count)));
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto length = static_cast<int> (count);
+
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part of the text.
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        length -= 3;
+    }
+
+    return parseText (juce::String::fromUTF8 (data, length));
 }
 
 bool pathLess (const juce::String& folderA, const juce::String& nameA, const juce::String& folderB,

@@ -17,6 +17,11 @@ int compareIgnoringCase (const juce::String& a, const juce::String& b);
 // and so does text that reads as a non-finite number ("nan", "inf", "1e999").
 double readNumber (const juce::String& text);
 
+// Documents nested deeper than this are refused unparsed: ours are three levels deep, and the
+// framework's parser and element tree recurse once per level, so a deep enough file would
+// overflow the stack.
+inline constexpr int maximumDepth = 16;
+
 // Rewrites the "value" of every PARAM child of `element` in place: snapped to its
 // parameter's grid and range, written with the step's decimals and no needless zeros
 // ("60.0", "7.97", "0.461", "-1.2"; never a negative zero). Children whose id names no
@@ -24,14 +29,27 @@ double readNumber (const juce::String& text);
 void tidyValues (juce::XmlElement& element,
                  const juce::AudioProcessorValueTreeState& parameterState);
 
-// The guarded reader of preset and state text: refuses a document type declaration
-// anywhere (the framework's DTD handling is slow on crafted input), then parses. Empty
-// when refused or not well-formed.
+// The one reading rule of stored parameter values, for presets and state blocks alike: keeps,
+// for each parameter, the first PARAM child (tag ignoring case) whose id names it, drops every
+// other child (other tags, unknown ids, repeated ids), then tidies the values kept. What is
+// read back therefore holds at most one value per known parameter, as it is written.
+void keepFirstValueOfEachParameter (juce::XmlElement& element,
+                                    const juce::AudioProcessorValueTreeState& parameterState);
+
+// The guarded reader of preset and state text: refuses broken UTF-8, a document type
+// declaration anywhere (the framework's DTD handling is slow on crafted input), and anything
+// but one complete document nested at most maximumDepth deep with nothing but white space,
+// comments or processing instructions after it; then parses, and refuses on the parser's own
+// error. Empty when refused or not well-formed.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
+
+// True for a regular file, or a link that ends at one.
+bool isRegularFile (const juce::File& file);
 
 // Reads a preset file: refuses a missing path, a folder, anything that is not a regular file
 // (a FIFO or a link to a device would block or never end), a file larger than
-// maximumFileBytes and a document type declaration. Empty on every refusal or parse error.
+// maximumFileBytes, then reads the text as parseText does. A UTF-8 byte-order mark at the
+// start is skipped. Empty on every refusal or parse error.
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
 // The one sort order of presets: folder paths part by part ignoring case (blank parts

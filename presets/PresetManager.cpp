@@ -99,9 +99,18 @@ const std::vector<PresetManager::Entry>& PresetManager::list()
         }
     }
 
-    std::stable_sort (user.begin(), user.end(),
-                      [] (const Entry& a, const Entry& b)
-                      { return tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name); });
+    // Two files can hold the same folder and name (a file manager's copy keeps the name inside);
+    // their file paths order them, so an index names the same file from one listing to the next
+    // whatever order the folder lists them in.
+    std::sort (user.begin(), user.end(),
+               [] (const Entry& a, const Entry& b)
+               {
+                   if (tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name))
+                       return true;
+                   if (tolvakor::presets::pathLess (b.folder, b.name, a.folder, a.name))
+                       return false;
+                   return a.file.getFullPathName() < b.file.getFullPathName();
+               });
 
     for (auto& entry : user)
         entries.push_back (std::move (entry));
@@ -164,8 +173,9 @@ bool PresetManager::load (int index)
         if (stored == nullptr)
             return false;
 
-        // Snaps every known value and turns non-finite ones into 0 before they reach a parameter.
-        tolvakor::presets::tidyValues (*stored, state);
+        // One value per known parameter, snapped, non-finite ones read as 0, before any reaches a
+        // parameter; the state then holds exactly what a save writes back.
+        tolvakor::presets::keepFirstValueOfEachParameter (*stored, state);
         state.replaceState (treeOfType (*stored, type));
         tolvakor::parameters::pinToState (state);
     }
@@ -310,14 +320,19 @@ juce::StringArray PresetManager::splitPath (const juce::String& text)
 
 juce::File PresetManager::fileForName (const juce::File& folder, const juce::String& name)
 {
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, presetPattern,
-                                                   juce::File::FollowSymlinks::noCycles))
-        if (nameOf (file) == name)
+    auto files = folder.findChildFiles (juce::File::findFiles, false, presetPattern,
+                                        juce::File::FollowSymlinks::noCycles);
+    // The same order as the list gives files that hold the same name.
+    files.sort();
+    for (const auto& file : files)
+        if (tolvakor::presets::isRegularFile (file) && nameOf (file) == name)
             return file;
 
+    // A new file goes only where nothing is yet: not over a folder, a link or any other
+    // thing that happens to carry the name.
     const auto base = fileNameFor (name);
     auto candidate = folder.getChildFile (base + ".tolvakor");
-    for (int n = 2; candidate.existsAsFile(); ++n)
+    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
         candidate = folder.getChildFile (base + " " + juce::String (n) + ".tolvakor");
 
     return candidate.getParentDirectory() == folder ? candidate : juce::File();

@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "presets/PresetFiles.h"
+#include "support/FolderSnapshot.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -384,4 +386,180 @@ TEST_F (PluginState, ProgramsAreTheFactoryPresets)
 
     p().changeProgramName (1, "Renamed");
     EXPECT_EQ (p().getProgramName (1), "Bylines");
+}
+
+TEST_F (PluginState, EveryCutOfARealBlockChangesNothing)
+{
+    writePreset ("Mine.tolvakor", "Mine", 61.0f);
+    ASSERT_TRUE (p().presetManager.load (1));
+    set ("res", 12.5f);
+    p().editorScale.store (0.8f);
+    const auto whole = save();
+    const auto textEnd = whole.getSize() - 1; // the zero byte after the text
+
+    PluginProcessor other;
+    ASSERT_TRUE (other.presetManager.load (2));
+    other.editorScale.store (1.2f);
+    const auto before = tolvakor::testing::snapshotOf (presets);
+
+    auto restoreInto = [] (PluginProcessor& target, const juce::MemoryBlock& b, size_t size)
+    { target.setStateInformation (b.getData(), static_cast<int> (size)); };
+
+    // A block cut anywhere inside its text (a session file or a settings value cut short) is
+    // no state: not the root's start tag alone ("<TOLVAKOR", "<TOLVAKOR program=\"1\""),
+    // nor any part of a child.
+    const auto untouched = [&]
+    {
+        std::vector<float> values;
+        for (auto* parameter : other.getParameters())
+            values.push_back (parameter->getValue());
+        return std::make_tuple (values, other.presetManager.current, other.getCurrentProgram(),
+                                other.editorScale.load());
+    };
+    const auto expected = untouched();
+    int accepted = 0;
+    for (size_t size = 9; size < textEnd; ++size)
+    {
+        restoreInto (other, whole, size);
+        if (untouched() != expected)
+        {
+            ++accepted;
+            ADD_FAILURE() << "a block cut to " << size << " of " << whole.getSize()
+                          << " bytes was restored";
+            other.presetManager.load (2);
+            other.editorScale.store (1.2f);
+        }
+    }
+    EXPECT_EQ (accepted, 0);
+
+    // The whole text, with or without its zero byte, is the state.
+    for (const auto size : {textEnd, whole.getSize()})
+    {
+        PluginProcessor fresh;
+        restoreInto (fresh, whole, size);
+        EXPECT_EQ (fresh.presetManager.currentPath(), "Bylines") << size;
+        EXPECT_TRUE (fresh.presetManager.isDirty());
+        EXPECT_FLOAT_EQ (fresh.editorScale.load(), 0.8f);
+    }
+
+    EXPECT_EQ (tolvakor::testing::snapshotOf (presets), before);
+}
+
+namespace
+{
+// Runs `work` on a thread with a small stack, as some hosts give their state calls.
+void runOnSmallStack (std::function<void()> work)
+{
+    struct Runner : juce::Thread
+    {
+        explicit Runner (std::function<void()> w)
+            : juce::Thread ("small stack", 512 * 1024)
+            , job (std::move (w))
+        {
+        }
+        void run() override { job(); }
+        std::function<void()> job;
+    };
+
+    Runner runner (std::move (work));
+    ASSERT_TRUE (runner.startThread());
+    ASSERT_TRUE (runner.waitForThreadToExit (60000));
+}
+} // namespace
+
+TEST_F (PluginState, DeeplyNestedBlocksAreRefusedWithoutOverflowingASmallStack)
+{
+    writePreset ("Mine.tolvakor", "Mine", 61.0f);
+    ASSERT_TRUE (p().presetManager.load (3));
+    set ("res", 33.0f);
+    const auto before = snapshot();
+    const auto files = tolvakor::testing::snapshotOf (presets);
+
+    struct Case
+    {
+        const char* what;
+        int levels;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"2,000 levels, all closed (6 KB)", 2000, true},
+        {"20,000 levels left open", 20000, false},
+        {"one level past the limit", tolvakor::presets::maximumDepth + 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        juce::String inner;
+        for (int i = 1; i < c.levels; ++i)
+            inner += "<a>";
+        if (c.closed)
+            for (int i = 1; i < c.levels; ++i)
+                inner += "</a>";
+        const auto b = block ("<TOLVAKOR program=\"1\"><PARAM id=\"res\" value=\"1.0\"/>" + inner +
+                              (c.closed ? "</TOLVAKOR>" : ""));
+        runOnSmallStack ([&] { restore (b); });
+        EXPECT_TRUE (snapshot() == before) << c.what;
+    }
+
+    // The deepest block we accept is far deeper than any we write.
+    juce::String inner;
+    for (int i = 1; i < tolvakor::presets::maximumDepth; ++i)
+        inner += "<a>";
+    for (int i = 1; i < tolvakor::presets::maximumDepth; ++i)
+        inner += "</a>";
+    const auto deepest =
+        block ("<TOLVAKOR><PARAM id=\"res\" value=\"2.0\"/>" + inner + "</TOLVAKOR>");
+    runOnSmallStack ([&] { restore (deepest); });
+    EXPECT_FLOAT_EQ (value ("res"), 2.0f);
+
+    EXPECT_EQ (tolvakor::testing::snapshotOf (presets), files);
+}
+
+TEST_F (PluginState, RestoreKeepsOneValuePerKnownParameter)
+{
+    const auto clean = save();
+
+    juce::String params =
+        "<PARAM id=\"outTrim\" value=\"-3.0\"/><PARAM id=\"outTrim\" value=\"-6.0\"/>"
+        "<X id=\"outTrim\" value=\"nan\"/><X id=\"res\" value=\"70.0\"/>";
+    for (int i = 0; i < 30000; ++i)
+        params += "<PARAM id=\"u" + juce::String (i) + "\" value=\"1\"/>";
+    const auto b = block (stateText ("program=\"0\" presetPath=\"Init\"", params));
+    ASSERT_LT (b.getSize(), static_cast<size_t> (tolvakor::presets::maximumFileBytes));
+    restore (b);
+
+    EXPECT_FLOAT_EQ (value ("outTrim"), -3.0f) << "the first PARAM with the id wins";
+    EXPECT_FLOAT_EQ (value ("res"), 20.0f) << "another tag is no value";
+    EXPECT_EQ (p().apvts.state.getNumChildren(), tolvakor::parameters::numParameters);
+    EXPECT_TRUE (p().presetManager.isDirty());
+
+    // What is written back is a block of the 65 parameters, like any other, and it restores.
+    const auto again = save();
+    EXPECT_LT (again.getSize(), clean.getSize() + 16);
+    set ("outTrim", 0.0f);
+    restore (again);
+    EXPECT_FLOAT_EQ (value ("outTrim"), -3.0f);
+}
+
+TEST_F (PluginState, AMatchingPresetThatNoLongerLoadsFallsBackToInit)
+{
+    // Listed (it has a name) but not loadable (no parameters).
+    presets.getChildFile ("Hollow.tolvakor").replaceWithText ("<TOLVAKOR_PRESET name=\"Hollow\"/>");
+    writePreset ("Other.tolvakor", "Other", 61.0f);
+    p().presetManager.list();
+    const auto& entries = p().presetManager.entries;
+    int other = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == "Other")
+            other = static_cast<int> (i);
+    ASSERT_TRUE (p().presetManager.load (other));
+    const auto files = tolvakor::testing::snapshotOf (presets);
+
+    restore (block (
+        stateText ("program=\"0\" presetPath=\"Hollow\"", "<PARAM id=\"res\" value=\"50.0\"/>")));
+
+    EXPECT_EQ (p().presetManager.current, 0) << "a save must not write this sound over \"Other\"";
+    EXPECT_EQ (p().getCurrentProgram(), 0);
+    EXPECT_FLOAT_EQ (value ("res"), 50.0f);
+    EXPECT_FALSE (p().presetManager.isDirty());
+    EXPECT_EQ (tolvakor::testing::snapshotOf (presets), files);
 }

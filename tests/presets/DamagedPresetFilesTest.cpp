@@ -1,0 +1,311 @@
+#include "plugin/PluginProcessor.h"
+#include "presets/PresetFiles.h"
+#include "support/FolderSnapshot.h"
+#include "support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+// Files that turn up in real preset folders (a download cut short, a hostile file, a file
+// manager's copy, an editor's byte-order mark), each read through the real processor and its
+// preset manager: the program keeps running, the file is listed or refused as stated, and no
+// file in the folder changes.
+namespace
+{
+juce::String preset (const juce::String& name, const juce::String& params)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TOLVAKOR_PRESET name=\"" + name +
+           "\" schema=\"2\" version=\"1.1.1\">\r\n  <TOLVAKOR>\r\n" + params +
+           "  </TOLVAKOR>\r\n</TOLVAKOR_PRESET>\r\n";
+}
+
+juce::String repeated (const juce::String& text, int times)
+{
+    juce::String result;
+    result.preallocateBytes (static_cast<size_t> (text.getNumBytesAsUTF8()) *
+                             static_cast<size_t> (times));
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+// A preset whose TOLVAKOR element holds the PARAM inside `extra` more levels of <a>.
+juce::String nestedPreset (const juce::String& name, int extra)
+{
+    return "<TOLVAKOR_PRESET name=\"" + name + "\"><TOLVAKOR>" + repeated ("<a>", extra) +
+           "<PARAM id=\"res\" value=\"5.0\"/>" + repeated ("</a>", extra) +
+           "</TOLVAKOR></TOLVAKOR_PRESET>";
+}
+
+void write (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
+}
+
+float valueOf (PluginProcessor& processor, const char* id)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+juce::StringArray userPaths (const PresetManager& manager)
+{
+    juce::StringArray paths;
+    for (const auto& e : manager.entries)
+        if (e.file != juce::File())
+            paths.add (e.folder.isEmpty() ? e.name : e.folder + "/" + e.name);
+    return paths;
+}
+
+int indexOfFile (const PresetManager& manager, const juce::File& file)
+{
+    for (size_t i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries[i].file == file)
+            return static_cast<int> (i);
+    return -1;
+}
+
+int indexOfName (const PresetManager& manager, const juce::String& name)
+{
+    for (size_t i = 0; i < manager.entries.size(); ++i)
+        if (manager.entries[i].file != juce::File() && manager.entries[i].name == name)
+            return static_cast<int> (i);
+    return -1;
+}
+} // namespace
+
+TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        juce::StringArray listed; // besides "Keep", in list order
+        std::function<void (PluginProcessor&)> check;
+    };
+
+    const Case cases[] = {
+        {"20,000 nested elements after the root's start tag",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("D.tolvakor"),
+                    "<TOLVAKOR_PRESET name=\"D\">" + repeated ("<a>", 20000));
+         },
+         {},
+         {}},
+        {"20,000 nested elements, all closed",
+         [] (const juce::File& f)
+         { write (f.getChildFile ("D.tolvakor"), nestedPreset ("D", 20000)); },
+         {},
+         {}},
+        {"one level deeper than the limit",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Deep.tolvakor"),
+                    nestedPreset ("Deep", tolvakor::presets::maximumDepth - 2));
+         },
+         {},
+         {}},
+        {"nested exactly to the limit",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Deep.tolvakor"),
+                    nestedPreset ("Deep", tolvakor::presets::maximumDepth - 3));
+         },
+         {"Deep"},
+         {}},
+        {"cut inside the root's start tag",
+         [] (const juce::File& f)
+         { write (f.getChildFile ("Cut.tolvakor"), "<TOLVAKOR_PRESET name=\"Cut\""); },
+         {},
+         {}},
+        {"cut after the root's start tag",
+         [] (const juce::File& f)
+         { write (f.getChildFile ("Cut.tolvakor"), "<TOLVAKOR_PRESET name=\"Cut\">"); },
+         {},
+         {}},
+        {"cut inside a child's start tag",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Cut.tolvakor"),
+                    preset ("Cut", "<PARAM id=\"res\" value=\"5.0\"/>")
+                        .upToFirstOccurrenceOf ("<PARAM id", true, false));
+         },
+         {},
+         {}},
+        {"text after the root",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Tail.tolvakor"),
+                    preset ("Tail", {}) + "<TOLVAKOR_PRESET name=\"Other\"/>");
+         },
+         {},
+         {}},
+        {"an entity reference that is none of XML's",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Ent.tolvakor"),
+                    "<TOLVAKOR_PRESET name=\"E&x\"><TOLVAKOR/>;</TOLVAKOR_PRESET>");
+         },
+         {},
+         {}},
+        {"a UTF-8 byte-order mark first",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Bom.tolvakor"),
+                    juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) +
+                        preset ("Bom", "<PARAM id=\"res\" value=\"44.0\"/>"));
+         },
+         {"Bom"},
+         [] (PluginProcessor& p)
+         {
+             ASSERT_TRUE (p.presetManager.load (indexOfName (p.presetManager, "Bom")));
+             EXPECT_FLOAT_EQ (valueOf (p, "res"), 44.0f);
+         }},
+        {"35,000 unknown ids",
+         [] (const juce::File& f)
+         {
+             juce::String params = "<PARAM id=\"res\" value=\"55.0\"/>";
+             for (int i = 0; i < 35000; ++i)
+                 params += "<PARAM id=\"u" + juce::String (i) + "\" value=\"1\"/>";
+             write (f.getChildFile ("Many.tolvakor"), preset ("Many", params));
+         },
+         {"Many"},
+         [] (PluginProcessor& p)
+         {
+             ASSERT_TRUE (p.presetManager.load (indexOfName (p.presetManager, "Many")));
+             EXPECT_FLOAT_EQ (valueOf (p, "res"), 55.0f);
+             EXPECT_EQ (p.apvts.state.getNumChildren(), tolvakor::parameters::numParameters)
+                 << "only the known parameters are kept";
+             const auto document = p.presetManager.stateXml ("Many");
+             ASSERT_NE (document->getFirstChildElement(), nullptr);
+             EXPECT_EQ (document->getFirstChildElement()->getNumChildElements(),
+                        tolvakor::parameters::numParameters);
+             EXPECT_FALSE (p.presetManager.isDirty());
+         }},
+        {"repeated ids, and another tag with a non-finite value",
+         [] (const juce::File& f)
+         {
+             write (
+                 f.getChildFile ("Twice.tolvakor"),
+                 preset (
+                     "Twice",
+                     "<PARAM id=\"outTrim\" value=\"-3.0\"/><PARAM id=\"outTrim\" value=\"-6.0\"/>"
+                     "<X id=\"outTrim\" value=\"nan\"/><param id=\"res\" value=\"12.0\"/>"
+                     "<PARAM id=\"res\" value=\"99.0\"/>"));
+         },
+         {"Twice"},
+         [] (PluginProcessor& p)
+         {
+             ASSERT_TRUE (p.presetManager.load (indexOfName (p.presetManager, "Twice")));
+             EXPECT_FLOAT_EQ (valueOf (p, "outTrim"), -3.0f) << "the first valid child wins";
+             EXPECT_FLOAT_EQ (valueOf (p, "res"), 12.0f);
+             EXPECT_FALSE (p.presetManager.isDirty()) << "the dirty test reads the same values";
+             EXPECT_EQ (p.apvts.state.getNumChildren(), tolvakor::parameters::numParameters);
+         }},
+        {"a folder named like a preset",
+         [] (const juce::File& f) { f.getChildFile ("Dir.tolvakor").createDirectory(); },
+         {},
+         {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        tolvakor::testing::TemporaryHome home;
+        const auto folder = home.presetFolder();
+        write (folder.getChildFile ("Keep.tolvakor"),
+               preset ("Keep", "<PARAM id=\"res\" value=\"33.0\"/>"));
+        c.make (folder);
+        const auto before = tolvakor::testing::snapshotOf (folder);
+
+        // Constructing lists the folder: a file that crashes the reader crashes every start.
+        PluginProcessor processor;
+        auto expected = c.listed;
+        expected.add ("Keep");
+        expected.sort (true);
+        auto listed = userPaths (processor.presetManager);
+        listed.sort (true);
+        EXPECT_EQ (listed.joinIntoString (", "), expected.joinIntoString (", "));
+
+        if (c.check)
+            c.check (processor);
+
+        // Loading every entry, saving the session and restoring it elsewhere writes nothing.
+        const auto count = static_cast<int> (processor.presetManager.entries.size());
+        for (int i = 34; i < count; ++i)
+            processor.presetManager.load (i);
+        ASSERT_TRUE (processor.presetManager.load (indexOfName (processor.presetManager, "Keep")));
+        EXPECT_FLOAT_EQ (valueOf (processor, "res"), 33.0f);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        PluginProcessor other;
+        other.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (other.presetManager.currentPath(), "Keep");
+
+        EXPECT_EQ (tolvakor::testing::snapshotOf (folder), before);
+    }
+}
+
+TEST (DamagedPresetFiles, FilesHoldingOneNameKeepTheirPlacesAcrossSessions)
+{
+    // A file manager's copies keep the name inside. Made in an order unlike their paths', so a
+    // list that followed the folder's own order would be unlikely to match by chance.
+    tolvakor::testing::TemporaryHome home;
+    const auto folder = home.presetFolder();
+    const char* fileNames[] = {"Bass (copy 2).tolvakor", "Bass.tolvakor", "Bass 2.tolvakor",
+                               "Bass (copy).tolvakor",   "bass.tolvakor", "Bass - Copy.tolvakor"};
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 6; ++i)
+    {
+        files.add (folder.getChildFile (fileNames[i]));
+        write (files.getLast(), preset ("Bass", "<PARAM id=\"res\" value=\"" +
+                                                    juce::String (10 * (i + 1)) + ".0\"/>"));
+    }
+    auto byPath = files;
+    byPath.sort();
+
+    PluginProcessor first;
+    juce::Array<juce::File> listed;
+    for (const auto& e : first.presetManager.entries)
+        if (e.file != juce::File())
+            listed.add (e.file);
+    EXPECT_EQ (listed, byPath) << "ties are ordered by file path, whatever the folder's order";
+    EXPECT_EQ (PresetManager::fileForName (folder, "Bass"), byPath.getFirst())
+        << "saving by name picks the first of them in the list's order";
+
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE (fileNames[i]);
+        ASSERT_TRUE (first.presetManager.load (indexOfFile (first.presetManager, files[i])));
+        juce::MemoryBlock block;
+        first.getStateInformation (block);
+
+        PluginProcessor second;
+        second.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        const auto current = second.presetManager.current;
+        ASSERT_GE (current, 0);
+        EXPECT_EQ (second.presetManager.entries[static_cast<size_t> (current)].file, files[i])
+            << "a later save must go to the file the session had";
+        EXPECT_FLOAT_EQ (valueOf (second, "res"), 10.0f * static_cast<float> (i + 1));
+        EXPECT_FALSE (second.presetManager.isDirty());
+    }
+}
+
+TEST (DamagedPresetFiles, ANewFileNeverTakesThePlaceOfAFolderOrALink)
+{
+    tolvakor::testing::TemporaryHome home;
+    const auto folder = home.presetFolder();
+    folder.getChildFile ("Dir.tolvakor").createDirectory();
+    ASSERT_EQ (
+        ::symlink ("nowhere", folder.getChildFile ("Dir 2.tolvakor").getFullPathName().toRawUTF8()),
+        0);
+    const auto before = tolvakor::testing::snapshotOf (folder);
+
+    EXPECT_EQ (PresetManager::fileForName (folder, "Dir"), folder.getChildFile ("Dir 3.tolvakor"));
+    EXPECT_EQ (tolvakor::testing::snapshotOf (folder), before);
+}
