@@ -6,13 +6,21 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
+#include <deque>
+#include <set>
 #include <unordered_map>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 constexpr auto presetPattern = "*.tolvakor";
+constexpr auto presetExtension = ".tolvakor";
 constexpr int maximumNameLength = 64;
 
 bool isFactoryIndex (int index)
@@ -49,6 +57,80 @@ juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identif
     return tree;
 }
 
+// Bounds of the walk through the user folder: how many folders deep it goes, and how many
+// folder entries it looks at in all, so no folder tree (however linked) makes a listing
+// endless.
+constexpr int maximumFolderDepth = 32;
+constexpr int maximumFolderEntries = 100000;
+
+using NodeId = std::pair<dev_t, ino_t>;
+
+// The preset files under `root` and its sub-folders, following links, breadth first with each
+// folder's entries in name order. The framework's own recursive search only compares a link
+// with the folders above it on the same path, so a link to a parent folder elsewhere in the tree
+// lists its presets over and over, and a few links to their own folder make the walk explode;
+// here every real folder (device and inode) is entered once, and a file reached by two paths is
+// listed once, under the first (shortest) one.
+std::vector<juce::File> presetFilesUnder (const juce::File& root)
+{
+    std::vector<juce::File> found;
+
+    struct stat info
+    {
+    };
+    if (::stat (root.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR (info.st_mode))
+        return found;
+
+    std::set<NodeId> foldersSeen {{info.st_dev, info.st_ino}};
+    std::set<NodeId> filesSeen;
+    std::deque<std::pair<juce::String, int>> folders {{root.getFullPathName(), 0}};
+    int entriesSeen = 0;
+
+    while (!folders.empty() && entriesSeen < maximumFolderEntries)
+    {
+        const auto [folder, depth] = folders.front();
+        folders.pop_front();
+
+        std::vector<juce::String> names;
+        if (auto* dir = ::opendir (folder.toRawUTF8()))
+        {
+            while (const auto* entry = ::readdir (dir))
+            {
+                if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
+                    continue;
+                if (++entriesSeen > maximumFolderEntries)
+                    break;
+                names.push_back (juce::String::fromUTF8 (entry->d_name));
+            }
+            ::closedir (dir);
+        }
+        std::sort (names.begin(), names.end());
+
+        for (const auto& name : names)
+        {
+            // Joined by hand: the framework reads a child name that starts with "~" as a path
+            // in a home folder.
+            const auto path = folder + "/" + name;
+            if (::stat (path.toRawUTF8(), &info) != 0)
+                continue;
+
+            const NodeId id {info.st_dev, info.st_ino};
+            if (S_ISDIR (info.st_mode))
+            {
+                if (depth < maximumFolderDepth && foldersSeen.insert (id).second)
+                    folders.emplace_back (path, depth + 1);
+            }
+            else if (S_ISREG (info.st_mode) && name.endsWith (presetExtension) &&
+                     filesSeen.insert (id).second)
+            {
+                found.emplace_back (path);
+            }
+        }
+    }
+
+    return found;
+}
+
 juce::String withoutLeadingTildes (juce::String text)
 {
     // The framework reads a path that starts with "~" as absolute (a home folder), so a name
@@ -80,23 +162,18 @@ const std::vector<PresetManager::Entry>& PresetManager::list()
         entries.push_back ({preset.name, juce::File(), preset.folder});
 
     std::vector<Entry> user;
-    if (userDir.isDirectory())
+    for (const auto& file : presetFilesUnder (userDir))
     {
-        // noCycles: a link loop inside the folder must not make the listing grow without end.
-        for (const auto& file : userDir.findChildFiles (juce::File::findFiles, true, presetPattern,
-                                                        juce::File::FollowSymlinks::noCycles))
-        {
-            const auto name = nameOf (file);
-            if (name.isEmpty())
-                continue;
+        const auto name = nameOf (file);
+        if (name.isEmpty())
+            continue;
 
-            auto folder = file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter (
-                '\\', '/');
-            if (folder == ".")
-                folder = {};
+        auto folder =
+            file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+        if (folder == ".")
+            folder = {};
 
-            user.push_back ({name, file, folder});
-        }
+        user.push_back ({name, file, folder});
     }
 
     // Two files can hold the same folder and name (a file manager's copy keeps the name inside);

@@ -46,6 +46,12 @@ void write (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
+void link (const juce::String& target, const juce::File& at)
+{
+    at.getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+}
+
 float valueOf (PluginProcessor& processor, const char* id)
 {
     auto* parameter = processor.apvts.getParameter (id);
@@ -207,6 +213,43 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
              EXPECT_FALSE (p.presetManager.isDirty()) << "the dirty test reads the same values";
              EXPECT_EQ (p.apvts.state.getNumChildren(), tolvakor::parameters::numParameters);
          }},
+        {"a link to its parent folder inside a sub-folder",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Sub/a.tolvakor"), preset ("Looped", {}));
+             link ("..", f.getChildFile ("Sub/up"));
+         },
+         {"Sub/Looped"},
+         {}},
+        {"a link up and three links to itself in a sub-folder",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Sub/a.tolvakor"), preset ("Looped", {}));
+             link ("..", f.getChildFile ("Sub/up"));
+             for (const auto* name : {"Sub/s1", "Sub/s2", "Sub/s3"})
+                 link (".", f.getChildFile (name));
+         },
+         {"Sub/Looped"},
+         {}},
+        {"a link to a preset file beside it",
+         [] (const juce::File& f) { link ("Keep.tolvakor", f.getChildFile ("Link.tolvakor")); },
+         {},
+         {}},
+        {"a link to a shared folder outside, and one to the preset folder's parent",
+         [] (const juce::File& f)
+         {
+             const auto shared = f.getParentDirectory().getChildFile ("Shared");
+             write (shared.getChildFile ("s.tolvakor"), preset ("From Elsewhere", {}));
+             link (shared.getFullPathName(), f.getChildFile ("Shared"));
+             link ("..", f.getChildFile ("Parent"));
+         },
+         {"Shared/From Elsewhere"},
+         {}},
+        {"a link that leads nowhere",
+         [] (const juce::File& f)
+         { link ("Nowhere.tolvakor", f.getChildFile ("Dangling.tolvakor")); },
+         {},
+         {}},
         {"a folder named like a preset",
          [] (const juce::File& f) { f.getChildFile ("Dir.tolvakor").createDirectory(); },
          {},
