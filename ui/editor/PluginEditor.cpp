@@ -34,11 +34,19 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     , tooltipWindow (this, 600)
     , resizeHandle (*this)
     , brandLink (tolvakor::ui::SystemLauncher::system())
+    , subGlow (colors::subAccent, 0.17f)
+    , draskGlow (colors::draskAccent, 0.17f)
     , voiceSection ("VOICE", "no note", Lane::voice, 18)
     , subSection ("SUB PATH", "mono", Lane::sub, 18)
     , draskSection ("DRASK PATH", "stereo", Lane::drask, 20)
     , modSection ("MOD", "", Lane::mod, 20)
     , masterSection ("MASTER", "", Lane::master, 20)
+    , outputReadout (p.meterFeed)
+    , presetNavigator (p, p.presetManager)
+    , statusFooter (p)
+    , spectrumMeter (p.meterFeed, "SPECTRUM", 60, true)
+    , correlationMeter (p.meterFeed)
+    , loudnessMeter (p.meterFeed, "PER-NOTE LOUDNESS", 24, false)
 {
     setLookAndFeel (&lookAndFeel.get());
 
@@ -63,6 +71,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
+    subSection.background = [this] (juce::Graphics& g) { subGlow.paint (g); };
+    draskSection.background = [this] (juce::Graphics& g) { draskGlow.paint (g); };
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &voiceSection, &subSection, &draskSection, &modSection, &masterSection, &metersRow,
@@ -450,6 +460,9 @@ void PluginEditor::resized()
     for (const auto& [component, name] : frame)
         component->setBounds (result.frame.at (name));
 
+    subGlow.setArea (result.subGlow);
+    draskGlow.setArea (result.draskGlow);
+
     for (auto* c : controls)
         c->setBounds (result.controls.at (c->getName()));
 
@@ -481,6 +494,12 @@ void PluginEditor::timerCallback()
 
     MeterFeed::Snapshot snapshot;
     processorRef.meterFeed.copySnapshot (snapshot);
+
+    // A glow repaints only its own rows, and only while it changes.
+    if (subGlow.advance (snapshot.scopeSub))
+        subSection.repaint (subGlow.region().getIntersection (subSection.getLocalBounds()));
+    if (draskGlow.advance (snapshot.scopeDrask))
+        draskSection.repaint (draskGlow.region().getIntersection (draskSection.getLocalBounds()));
 
     if (snapshot.currentNote != lastNote)
     {

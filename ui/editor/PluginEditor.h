@@ -9,7 +9,14 @@
 #include "ui/editor/Panel.h"
 #include "ui/editor/ResizeHandle.h"
 #include "ui/editor/Section.h"
+#include "ui/header/PresetNavigator.h"
+#include "ui/header/StatusFooter.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
+#include "ui/views/CorrelationMeter.h"
+#include "ui/views/NoteLoudnessMeter.h"
+#include "ui/views/SpectrumMeter.h"
+#include "ui/views/TitleReadout.h"
+#include "ui/views/WaveGlow.h"
 
 #include <functional>
 #include <optional>
@@ -55,12 +62,15 @@ public:
     Panel content;
     ResizeHandle resizeHandle;
     BrandLink brandLink;
+    tolvakor::ui::WaveGlow subGlow, draskGlow;
     Section voiceSection, subSection, draskSection, modSection, masterSection;
     juce::Component metersRow;
-    juce::Component outputReadout;
-    juce::Component presetNavigator;
-    juce::Component statusFooter;
-    juce::Component spectrumMeter, correlationMeter, loudnessMeter;
+    tolvakor::ui::TitleReadout outputReadout;
+    tolvakor::ui::PresetNavigator presetNavigator;
+    tolvakor::ui::StatusFooter statusFooter;
+    tolvakor::ui::SpectrumMeter spectrumMeter;
+    tolvakor::ui::CorrelationMeter correlationMeter;
+    tolvakor::ui::NoteLoudnessMeter loudnessMeter;
     juce::Component oscPanel, filterPanel, shaperPanel, busPanel;
     juce::OwnedArray<tolvakor::ui::Knob> knobs;
     juce::OwnedArray<tolvakor::ui::SegmentedControl> segmenteds;

@@ -9,6 +9,15 @@ using Rect = juce::Rectangle<int>;
 
 using EditorFrame = tolvakor::testing::EditorRig;
 
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (png.writeImageToStream (image, out));
+}
+
 TEST_F (EditorFrame, opensAtTheDesignSizeWithItsPartsNamed)
 {
     EXPECT_EQ (editor->getWidth(), 1711);
@@ -180,6 +189,36 @@ TEST_F (EditorFrame, modulationRingsFollowTheProcessorInVisibleSteps)
     EXPECT_FLOAT_EQ (editor->shapeDrive->modulationDepth, 0.75f);
 }
 
+TEST_F (EditorFrame, glowsRepaintOnlyWhileTheyChange)
+{
+    auto feed = [this] (float amplitude)
+    {
+        const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
+        auto& s = processor.meterFeed.snapshot;
+        for (size_t i = 0; i < s.scopeSub.size(); ++i)
+            s.scopeSub[i] = amplitude * std::sin (juce::MathConstants<float>::twoPi * 3.0f *
+                                                  static_cast<float> (i) / 1536.0f);
+        s.scopeDrask = s.scopeSub;
+    };
+
+    feed (0.8f);
+    editor->timerCallback();
+    EXPECT_GT (editor->subGlow.peakAlpha, 1);
+    EXPECT_GT (editor->draskGlow.peakAlpha, 1);
+
+    // Silence: the afterglow dies away within a few seconds of ticks and the glows go idle.
+    feed (0.0f);
+    int ticks = 0;
+    while ((!editor->subGlow.idle || !editor->draskGlow.idle) && ticks < 200)
+    {
+        editor->timerCallback();
+        ++ticks;
+    }
+    EXPECT_LT (ticks, 200);
+    EXPECT_LE (editor->subGlow.peakAlpha, 1);
+    EXPECT_FALSE (editor->subGlow.advance (processor.meterFeed.snapshot.scopeSub));
+}
+
 // Whole-editor pictures for a person to look at; the check is only that something was drawn.
 TEST_F (EditorFrame, rendersTheWholeEditorAtThreeScales)
 {
@@ -197,11 +236,45 @@ TEST_F (EditorFrame, rendersTheWholeEditorAtThreeScales)
         EXPECT_NEAR (bar.getGreen(), ui::colors::draskAccent.getGreen(), 6);
 
         const auto file = folder.getChildFile ("editor-" + juce::String (scale, 1) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat png;
-        EXPECT_TRUE (png.writeImageToStream (image, out));
+        writePng (image, file);
     }
 }
+
+// The same with a note sounding: glows, meters, rings and the subtitle live.
+TEST_F (EditorFrame, rendersTheEditorWithANoteSounding)
+{
+    {
+        const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
+        auto& s = processor.meterFeed.snapshot;
+        for (size_t i = 0; i < s.scopeSub.size(); ++i)
+        {
+            const auto t =
+                juce::MathConstants<float>::twoPi * 4.0f * static_cast<float> (i) / 1536.0f;
+            s.scopeSub[i] = 0.9f * std::sin (t);
+            s.scopeDrask[i] = 0.6f * std::sin (3.0f * t) + 0.3f * std::sin (7.0f * t);
+        }
+        for (size_t b = 0; b < s.spectrumDb.size(); ++b)
+            s.spectrumDb[b] = -20.0f - 0.5f * static_cast<float> (b);
+        s.currentNote = 33;
+        s.noteHz = 55.0f;
+        s.cutoffHz = 220.0f;
+        s.correlation = {0.98f, 0.42f};
+        s.correlationHistoryCount = 200;
+        for (int i = 0; i < 200; ++i)
+        {
+            s.correlationHistoryA[static_cast<size_t> (i)] = 0.97f;
+            s.correlationHistoryB[static_cast<size_t> (i)] =
+                0.4f + 0.2f * std::sin (0.1f * static_cast<float> (i));
+        }
+    }
+    processor.modDisplay[1].store (0.2f);
+    for (int i = 0; i < 12; ++i)
+        editor->timerCallback();
+    EXPECT_EQ (editor->lastNote, 33);
+
+    const auto folder = juce::File (TOLVAKOR_BINARY_DIR).getChildFile ("screenshots");
+    folder.createDirectory();
+    writePng (render (1.0f), folder.getChildFile ("editor-playing.png"));
+}
+
 } // namespace
