@@ -6,44 +6,65 @@
 #include <vector>
 
 // The meter thread's cost: one 512-sample hop of a note with both stems, analysed on the
-// calling thread. At 48 kHz a hop arrives every 10.7 ms.
+// calling thread, at the rate given as the argument. A hop arrives every 512 / rate seconds
+// (10.7 ms at 48 kHz, 2.7 ms at 192 kHz); the "coreShare" counter is the share of one core the
+// thread needs to keep up.
 
 namespace
 {
 constexpr int kHop = MeterFeed::hopSize;
 
-void hopAnalysis (benchmark::State& state)
+void hop (benchmark::State& state, bool displayWanted)
 {
+    const double rate = static_cast<double> (state.range (0));
     MeterFeed feed;
+    feed.sampleRate.store (rate);
     feed.noteHz = 55.0f;
     feed.currentNote = 33;
-    std::vector<float> left (kHop), right (kHop), sub (64), drask (64);
-    long n = 0;
+    // One second of the signal, made before timing starts, so that only the feed is measured.
+    const int length = static_cast<int> (rate) / kHop * kHop;
+    std::vector<float> left (static_cast<size_t> (length)), right (left.size()), sub (left.size()),
+        drask (left.size());
+    for (size_t n = 0; n < left.size(); ++n)
+    {
+        const double t = static_cast<double> (n) / rate;
+        sub[n] = static_cast<float> (0.5 * std::sin (2.0 * 3.14159265358979 * 55.0 * t));
+        drask[n] = static_cast<float> (0.3 * std::sin (2.0 * 3.14159265358979 * 110.0 * t));
+        left[n] = sub[n] + drask[n];
+        right[n] = sub[n] - 0.5f * drask[n];
+    }
+    int at = 0;
 
     for (auto _ : state)
     {
         for (int run = 0; run < kHop / 64; ++run)
-        {
-            for (int i = 0; i < 64; ++i, ++n)
-            {
-                const double t = static_cast<double> (n) / 48000.0;
-                sub[static_cast<size_t> (i)] =
-                    static_cast<float> (0.5 * std::sin (2.0 * 3.14159265358979 * 55.0 * t));
-                drask[static_cast<size_t> (i)] =
-                    static_cast<float> (0.3 * std::sin (2.0 * 3.14159265358979 * 110.0 * t));
-                left[static_cast<size_t> (run * 64 + i)] =
-                    sub[static_cast<size_t> (i)] + drask[static_cast<size_t> (i)];
-                right[static_cast<size_t> (run * 64 + i)] =
-                    sub[static_cast<size_t> (i)] - 0.5f * drask[static_cast<size_t> (i)];
-            }
-            feed.pushStems (sub.data(), drask.data(), 64);
-        }
-        feed.pushOutput (left.data(), right.data(), kHop);
-        feed.analyseQueued();
+            feed.pushStems (sub.data() + at + run * 64, drask.data() + at + run * 64, 64);
+        feed.pushOutput (left.data() + at, right.data() + at, kHop);
+        feed.analyseQueued (displayWanted);
+        at = at + kHop < length ? at + kHop : 0;
     }
     state.SetItemsProcessed (state.iterations() * kHop);
+    // Seconds of analysis per second of audio.
+    state.counters["coreShare"] = benchmark::Counter (
+        static_cast<double> (kHop) / rate,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// With the editor open: every hop analysed in full.
+void hopAnalysis (benchmark::State& state) { hop (state, true); }
+// With no reader: the thread leaves out the spectrum and the scope traces.
+void hopAnalysisUnseen (benchmark::State& state) { hop (state, false); }
 } // namespace
 
-BENCHMARK (hopAnalysis)->Unit (benchmark::kMicrosecond);
+BENCHMARK (hopAnalysisUnseen)
+    ->Unit (benchmark::kMicrosecond)
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Arg (192000);
+BENCHMARK (hopAnalysis)
+    ->Unit (benchmark::kMicrosecond)
+    ->Arg (44100)
+    ->Arg (48000)
+    ->Arg (96000)
+    ->Arg (192000);

@@ -30,6 +30,10 @@ MeterFeed::MeterFeed()
     , stemDrask (static_cast<size_t> (stemCapacity + 1), 0.0f)
     , workLeft (static_cast<size_t> (workLength), 0.0f)
     , workRight (static_cast<size_t> (workLength), 0.0f)
+    , recentLeft (static_cast<size_t> (replayLength), 0.0f)
+    , recentRight (static_cast<size_t> (replayLength), 0.0f)
+    , replayLeft (static_cast<size_t> (workLength), 0.0f)
+    , replayRight (static_cast<size_t> (workLength), 0.0f)
 {
     setUpRate (48000.0);
 }
@@ -77,16 +81,32 @@ void MeterFeed::raisePeak (float level) noexcept
 
 void MeterFeed::copySnapshot (Snapshot& into) const
 {
-    const juce::ScopedLock lock (snapshotLock);
-    into = snapshot;
+    {
+        const juce::ScopedLock lock (snapshotLock);
+        into = snapshot;
+    }
+    // A reader after a pause: wake the thread, so the spectrum and traces come back at once.
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto before = lastReadMs.exchange (now, std::memory_order_relaxed);
+    const bool returning = !everRead.exchange (true, std::memory_order_relaxed) ||
+                           now - before >= static_cast<juce::uint32> (displayIdleMs);
+    if (returning)
+        notify();
 }
 
-void MeterFeed::analyseQueued()
+bool MeterFeed::readerPresent() const noexcept
+{
+    return everRead.load (std::memory_order_relaxed) &&
+           juce::Time::getMillisecondCounter() - lastReadMs.load (std::memory_order_relaxed) <
+               static_cast<juce::uint32> (displayIdleMs);
+}
+
+void MeterFeed::analyseQueued (bool displayWanted)
 {
     if (!analysisBegun)
         beginAnalysis();
 
-    while (analyseNextHop())
+    while (analyseNextHop (displayWanted))
     {
     }
 }
@@ -96,7 +116,7 @@ void MeterFeed::run()
     beginAnalysis();
 
     while (!threadShouldExit())
-        if (!analyseNextHop())
+        if (!analyseNextHop (readerPresent()))
             wait (idleWaitMs);
 }
 
@@ -104,6 +124,12 @@ void MeterFeed::beginAnalysis()
 {
     std::fill (workLeft.begin(), workLeft.end(), 0.0f);
     std::fill (workRight.begin(), workRight.end(), 0.0f);
+    std::fill (recentLeft.begin(), recentLeft.end(), 0.0f);
+    std::fill (recentRight.begin(), recentRight.end(), 0.0f);
+    recentWrite = 0;
+    hopsKept = 0;
+    spectrumMissed = 0;
+    tracesMissed = false;
     spectrum.resetLevels();
     analysisBegun = true;
 }
@@ -117,7 +143,7 @@ void MeterFeed::setUpRate (double fs)
     noteLoudness.prepare (fs);
 }
 
-bool MeterFeed::analyseNextHop()
+bool MeterFeed::analyseNextHop (bool displayWanted)
 {
     const double fs = sampleRate.load (std::memory_order_relaxed);
     if (!(fs == analysisRate) && isUsableRate (fs))
@@ -126,11 +152,53 @@ bool MeterFeed::analyseNextHop()
     if (outputFifo.getNumReady() < hopSize)
         return false;
 
-    analyseHop();
+    analyseHop (displayWanted);
     return true;
 }
 
-void MeterFeed::analyseHop()
+void MeterFeed::keepForReplay (const float* left, const float* right)
+{
+    for (int i = 0; i < hopSize; ++i)
+    {
+        recentLeft[static_cast<size_t> (recentWrite)] = left[i];
+        recentRight[static_cast<size_t> (recentWrite)] = right[i];
+        recentWrite = recentWrite + 1 == replayLength ? 0 : recentWrite + 1;
+    }
+    recentRates[static_cast<size_t> (hopsKept % (spectrumReplayHops + 1))] = analysisRate;
+    ++hopsKept;
+}
+
+void MeterFeed::replaySpectrum()
+{
+    // Past spectrumReplayHops every level has fallen to where the newer hops alone put it, so
+    // starting from the floor there gives the same levels as having run all along.
+    int missed = spectrumMissed;
+    if (missed > spectrumReplayHops)
+    {
+        missed = spectrumReplayHops;
+        spectrum.resetLevels();
+    }
+    // Hop j ago (1 .. missed) ended hopSize * j samples before the newest one kept; the newest
+    // kept is this hop's own, analysed by the caller.
+    for (int j = missed; j >= 1; --j)
+    {
+        int from = recentWrite - (j + 1) * hopSize - workLength + hopSize;
+        while (from < 0)
+            from += replayLength;
+        for (int i = 0; i < workLength; ++i)
+        {
+            const auto at = static_cast<size_t> ((from + i) % replayLength);
+            replayLeft[static_cast<size_t> (i)] = recentLeft[at];
+            replayRight[static_cast<size_t> (i)] = recentRight[at];
+        }
+        const auto hopIndex = (hopsKept - 1 - j) % (spectrumReplayHops + 1);
+        spectrum.analyse (replayLeft.data(), replayRight.data(),
+                          recentRates[static_cast<size_t> (hopIndex)]);
+    }
+    spectrumMissed = 0;
+}
+
+void MeterFeed::analyseHop (bool displayWanted)
 {
     // Input: the newest 2048 output samples, the hop's 512 at the end.
     const int keep = workLength - hopSize;
@@ -161,7 +229,17 @@ void MeterFeed::analyseHop()
     hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
     hop.currentNote = currentNote.load (std::memory_order_relaxed);
 
-    spectrum.analyse (workLeft.data(), workRight.data(), analysisRate);
+    keepForReplay (newLeft, newRight);
+    if (displayWanted)
+    {
+        if (spectrumMissed > 0)
+            replaySpectrum();
+        spectrum.analyse (workLeft.data(), workRight.data(), analysisRate);
+    }
+    else
+    {
+        ++spectrumMissed;
+    }
     hop.spectrumDb = spectrum.levels();
 
     hop.crossoverHz = static_cast<float> (correlation.setCrossover (hop.noteHz));
@@ -177,7 +255,7 @@ void MeterFeed::analyseHop()
     hop.noteLoudnessCount =
         noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
 
-    readStems();
+    readStems (displayWanted);
 
     // Publish whole, then let the audio thread reuse the hop's place in the queue.
     {
@@ -187,12 +265,21 @@ void MeterFeed::analyseHop()
     outputFifo.finishedRead (hopSize);
 }
 
-void MeterFeed::readStems()
+void MeterFeed::readStems (bool displayWanted)
 {
     // Only this thread writes `snapshot`, so reading it here needs no lock.
     scope.beginHop();
     if (stemDrops.exchange (0) > 0)
+    {
+        // A freeze holds the traces of the hop before it; made now if that hop skipped them
+        // (the rings still hold what they held then).
+        if (tracesMissed && !scope.frozen())
+        {
+            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            tracesMissed = false;
+        }
         scope.freeze (analysisRate);
+    }
 
     int start1, size1, start2, size2;
     stemFifo.prepareToRead (stemFifo.getNumReady(), start1, size1, start2, size2);
@@ -203,9 +290,19 @@ void MeterFeed::readStems()
     hop.rmsSub = scope.received() > 0 ? scope.rmsSub() : snapshot.rmsSub;
     hop.rmsDrask = scope.received() > 0 ? scope.rmsDrask() : snapshot.rmsDrask;
 
-    if (!scope.makeTraces (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data()))
+    if (!scope.advanceFreeze())
     {
-        hop.scopeSub = snapshot.scopeSub;
-        hop.scopeDrask = snapshot.scopeDrask;
+        if (displayWanted)
+        {
+            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            tracesMissed = false;
+        }
+        else
+        {
+            tracesMissed = true;
+        }
     }
+    // Frozen (or unseen), the traces stay as they were last made.
+    hop.scopeSub = lastScopeSub;
+    hop.scopeDrask = lastScopeDrask;
 }

@@ -17,6 +17,13 @@
 // samples, analyses each hop and publishes the results as one Snapshot, replaced whole under
 // snapshotLock so that a reader copying it never sees two hops mixed. Readers hold the lock
 // only for that copy.
+// The spectrum and the scope traces are only drawn, never accumulated into anything else, and
+// they are the costly part of a hop. While no reader has copied a snapshot for
+// displayIdleMs (no editor open) the thread skips them; it keeps the last hops' output, so that
+// when a reader comes back it replays the spectrum over them (its falling levels then stand
+// exactly where they would have) and makes the traces of the rings as they are. Everything
+// with a history (correlation, loudness, note loudness, stem levels, the scope's freeze) runs
+// on every hop regardless.
 class MeterFeed : private juce::Thread
 {
 public:
@@ -29,6 +36,12 @@ public:
     static constexpr int scopePoints = tolvakor::StemScope::tracePoints;
     static constexpr int stopTimeoutMs = 2000;
     static constexpr int idleWaitMs = 4;
+    static constexpr int displayIdleMs = 500;
+    // Hops enough for any spectrum level to fall from full scale to the floor.
+    static constexpr int spectrumReplayHops =
+        static_cast<int> ((0.0f - tolvakor::SpectrumAnalyser::floorDb) /
+                          tolvakor::SpectrumAnalyser::fallPerHopDb) +
+        2;
 
     // Everything the meters draw, from one hop. Default-built it is what readers see before
     // the first hop: full-scale spectrum, correlation 1, no notes, silent traces.
@@ -79,7 +92,8 @@ public:
 
     // Analyses every whole hop queued, on the calling thread. Only for use while the analysis
     // thread is not running (offline rendering, tests): the queues have a single consumer.
-    void analyseQueued();
+    // displayWanted false analyses as the thread does while no reader looks.
+    void analyseQueued (bool displayWanted = true);
 
     // Written by the audio thread.
     std::atomic<int> stemDrops {0};
@@ -101,9 +115,15 @@ private:
     void beginAnalysis();
     void setUpRate (double fs);
     // One pass of the thread's loop without its wait; false when no whole hop is queued.
-    bool analyseNextHop();
-    void analyseHop();
-    void readStems();
+    bool analyseNextHop (bool displayWanted);
+    void analyseHop (bool displayWanted);
+    void readStems (bool displayWanted);
+    // A reader copied a snapshot within displayIdleMs.
+    bool readerPresent() const noexcept;
+    // Keeps the hop's output for a later replay of the spectrum.
+    void keepForReplay (const float* left, const float* right);
+    // The spectrum of every hop it missed (at most spectrumReplayHops), oldest first.
+    void replaySpectrum();
 
     // An AbstractFifo keeps one slot free to tell full from empty, so each is one larger than
     // the capacity it must really hold.
@@ -122,6 +142,20 @@ private:
     tolvakor::MomentaryLoudness momentary;
     tolvakor::NoteLoudness noteLoudness;
     tolvakor::StemScope scope;
+
+    // The output of the last hops (a window and spectrumReplayHops hops), the rate of each
+    // hop, and how many hops the spectrum has missed.
+    static constexpr int replayLength =
+        (spectrumReplayHops + 1) * hopSize + tolvakor::SpectrumAnalyser::fftSize;
+    std::vector<float> recentLeft, recentRight, replayLeft, replayRight;
+    std::array<double, spectrumReplayHops + 1> recentRates {};
+    int recentWrite = 0;
+    int hopsKept = 0;
+    int spectrumMissed = 0;
+    bool tracesMissed = false;
+    std::array<float, scopePoints> lastScopeSub {}, lastScopeDrask {};
+    mutable std::atomic<juce::uint32> lastReadMs {0};
+    mutable std::atomic<bool> everRead {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterFeed)
 };

@@ -117,14 +117,26 @@ int StemScope::findTrigger (int window, int span) const noexcept
 
 bool StemScope::makeTraces (double sampleRate, float* subTrace, float* draskTrace) noexcept
 {
+    if (advanceFreeze())
+        return false;
+    trace (sampleRate, subTrace, draskTrace);
+    return true;
+}
+
+bool StemScope::advanceFreeze() noexcept
+{
     if (scopeFreeze > 0)
     {
         if (!freezeCountsFromNextHop)
             scopeFreeze = std::max (scopeFreeze - receivedCount, 0);
         freezeCountsFromNextHop = false;
-        return false;
+        return true;
     }
+    return false;
+}
 
+void StemScope::trace (double sampleRate, float* subTrace, float* draskTrace) const noexcept
+{
     const int window = windowLength (sampleRate);
     const int start = findTrigger (window, searchSpan (sampleRate)) - window / 2;
 
@@ -143,6 +155,5 @@ bool StemScope::makeTraces (double sampleRate, float* subTrace, float* draskTrac
         subTrace[q] = n > 0 ? static_cast<float> (subSum / n) : 0.0f;
         draskTrace[q] = n > 0 ? static_cast<float> (draskSum / n) : 0.0f;
     }
-    return true;
 }
 } // namespace tolvakor

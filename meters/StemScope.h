@@ -35,6 +35,12 @@ public:
     // off the freeze and returns false, leaving the traces to the caller.
     bool makeTraces (double sampleRate, float* subTrace, float* draskTrace) noexcept;
 
+    // makeTraces in two steps, for a caller that does not always need the traces: the freeze's
+    // count for this hop (true while frozen), then the traces of the rings as they are now.
+    bool advanceFreeze() noexcept;
+    void trace (double sampleRate, float* subTrace, float* draskTrace) const noexcept;
+    bool frozen() const noexcept { return scopeFreeze > 0; }
+
     static int windowLength (double sampleRate) noexcept;
     static int searchSpan (double sampleRate) noexcept;
 

@@ -1,14 +1,16 @@
 #include "meters/MeterFeed.h"
-#include "plugin/PluginProcessor.h"
 #include "meters/StemScope.h"
+#include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/MeterSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -392,4 +394,73 @@ TEST (MeterFeed, AudioSideAllocatesNothingAndTakesNoLockWhileTheThreadRuns)
     }
     EXPECT_EQ (watch.allocations(), 0);
     EXPECT_EQ (watch.locks(), 0);
+}
+
+// With no reader the thread skips the spectrum and the scope traces. A reader that comes back
+// must see exactly what a feed that never skipped shows: the spectrum's falling levels after a
+// replay, the traces of the rings as they are, and a freeze that began unseen holding the
+// traces from before it.
+TEST (MeterFeed, AReturningReaderSeesWhatAFeedThatNeverSkippedShows)
+{
+    MeterFeed always, skipping;
+    for (auto* f : {&always, &skipping})
+    {
+        f->noteHz = 55.0f;
+        f->currentNote = 33;
+    }
+    struct Gap
+    {
+        int from, to;
+    };
+    const Gap gaps[] = {{20, 40}, {60, 200}, {232, 262}, {280, 312}};
+    // The last drop freezes the traces unseen; the reader comes back while they stand still.
+    const int drops[] = {150, 230, 305};
+    auto unseen = [&] (int hop)
+    {
+        for (const auto& g : gaps)
+            if (hop >= g.from && hop < g.to)
+                return true;
+        return false;
+    };
+
+    long clock = 0;
+    std::vector<float> l (MeterFeed::hopSize), r (MeterFeed::hopSize), sub (64), drask (64);
+    for (int hop = 0; hop < 330; ++hop)
+    {
+        // Loud and quiet stretches at moving pitches, so the levels rise and fall.
+        const double amplitude = (hop / 7) % 2 == 0 ? 0.7 : 0.001;
+        const double hz = 60.0 * (1.0 + (hop % 23));
+        const long start = clock;
+        for (int i = 0; i < MeterFeed::hopSize; ++i, ++clock)
+        {
+            l[static_cast<size_t> (i)] = sine (hz, 48000.0, clock, amplitude);
+            r[static_cast<size_t> (i)] = sine (hz * 1.5, 48000.0, clock, amplitude * 0.5);
+        }
+        const bool drop = std::find (std::begin (drops), std::end (drops), hop) != std::end (drops);
+        for (auto* f : {&always, &skipping})
+        {
+            long stemClock = start;
+            for (int run = 0; run < MeterFeed::hopSize / 64 + (drop ? 1030 : 0); ++run)
+            {
+                for (int i = 0; i < 64; ++i, ++stemClock)
+                {
+                    sub[static_cast<size_t> (i)] = sine (hz / 2.0, 48000.0, stemClock, 0.8);
+                    drask[static_cast<size_t> (i)] = sine (hz, 48000.0, stemClock, amplitude);
+                }
+                f->pushStems (sub.data(), drask.data(), 64);
+            }
+            f->pushOutput (l.data(), r.data(), MeterFeed::hopSize);
+        }
+        always.analyseQueued (true);
+        skipping.analyseQueued (!unseen (hop));
+
+        if (!unseen (hop))
+        {
+            const auto a = snapshotOf (always), s = snapshotOf (skipping);
+            ASSERT_EQ (a.spectrumDb, s.spectrumDb) << "hop " << hop;
+            ASSERT_EQ (a.scopeSub, s.scopeSub) << "hop " << hop;
+            ASSERT_EQ (a.scopeDrask, s.scopeDrask) << "hop " << hop;
+            ASSERT_EQ (std::memcmp (&a, &s, sizeof (a)), 0) << "hop " << hop;
+        }
+    }
 }
