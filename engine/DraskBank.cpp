@@ -2,7 +2,9 @@
 
 #include "dsp/AdaaTanh.h"
 #include "dsp/Oversampler2x.h"
+#include "engine/DraskChain.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -27,7 +29,69 @@ void rotateLane (double (&ring)[Length][DraskBank::kLanes], int lane, std::int64
         ring[s][lane] = old[from];
     }
 }
+// Copies a ring between a chain's own count-down position and the bank's shared one, newest
+// sample to newest sample.
+template <std::size_t Length>
+void ringToLine (const double (&bank)[Length][DraskBank::kLanes], int bankIndex, int lane,
+                 std::array<double, Length>& line, int lineIndex) noexcept
+{
+    constexpr int n = static_cast<int> (Length);
+    for (int j = 0; j < n; ++j)
+        line[static_cast<size_t> ((lineIndex + j) % n)] = bank[(bankIndex + j) % n][lane];
+}
+
+template <std::size_t Length>
+void lineToRing (const std::array<double, Length>& line, int lineIndex,
+                 double (&bank)[Length][DraskBank::kLanes], int bankIndex, int lane) noexcept
+{
+    constexpr int n = static_cast<int> (Length);
+    for (int j = 0; j < n; ++j)
+        bank[(bankIndex + j) % n][lane] = line[static_cast<size_t> ((lineIndex + j) % n)];
+}
 } // namespace
+
+void DraskBank::storeLane (int lane, DraskChain& chain) const noexcept
+{
+    const auto& s = state;
+    auto& up = chain.stage2x;
+    auto& in = chain.stage4x;
+    ringToLine (s.up2, s.up2Index, lane, up.history, up.historyIndex);
+    ringToLine (s.even2, s.even2Index, lane, up.evenDelay, up.evenIndex);
+    ringToLine (s.odd2, s.odd2Index, lane, up.oddDelay, up.oddIndex);
+    ringToLine (s.up4, s.up4Index, lane, in.history, in.historyIndex);
+    ringToLine (s.even4, s.even4Index, lane, in.evenDelay, in.evenIndex);
+    ringToLine (s.odd4, s.odd4Index, lane, in.oddDelay, in.oddIndex);
+    chain.lowpass1.s1 = state.s1a[lane];
+    chain.lowpass1.s2 = state.s2a[lane];
+    chain.lowpass2.s1 = state.s1b[lane];
+    chain.lowpass2.s2 = state.s2b[lane];
+    chain.inputDrive.x1 = state.driveX1[lane];
+    chain.inputDrive.f1 = state.driveF1[lane];
+    chain.shaper.x1 = state.shaperX1[lane];
+    chain.shaper.setFlavor (chain.shaper.flavor); // forgets its last antiderivative value
+}
+
+void DraskBank::loadLane (int lane, const DraskChain& chain) noexcept
+{
+    auto& s = state;
+    const auto& up = chain.stage2x;
+    const auto& in = chain.stage4x;
+    lineToRing (up.history, up.historyIndex, s.up2, s.up2Index, lane);
+    lineToRing (up.evenDelay, up.evenIndex, s.even2, s.even2Index, lane);
+    lineToRing (up.oddDelay, up.oddIndex, s.odd2, s.odd2Index, lane);
+    lineToRing (in.history, in.historyIndex, s.up4, s.up4Index, lane);
+    lineToRing (in.evenDelay, in.evenIndex, s.even4, s.even4Index, lane);
+    lineToRing (in.oddDelay, in.oddIndex, s.odd4, s.odd4Index, lane);
+    state.s1a[lane] = chain.lowpass1.s1;
+    state.s2a[lane] = chain.lowpass1.s2;
+    state.s1b[lane] = chain.lowpass2.s1;
+    state.s2b[lane] = chain.lowpass2.s2;
+    state.driveX1[lane] = chain.inputDrive.x1;
+    state.driveF1[lane] = chain.inputDrive.f1;
+    state.shaperX1[lane] = chain.shaper.x1;
+    state.cacheValid[lane] = 0;
+    laneLastRun[lane] = samplesRun; // in step with the others from here
+}
 
 const char* DraskBank::targetName (Target t) noexcept
 {

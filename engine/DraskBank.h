@@ -6,6 +6,8 @@
 
 namespace tolvakor
 {
+class DraskChain;
+
 // The seven unison copies of the drask chain as one bank of lanes: the same oversampled
 // drive / filter / shaper path as DraskChain, sample for sample, but with every state variable
 // an array over the copies, so that one loop step serves all of them with vector instructions
@@ -105,6 +107,11 @@ public:
 
     // One host-rate sample for lanes 0 .. count - 1: in[k] in, out[k] out.
     void process (const double* in, double* out, int count) noexcept;
+
+    // Moves one lane's state to a scalar chain and back, for a copy that plays alone on its
+    // chain (the chain's settings are kept in step by the caller).
+    void storeLane (int lane, DraskChain& chain) const noexcept;
+    void loadLane (int lane, const DraskChain& chain) noexcept;
 
     // The target each unison count runs on.
     Target targetFor (int count) const noexcept { return kernelTarget[clampCount (count)]; }

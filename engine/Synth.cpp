@@ -7,6 +7,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.sub.buildBank();
     voice.setSampleRate (fs);
     voice.reset();
+    firstOnChain = false;
     voice.oscillator.table = &table;
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }
@@ -22,6 +23,7 @@ void Synth::setLfo (bool sync, int division, double rateHz, double bpm, bool not
 void Synth::reset() noexcept
 {
     voice.reset();
+    firstOnChain = false;
     post.reset();
 }
 } // namespace tolvakor

@@ -57,12 +57,9 @@ public:
     void setShaperFlavor (int flavor) noexcept
     {
         if (!referenceChains)
-        {
             voice.draskBank.setShaperFlavor (flavor);
-            return;
-        }
-        for (auto& element : voice.unison)
-            element.chain.shaper.setFlavor (flavor);
+        for (int k = 0; k < scalarChains(); ++k)
+            voice.unison[static_cast<size_t> (k)].chain.shaper.setFlavor (flavor);
     }
 
     // LFO rate (from the tempo and a division when synced), trigger and shape.
@@ -117,36 +114,27 @@ public:
         inputDriveDb = dB;
         const double a = 0.15 * std::exp2 (dB / 6.020599913279624);
         if (!referenceChains)
-        {
             voice.draskBank.setInputDrive (a);
-            return;
-        }
-        for (auto& element : voice.unison)
-            element.chain.inputDrive.setDrive (a);
+        for (int k = 0; k < scalarChains(); ++k)
+            voice.unison[static_cast<size_t> (k)].chain.inputDrive.setDrive (a);
     }
 
     inline void setShaperBias (double bias) noexcept
     {
         const double b = std::clamp (bias, -1.0, 1.0);
         if (!referenceChains)
-        {
             voice.draskBank.setShaperBias (b);
-            return;
-        }
-        for (auto& element : voice.unison)
-            element.chain.shaper.setBias (b);
+        for (int k = 0; k < scalarChains(); ++k)
+            voice.unison[static_cast<size_t> (k)].chain.shaper.setBias (b);
     }
 
     inline void setShaperMix (double mix) noexcept
     {
         const double m = std::clamp (mix, 0.0, 1.0);
         if (!referenceChains)
-        {
             voice.draskBank.setShaperMix (m);
-            return;
-        }
-        for (auto& element : voice.unison)
-            element.chain.shaper.setMix (m);
+        for (int k = 0; k < scalarChains(); ++k)
+            voice.unison[static_cast<size_t> (k)].chain.shaper.setMix (m);
     }
 
     // Sub saturation amount 0..1 (the sub path's drive).
@@ -228,11 +216,10 @@ public:
         if (t.resonance != voice.lastResonance)
         {
             voice.lastResonance = t.resonance;
-            if (referenceChains)
-                for (auto& element : voice.unison)
-                    element.chain.setResonance (t.resonance);
-            else
+            if (!referenceChains)
                 voice.draskBank.setResonance (t.resonance);
+            for (int k = 0; k < scalarChains(); ++k)
+                voice.unison[static_cast<size_t> (k)].chain.setResonance (t.resonance);
         }
         if (t.driveDb != shaperDriveDb)
         {
@@ -240,11 +227,10 @@ public:
             shaperDrive = std::exp2 (t.driveDb / 6.020599913279624);
         }
         const double drive = shaperDrive;
-        if (referenceChains)
-            for (auto& element : voice.unison)
-                element.chain.shaper.setDrive (drive);
-        else
+        if (!referenceChains)
             voice.draskBank.setShaperDrive (drive);
+        for (int k = 0; k < scalarChains(); ++k)
+            voice.unison[static_cast<size_t> (k)].chain.shaper.setDrive (drive);
         voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
                                 t.displayDrive};
     }
@@ -266,6 +252,7 @@ public:
                 for (auto& element : voice.unison)
                     element.chain.reset();
                 voice.draskBank.reset();
+                firstOnChain = false;
                 voice.draskFlushed = true;
             }
             return;
@@ -274,8 +261,23 @@ public:
         voice.draskFlushed = false;
         if (!referenceChains)
         {
-            renderDraskBank (f, dropRatio, left, right);
-            return;
+            // One copy alone runs faster on its scalar chain than as one lane of the bank; its
+            // state moves between the two when the count changes.
+            const bool alone = voice.unisonCount <= 1;
+            if (alone != firstOnChain)
+            {
+                auto& first = voice.unison[0].chain;
+                if (alone)
+                    voice.draskBank.storeLane (0, first);
+                else
+                    voice.draskBank.loadLane (0, first);
+                firstOnChain = alone;
+            }
+            if (!alone)
+            {
+                renderDraskBank (f, dropRatio, left, right);
+                return;
+            }
         }
         for (int k = 0; k < voice.unisonCount; ++k)
         {
@@ -422,7 +424,15 @@ public:
         return dB <= -60.0 ? 1e-50 : std::exp2 (dB / 6.020599913279624);
     }
 
+    // The scalar chains that take the settings: all of them as the reference, otherwise the
+    // first, which plays a copy that sounds alone.
+    int scalarChains() const noexcept { return referenceChains ? Voice::kMaxUnison : 1; }
+
 private:
+    // Where the first copy's state lives while the bank is in use: on its scalar chain (it
+    // sounds alone) or in the bank's lane 0.
+    bool firstOnChain = false;
+
     // The last inputs of the per-sample settings, so that a settled smoother costs no exp2.
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
