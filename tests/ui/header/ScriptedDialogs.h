@@ -108,12 +108,17 @@ inline void press (juce::Component& component, float x, float y)
     component.mouseDown (event);
 }
 
-// Every file under a folder, hidden ones included, with its bytes, by relative path.
+// Every file under a folder, hidden ones included, with its bytes, by relative path. The
+// desktop's own cache is left out: JUCE asks `gsettings` for the theme in a child process,
+// which may write `.cache/dconf` under the home at any moment of a test.
 inline std::map<juce::String, juce::MemoryBlock> filesUnder (const juce::File& folder)
 {
     std::map<juce::String, juce::MemoryBlock> result;
+    const auto cache = folder.getChildFile (".cache");
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
     {
+        if (file.isAChildOf (cache))
+            continue;
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         result[file.getRelativePathFrom (folder)] = bytes;
