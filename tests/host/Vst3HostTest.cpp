@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 #include "support/TemporaryHome.h"
 #include "support/ParameterTable.h"
 
@@ -128,4 +131,68 @@ TEST_F (Vst3HostTest, ShowsTheThirtyFourFactoryPresetsAsPrograms)
     EXPECT_EQ (instance->getCurrentProgram(), 4);
     instance->setCurrentProgram (0);
     EXPECT_EQ (instance->getCurrentProgram(), 0);
+}
+
+namespace juce
+{
+// JUCE's own message pump step (not in its public headers without modal loops): dispatches one
+// pending message, or returns at once when none is waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+TEST_F (Vst3HostTest, OpensAndClosesItsEditorTwentyTimesWhileAudioRuns)
+{
+    ASSERT_NE (instance, nullptr);
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the editor needs a display";
+
+    ASSERT_TRUE (instance->hasEditor());
+    instance->prepareToPlay (48000.0, 512);
+
+    // The host's audio thread plays a held note the whole time.
+    std::atomic<bool> playing {true};
+    std::atomic<int> blocks {0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), 512);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 45, 0.9f), 0);
+            while (playing)
+            {
+                buffer.clear();
+                instance->processBlock (buffer, midi);
+                midi.clear();
+                ++blocks;
+                std::this_thread::yield();
+            }
+        });
+
+    auto pump = []
+    {
+        for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+        {
+        }
+    };
+
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << i;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pump();
+        // The plug-in's own editor opens at its design size.
+        EXPECT_EQ (editor->getWidth(), 1711) << i;
+        EXPECT_EQ (editor->getHeight(), 1077) << i;
+        editor->setVisible (false);
+        editor.reset();
+        pump();
+        EXPECT_EQ (instance->getActiveEditor(), nullptr) << i;
+    }
+
+    playing = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 20);
+    instance->releaseResources();
 }
