@@ -228,11 +228,15 @@ TEST_F (PresetFiles, ParseTextRefusesBrokenUtf8EvenInAWholeDocument)
     const char good[] = "<TOLVAKOR_PRESET name=\"Caf\xc3\xa9\"/>";
     EXPECT_NE (tolvakor::presets::parseText (juce::String::fromUTF8 (good)), nullptr);
 
-    struct Case { const char* what; std::vector<unsigned char> name; };
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> name;
+    };
     const Case cases[] = {
-        { "cut four-byte sequence", { 0xf0, 0x9f } },
-        { "lone continuation byte", { 0x80 } },
-        { "lead byte then ASCII", { 0xc3, 'a' } },
+        {"cut four-byte sequence", {0xf0, 0x9f}},
+        {"lone continuation byte", {0x80}},
+        {"lead byte then ASCII", {0xc3, 'a'}},
     };
     for (const auto& c : cases)
     {
@@ -287,4 +291,57 @@ TEST (CompareIgnoringCase, UpperCasesEachCodePoint)
     EXPECT_LT (compareIgnoringCase ("ab", "abc"), 0);
     EXPECT_GT (compareIgnoringCase ("a_", "ab"), 0);
     EXPECT_LT (compareIgnoringCase ("", "a"), 0);
+}
+
+TEST (ParseText, AcceptsOneCompleteShallowDocumentAndNothingElse)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool accepted;
+    };
+    juce::String deepest = "<A>", tooDeep = "<A>";
+    for (int i = 1; i < maximumDepth; ++i)
+        deepest += "<b>";
+    for (int i = 1; i < maximumDepth; ++i)
+        deepest += "</b>";
+    for (int i = 0; i < maximumDepth; ++i)
+        tooDeep += "<b>";
+    for (int i = 0; i < maximumDepth; ++i)
+        tooDeep += "</b>";
+    deepest += "</A>";
+    tooDeep += "</A>";
+
+    const Case cases[] = {
+        {"the declaration, comments and white space around the root",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- a < b -->\r\n<A x='1'/>\r\n<!-- end "
+         "-->\r\n",
+         true},
+        {"text, references, CDATA and a processing instruction inside",
+         "<A n=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F600;\">a &gt; b<![CDATA[<x>]]><?pi x?><B/></A "
+         ">",
+         true},
+        {"nesting to the limit", deepest, true},
+        {"one level past it", tooDeep, false},
+        {"cut inside the start tag", "<A", false},
+        {"cut inside an attribute", "<A x=\"1", false},
+        {"cut after the start tag", "<A>", false},
+        {"cut inside a comment after the root", "<A/><!-- ", false},
+        {"an element after the root", "<A/><B/>", false},
+        {"text after the root", "<A/>x", false},
+        {"a close tag that is not the open one's", "<A><B></A></B>", false},
+        {"an unknown entity reference", "<A>&x;</A>", false},
+        {"a reference that is not closed", "<A x=\"&amp\"/>", false},
+        {"a numeric reference to no character", "<A>&#0;</A>", false},
+        {"a numeric reference too long", "<A>&#x1234567890;</A>", false},
+        {"a space before the tag name", "< A/>", false},
+        {"a comment inside a tag", "<A <!-- x --> y=\"1\"/>", false},
+        {"no space between attributes", "<A x=\"1\"y=\"2\"/>", false},
+        {"a raw < in an attribute", "<A x=\"<\"/>", false},
+        {"empty", "", false},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (parseText (c.text) != nullptr, c.accepted) << c.what;
 }
