@@ -28,6 +28,15 @@ struct Rig
                               "<PARAM id=\"res\" value=\"61.0\"/></TOLVAKOR></TOLVAKOR_PRESET>");
         juce::MessageManager::getInstance();
         processor = new PluginProcessor();
+        folder() = home;
+        std::atexit ([] { folder().deleteRecursively(); });
+    }
+
+    // The home to remove at exit, reachable without the rig.
+    static juce::File& folder()
+    {
+        static juce::File f;
+        return f;
     }
 
     static Rig& get()

@@ -6,12 +6,19 @@
 #include "presets/PresetFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& rig = tolvakor::fuzz::Rig::get();
+    // Written plainly: the framework's writer flushes to the disk, which would cost more than
+    // the read under test.
     const auto file = rig.presets.getChildFile ("Input.tolvakor");
-    if (!file.replaceWithData (data, size))
+    auto* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (out == nullptr)
+        return 0;
+    const auto written = std::fwrite (data, 1, size, out);
+    if (std::fclose (out) != 0 || written != size)
         return 0;
 
     if (auto root = tolvakor::presets::parseFile (file))
