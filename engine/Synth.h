@@ -308,6 +308,9 @@ public:
         alignas (64) double in[DraskBank::kLanes] {};
         alignas (64) double out[DraskBank::kLanes];
         const int count = voice.unisonCount;
+        // The copies' wavetable levels differ only by the log of their ratios.
+        const double sharedLevel =
+            std::log2 (2046.0 * f * dropRatio / voice.oscillator.sampleRate) + 1.0;
         for (int k = 0; k < count; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
@@ -323,7 +326,10 @@ public:
                 ph += element.ratio * voice.drop.phase;
                 ph -= std::floor (ph);
             }
-            in[k] = voice.oscillator.process (ph, elementFreq * dropRatio);
+            const double freq = elementFreq * dropRatio;
+            in[k] = freq > 0.0
+                        ? voice.oscillator.processAtLevel (ph, sharedLevel + element.log2Ratio)
+                        : voice.oscillator.processAtLevel (ph, 0.0);
         }
         voice.draskBank.setCutoff (voice.cutoffHz);
         voice.draskBank.process (in, out, count);

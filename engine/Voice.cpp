@@ -185,6 +185,7 @@ void Voice::updateUnison() noexcept
         for (auto& element : unison)
         {
             element.ratio = 1.0;
+            element.log2Ratio = 0.0;
             element.gainL = element.gainR = std::sqrt (0.5);
         }
         unisonNorm = 1.0;
@@ -198,7 +199,8 @@ void Voice::updateUnison() noexcept
     {
         auto& element = unison[static_cast<size_t> (k)];
         const double q = std::clamp (steps[k] / h, -1.0, 1.0);
-        element.ratio = std::exp2 (q * unisonDetune / 1200.0);
+        element.log2Ratio = q * unisonDetune / 1200.0;
+        element.ratio = std::exp2 (element.log2Ratio);
         const double p = std::clamp (q * unisonSpread, -1.0, 1.0);
         element.gainL = std::sqrt ((1.0 - p) * 0.5);
         element.gainR = std::sqrt ((1.0 + p) * 0.5);

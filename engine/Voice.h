@@ -45,6 +45,7 @@ struct UnisonElement
     DraskChain chain;
 
     double ratio = 1.0;
+    double log2Ratio = 0.0; // log2 of ratio: the octaves it moves the copy's wavetable level
     double gainL = 0.7071067811865476;
     double gainR = 0.7071067811865476;
 

@@ -28,7 +28,17 @@ public:
 
         double d = 0.0;
         if (freq > 0.0)
-            d = std::clamp (std::log2 (1023.0 / (sampleRate * 0.5 / freq)) + 1.0, 0.0, 10.0);
+            d = std::log2 (1023.0 / (sampleRate * 0.5 / freq)) + 1.0;
+        return processAtLevel (phase, d);
+    }
+
+    // The same for a level position d = log2(2046 freq / fs) + 1 made by the caller (the unison
+    // copies share most of it); limited to [0, 10] here.
+    inline double processAtLevel (double phase, double d) const noexcept
+    {
+        if (table == nullptr || table->frameCount <= 0)
+            return 0.0;
+        d = std::clamp (d, 0.0, 10.0);
         if (!(d >= 0.0)) // a NaN rate or frequency reads the brightest level rather than garbage
             d = 0.0;
 
