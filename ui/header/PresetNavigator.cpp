@@ -215,17 +215,29 @@ void PresetNavigator::timerCallback()
 //==============================================================================
 bool PresetNavigator::loadFile (const juce::File& file)
 {
-    // A load lists the folder again itself; should the folder change in between and shift the
-    // entry, look it up once more rather than keep what another file holds.
-    for (int attempt = 0; attempt < 2; ++attempt)
+    // A load lists the folder again before it reads its index, so an index from an older list
+    // can name another file by then. The list it leaves behind tells whether the file loaded
+    // was this one; if not, the file's index in that list is tried.
+    auto index = indexOf (file);
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        manager.list();
-        const auto index = indexOf (file);
-        if (index < 0 || !manager.load (index))
-            return false;
+        if (index < 0)
+        {
+            manager.list();
+            index = indexOf (file);
+            if (index < 0)
+                return false;
+        }
 
-        if (indexOf (file) == manager.current)
+        const auto loaded = manager.load (index);
+        const auto now = indexOf (file);
+        if (loaded && now == manager.current)
             return true;
+
+        if (now == index)
+            return false; // it was this file, and it did not load
+
+        index = now;
     }
 
     return false;
