@@ -70,27 +70,28 @@ void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination,
 
     if (horizontal)
     {
-        const auto last = width - 1;
+        // The running sum of each row, computed as prefix sums over the row extended by r
+        // repeated edge pixels on each side: sum(x) = P[x + 2r + 1] - P[x]. The same sums as
+        // sliding along the row, in loops the compiler vectorises.
+        const auto extended = width + 2 * r;
+        const auto box = 4 * (2 * r + 1);
+        columnSums.assign (static_cast<size_t> (4 * (extended + 1)), 0);
+        auto* prefix = columnSums.data();
         for (int y = std::max (rowStart, 0); y < std::min (rowEnd, height); ++y)
         {
             const auto* src = in.getLinePointer (y);
             auto* dst = out.getLinePointer (y);
-            int sum[4] = {0, 0, 0, 0};
-            for (int x = -r; x <= r; ++x)
-            {
-                const auto* p = src + 4 * std::clamp (x, 0, last);
+            for (int x = 0; x < r; ++x)
                 for (int c = 0; c < 4; ++c)
-                    sum[c] += p[c];
-            }
-            for (int x = 0; x < width; ++x)
-            {
+                    prefix[4 * (x + 1) + c] = prefix[4 * x + c] + src[c];
+            for (int i = 0; i < 4 * width; ++i)
+                prefix[4 * (r + 1) + i] = prefix[4 * r + i] + src[i];
+            const auto* edge = src + 4 * (width - 1);
+            for (int x = r + width; x < extended; ++x)
                 for (int c = 0; c < 4; ++c)
-                    dst[4 * x + c] = boxAverage (sum[c], m);
-                const auto* add = src + 4 * std::min (x + r + 1, last);
-                const auto* drop = src + 4 * std::max (x - r, 0);
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += add[c] - drop[c];
-            }
+                    prefix[4 * (x + 1) + c] = prefix[4 * x + c] + edge[c];
+            for (int i = 0; i < 4 * width; ++i)
+                dst[i] = boxAverage (prefix[i + box] - prefix[i], m);
         }
         return;
     }

@@ -39,6 +39,8 @@ void WaveGlow::setArea (juce::Rectangle<int> newArea)
     s.scratch = juce::Image (juce::Image::ARGB, w, h, true);
     s.trace = juce::Image (juce::Image::ARGB, w, h, true);
     dirtyStart = dirtyEnd = peakAlpha = 0;
+    imagesBlank = true;
+    traceRows = {};
     s.makeRowFades (h);
 }
 
@@ -48,7 +50,7 @@ juce::Rectangle<int> WaveGlow::region() const
             area.getHeight() + rowScale * (surface.rowsAbove + surface.rowsBelow)};
 }
 
-void WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
+juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
 {
     auto& s = surface;
     const auto height = s.glow.getHeight();
@@ -82,6 +84,12 @@ void WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
         g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved,
                                                   juce::PathStrokeType::rounded));
     }
+
+    // The wider stroke's half width and a pixel of anti-aliasing on each side.
+    const auto bounds = path.getBounds();
+    return juce::Range<int> (static_cast<int> (std::floor (bounds.getY() - 3.0f)),
+                             static_cast<int> (std::ceil (bounds.getBottom() + 3.0f)))
+        .getIntersectionWith ({0, height});
 }
 
 juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, int to,
@@ -136,14 +144,17 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         for (const auto v : wave)
             peak = std::max (peak, std::abs (v));
 
-        s.trace.clear (s.trace.getBounds());
-        s.scratch.clear (s.scratch.getBounds());
-        if (peak >= silentPeak)
-            drawTrace (wave);
-        s.fadeRows (s.trace);
-        s.fadeRows (s.scratch);
-
-        auto range = rowsWithAlpha (s.scratch, 0, s.scratch.getHeight(), nullptr);
+        juce::Range<int> range;
+        if (!(imagesBlank && peak < silentPeak))
+        {
+            s.trace.clear (s.trace.getBounds());
+            s.scratch.clear (s.scratch.getBounds());
+            traceRows = peak >= silentPeak ? drawTrace (wave) : juce::Range<int>();
+            s.fadeRows (s.trace);
+            s.fadeRows (s.scratch);
+            range = rowsWithAlpha (s.scratch, 0, s.scratch.getHeight(), nullptr);
+            imagesBlank = peak < silentPeak && range.isEmpty();
+        }
         if (dirtyEnd > dirtyStart)
             range = range.isEmpty() ? juce::Range<int> (dirtyStart, dirtyEnd)
                                     : range.getUnionWith ({dirtyStart, dirtyEnd});
@@ -162,6 +173,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
             s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
             std::swap (s.glow, s.scratch);
+            imagesBlank = false;
 
             const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
             dirtyStart = lit.getStart();
@@ -182,6 +194,18 @@ void WaveGlow::paint (juce::Graphics& g) const
     const auto target = region().toFloat();
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
+
+    // Only the rows that hold the afterglow or the trace are drawn: everything else of both
+    // images is transparent. Two rows of margin keep the resampling at their edges intact.
+    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
+    if (!traceRows.isEmpty())
+        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    const auto rowHeight = target.getHeight() / static_cast<float> (surface.glow.getHeight());
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (target.withTrimmedTop (static_cast<float> (lit.getStart() - 2) * rowHeight)
+                            .withHeight (static_cast<float> (lit.getLength() + 4) * rowHeight)
+                            .getSmallestIntegerContainer());
+
     const auto placement = juce::RectanglePlacement::stretchToFit;
     g.drawImage (surface.glow, target, placement);
     g.drawImage (surface.trace, target, placement);

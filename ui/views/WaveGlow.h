@@ -40,11 +40,18 @@ public:
     bool idle = true;
 
 private:
-    void drawTrace (const std::array<float, wavePoints>& wave);
+    // Draws the frame's trace; returns the rows of the images it may have touched.
+    juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
     // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
     // largest alpha byte; an empty range when there are none.
     static juce::Range<int> rowsWithAlpha (const juce::Image& image, int from, int to,
                                            int* largestAlpha);
     void addAfterglow (int from, int to);
+
+    // True while `trace` and `scratch` are known to be fully transparent, so that a silent
+    // frame over a dead glow has nothing to clear, fade or scan.
+    bool imagesBlank = true;
+    // The rows of `trace` that the last frame's stroke may have lit.
+    juce::Range<int> traceRows;
 };
 } // namespace tolvakor::ui

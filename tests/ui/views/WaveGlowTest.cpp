@@ -267,6 +267,47 @@ TEST (WaveGlow, aResizeToTheSameSizeKeepsTheAfterglow)
     EXPECT_EQ (litRows (glow.surface.glow).first, -1);
 }
 
+TEST (WaveGlow, paintingOnlyTheLitRowsLooksTheSameAsPaintingBothImagesWhole)
+{
+    WaveGlow glow (colors::draskAccent, 0.17f);
+    glow.setArea ({8, 4, 300, 90});
+    for (int i = 0; i < 4; ++i)
+        glow.advance (sine (0.8f));
+    for (const auto scale : {1.0f, 1.5f, 0.5f})
+    {
+        const auto size = glow.region().getBottomRight().toFloat() * scale;
+        juce::Image painted (juce::Image::ARGB, juce::roundToInt (size.x) + 1,
+                             juce::roundToInt (size.y) + 1, true);
+        auto whole = painted.createCopy();
+        {
+            juce::Graphics g (painted);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            glow.paint (g);
+        }
+        {
+            juce::Graphics g (whole);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            const auto target = glow.region().toFloat();
+            g.drawImage (glow.surface.glow, target, juce::RectanglePlacement::stretchToFit);
+            g.drawImage (glow.surface.trace, target, juce::RectanglePlacement::stretchToFit);
+        }
+        // The renderer takes another route for a clipped image, so premultiplied bytes may
+        // round one or two steps apart; nothing more.
+        const juce::Image::BitmapData w (whole, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData p (painted, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < w.height; ++y)
+            for (int x = 0; x < w.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    differing +=
+                        std::abs (w.getPixelPointer (x, y)[c] - p.getPixelPointer (x, y)[c]) > 2
+                            ? 1
+                            : 0;
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+    }
+}
+
 TEST (WaveGlow, paintDrawsNothingWhileIdle)
 {
     WaveGlow glow (colors::subAccent, 0.17f);

@@ -1,0 +1,291 @@
+#include "plugin/PluginProcessor.h"
+#include "ui/controls/Knob.h"
+#include "ui/theme/Palette.h"
+#include "ui/views/CorrelationMeter.h"
+#include "ui/views/NoteLoudnessMeter.h"
+#include "ui/views/SpectrumMeter.h"
+#include "ui/views/TitleReadout.h"
+#include "ui/views/WaveGlow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// What the editor costs while it sits open: each of its live components painted into an image
+// at scale 1.0 the way its timer drives it. Per frame; multiply by the rate for the cost per
+// second (glows 30 per second with the editor's timer, the spectrum 60, the correlation and
+// loudness meters 24, the readout 30, a knob only when its value or ring moves).
+
+namespace
+{
+// A processor with its meter thread stopped, played one hop at a time so that every snapshot
+// is at hand; the snapshots of a bass phrase are recorded once and replayed by the benchmarks.
+struct Recording
+{
+    Recording()
+    {
+        processor.meterFeed.stop();
+        setParameter ("uniVoices", 5.0f);
+        setParameter ("chorusOn", 1.0f);
+        setParameter ("chorusStereo", 1.0f);
+        processor.prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, MeterFeed::hopSize);
+        const int notes[] = {33, 36, 38, 31, 40, 33, 45, 28};
+        int hop = 0;
+        for (const auto note : notes)
+        {
+            for (int h = 0; h < 24; ++h, ++hop)
+            {
+                juce::MidiBuffer midi;
+                if (h == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+                if (h == 20)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                processor.processBlock (buffer, midi);
+                processor.meterFeed.analyseQueued();
+                // One editor frame of 33 ms is about three hops at 48 kHz.
+                if (hop % 3 == 0)
+                    frames.push_back (snapshot());
+            }
+        }
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    MeterFeed::Snapshot snapshot() const
+    {
+        MeterFeed::Snapshot s;
+        processor.meterFeed.copySnapshot (s);
+        return s;
+    }
+
+    void publish (const MeterFeed::Snapshot& s)
+    {
+        const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
+        processor.meterFeed.snapshot = s;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor processor;
+    std::vector<MeterFeed::Snapshot> frames;
+};
+
+Recording& recording()
+{
+    static Recording r;
+    return r;
+}
+
+void paintInto (juce::Component& c, juce::Image& image)
+{
+    juce::Graphics g (image);
+    g.fillAll (tolvakor::ui::colors::chromeBackground);
+    c.paintEntireComponent (g, false);
+}
+
+void knobAfterValueChange (benchmark::State& state)
+{
+    auto& r = recording();
+    const tolvakor::ui::KnobStyle hero {88, 96, 10, 0};
+    tolvakor::ui::Knob knob ("Cutoff", tolvakor::ui::Lane::drask, hero, true);
+    knob.attach (r.processor.apvts, "cutoffSemis");
+    knob.resized();
+    knob.modulationDepth = 0.1f;
+    juce::Image image (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true);
+    float value = 0.0f;
+    for (auto _ : state)
+    {
+        value = value > 50.0f ? -10.0f : value + 1.0f;
+        r.setParameter ("cutoffSemis", value);
+        paintInto (knob, image);
+    }
+}
+
+// The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
+// advance asks for a repaint (as the section's background would).
+void glowFrame (benchmark::State& state, bool live)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    // The DRASK PATH section's glow at the design size.
+    glow.setArea ({8, 0, 1123, 90});
+    const auto region = glow.region();
+    juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    const std::array<float, tolvakor::ui::WaveGlow::wavePoints> silence {};
+
+    // Lit from a few frames of the note; the idle case then waits until the afterglow is dead.
+    for (size_t i = 0; i < 8; ++i)
+        glow.advance (r.frames[i].scopeDrask);
+    if (!live)
+        while (glow.advance (silence))
+        {
+        }
+
+    size_t frame = 0;
+    int repaints = 0;
+    for (auto _ : state)
+    {
+        const auto& wave = live ? r.frames[frame++ % r.frames.size()].scopeDrask : silence;
+        if (glow.advance (wave))
+        {
+            ++repaints;
+            juce::Graphics g (section);
+            glow.paint (g);
+        }
+    }
+    state.counters["repaints"] = benchmark::Counter (repaints, benchmark::Counter::kAvgIterations);
+}
+
+void glowLive (benchmark::State& state) { glowFrame (state, true); }
+void glowIdle (benchmark::State& state) { glowFrame (state, false); }
+
+void glowAdvanceOnly (benchmark::State& state)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    glow.setArea ({8, 0, 1123, 90});
+    size_t frame = 0;
+    long rows = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (glow.advance (r.frames[frame++ % r.frames.size()].scopeDrask));
+        rows += glow.dirtyEnd - glow.dirtyStart;
+    }
+    // The rows the persistence and blur passes work on, of the image's 122.
+    state.counters["dirtyRows"] =
+        benchmark::Counter (static_cast<double> (rows), benchmark::Counter::kAvgIterations);
+}
+
+template <typename MeterType>
+void meterPaint (benchmark::State& state, std::unique_ptr<MeterType> meter, int width)
+{
+    auto& r = recording();
+    meter->setSize (width, 113);
+    juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        r.publish (r.frames[frame++ % r.frames.size()]);
+        state.ResumeTiming();
+        paintInto (*meter, image);
+    }
+}
+
+void spectrumPaint (benchmark::State& state)
+{
+    auto& feed = recording().processor.meterFeed;
+    meterPaint (state, std::make_unique<tolvakor::ui::SpectrumMeter> (feed, "SPECTRUM", 60, true),
+                522);
+}
+
+void correlationPaint (benchmark::State& state)
+{
+    auto& feed = recording().processor.meterFeed;
+    meterPaint (state, std::make_unique<tolvakor::ui::CorrelationMeter> (feed), 522);
+}
+
+void loudnessPaint (benchmark::State& state)
+{
+    auto& feed = recording().processor.meterFeed;
+    meterPaint (
+        state,
+        std::make_unique<tolvakor::ui::NoteLoudnessMeter> (feed, "PER-NOTE LOUDNESS", 24, false),
+        523);
+}
+
+void readoutPaint (benchmark::State& state)
+{
+    auto& feed = recording().processor.meterFeed;
+    tolvakor::ui::TitleReadout readout (feed);
+    readout.setSize (226, 56);
+    juce::Image image (juce::Image::ARGB, 226, 56, true);
+    for (auto _ : state)
+    {
+        feed.peakLevel = 0.5f;
+        feed.momentaryLufs = -14.0f;
+        paintInto (readout, image);
+    }
+}
+} // namespace
+
+BENCHMARK (knobAfterValueChange)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrumPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (correlationPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudnessPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (readoutPaint)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The four blur passes of one live frame over 37 rows of the DRASK PATH glow.
+void glowBlurPasses (benchmark::State& state)
+{
+    tolvakor::ui::GlowSurface surface;
+    juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
+    {
+        juce::Graphics g (a);
+        g.setColour (tolvakor::ui::colors::draskAccent.withAlpha (static_cast<juce::uint8> (0x29)));
+        g.fillRect (0, 45, 1123, 30);
+    }
+    for (auto _ : state)
+    {
+        int start = 45, end = 75;
+        surface.blurPass (a, b, 2, true, start, end);
+        surface.blurPass (b, a, 2, false, start, end);
+        surface.blurPass (a, b, 2, true, start, end);
+        surface.blurPass (b, a, 2, false, start, end);
+    }
+}
+} // namespace
+
+BENCHMARK (glowBlurPasses)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The two strokes of one frame's trace, the sharp and the soft, on their own.
+void glowStrokes (benchmark::State& state)
+{
+    auto& r = recording();
+    juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        const auto& wave = r.frames[frame++ % r.frames.size()].scopeDrask;
+        juce::Path path;
+        for (size_t i = 0; i < wave.size(); ++i)
+        {
+            const juce::Point<float> p (static_cast<float> (i) * 1123.0f / 1535.0f,
+                                        45.0f - wave[i] * 15.3f);
+            if (i == 0)
+                path.startNewSubPath (p);
+            else
+                path.lineTo (p);
+        }
+        a.clear (a.getBounds());
+        b.clear (b.getBounds());
+        {
+            juce::Graphics g (a);
+            g.setColour (juce::Colours::white);
+            g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        }
+        {
+            juce::Graphics g (b);
+            g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
+            g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        }
+    }
+}
+} // namespace
+
+BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
