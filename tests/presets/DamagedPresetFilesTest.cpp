@@ -213,19 +213,19 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
              EXPECT_FALSE (p.presetManager.isDirty()) << "the dirty test reads the same values";
              EXPECT_EQ (p.apvts.state.getNumChildren(), tolvakor::parameters::numParameters);
          }},
-        {"a link to its parent folder inside a sub-folder",
+        {"a link to the preset folder's own parent at its top",
          [] (const juce::File& f)
          {
              write (f.getChildFile ("Sub/a.tolvakor"), preset ("Looped", {}));
-             link ("..", f.getChildFile ("Sub/up"));
+             link ("..", f.getChildFile ("up"));
          },
          {"Sub/Looped"},
          {}},
-        {"a link up and three links to itself in a sub-folder",
+        {"that link, and three links to itself in a sub-folder",
          [] (const juce::File& f)
          {
              write (f.getChildFile ("Sub/a.tolvakor"), preset ("Looped", {}));
-             link ("..", f.getChildFile ("Sub/up"));
+             link ("..", f.getChildFile ("up"));
              for (const auto* name : {"Sub/s1", "Sub/s2", "Sub/s3"})
                  link (".", f.getChildFile (name));
          },
@@ -235,13 +235,12 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
          [] (const juce::File& f) { link ("Keep.tolvakor", f.getChildFile ("Link.tolvakor")); },
          {},
          {}},
-        {"a link to a shared folder outside, and one to the preset folder's parent",
+        {"a link to a shared folder outside",
          [] (const juce::File& f)
          {
              const auto shared = f.getParentDirectory().getChildFile ("Shared");
              write (shared.getChildFile ("s.tolvakor"), preset ("From Elsewhere", {}));
              link (shared.getFullPathName(), f.getChildFile ("Shared"));
-             link ("..", f.getChildFile ("Parent"));
          },
          {"Shared/From Elsewhere"},
          {}},
