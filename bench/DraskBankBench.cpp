@@ -1,0 +1,112 @@
+#include "engine/DraskBank.h"
+#include "engine/DraskChain.h"
+#include "engine/WavetableOscillator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// The unison copies' chains per host sample: the bank with every count of copies on each
+// instruction set the CPU has, beside the same number of scalar chains one after another. The
+// "perSample" column is the time per host sample for all the copies together.
+
+namespace
+{
+constexpr int kBlock = 4096;
+constexpr double kSampleRate = 48000.0;
+using Target = tolvakor::DraskBank::Target;
+
+std::vector<double> sawBlock()
+{
+    std::vector<double> block (kBlock);
+    double phase = 0.0;
+    for (auto& x : block)
+    {
+        x = 2.0 * phase - 1.0;
+        phase += 55.0 / kSampleRate;
+        phase -= std::floor (phase);
+    }
+    return block;
+}
+
+void perSample (benchmark::State& state)
+{
+    state.counters["perSample"] = benchmark::Counter (
+        static_cast<double> (kBlock),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// range(0): copies; range(1): the target (0 baseline, 1 AVX2, 2 AVX-512).
+void DraskBankCopies (benchmark::State& state)
+{
+    const int count = static_cast<int> (state.range (0));
+    const auto target = static_cast<Target> (state.range (1));
+    if (static_cast<int> (target) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
+    {
+        state.SkipWithError ("this CPU lacks the instruction set");
+        return;
+    }
+    const auto input = sawBlock();
+    tolvakor::DraskBank bank;
+    bank.targetLimit = target;
+    bank.prepare (kSampleRate);
+    bank.setResonance (0.2);
+    bank.setInputDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
+    bank.setShaperFlavor (1);
+    bank.setShaperDrive (std::pow (10.0, 12.0 / 20.0));
+    state.SetLabel (tolvakor::DraskBank::targetName (bank.targetFor (count)));
+    double in[tolvakor::DraskBank::kLanes] {}, out[tolvakor::DraskBank::kLanes] {};
+    double cutoff = 800.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            cutoff = cutoff > 4000.0 ? 800.0 : cutoff * 1.0001;
+            bank.setCutoff (cutoff);
+            for (int k = 0; k < count; ++k)
+                in[k] = input[static_cast<size_t> (n)] * (1.0 - 0.01 * k);
+            bank.process (in, out, count);
+            benchmark::DoNotOptimize (out[0]);
+        }
+    }
+    perSample (state);
+}
+
+// The same work on `count` scalar chains.
+void DraskChainCopies (benchmark::State& state)
+{
+    const int count = static_cast<int> (state.range (0));
+    const auto input = sawBlock();
+    std::vector<tolvakor::DraskChain> chains (static_cast<size_t> (count));
+    for (auto& chain : chains)
+    {
+        chain.prepare (kSampleRate);
+        chain.setResonance (0.2);
+        chain.inputDrive.setDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
+        chain.shaper.setFlavor (1);
+        chain.shaper.setDrive (std::pow (10.0, 12.0 / 20.0));
+    }
+    double cutoff = 800.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            cutoff = cutoff > 4000.0 ? 800.0 : cutoff * 1.0001;
+            for (int k = 0; k < count; ++k)
+            {
+                auto& chain = chains[static_cast<size_t> (k)];
+                chain.setCutoff (cutoff);
+                benchmark::DoNotOptimize (
+                    chain.runStage<0> (input[static_cast<size_t> (n)] * (1.0 - 0.01 * k)));
+            }
+        }
+    }
+    perSample (state);
+}
+} // namespace
+
+BENCHMARK (DraskBankCopies)
+    ->ArgsProduct ({{1, 2, 3, 4, 7}, {0, 1, 2}})
+    ->ArgNames ({"copies", "target"});
+BENCHMARK (DraskChainCopies)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (7)->ArgName ("copies");
