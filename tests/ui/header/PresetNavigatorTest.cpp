@@ -885,6 +885,23 @@ TEST_F (PresetNavigatorTest, exportReportsAWriteThatFails)
     }
 }
 
+TEST_F (PresetNavigatorTest, onAFirstRunSaveAsAndImportCreateTheUserFolder)
+{
+    const auto source = write (outside.getChildFile ("in.tolvakor"), document ("First", "9.0"));
+    ASSERT_TRUE (presets.deleteRecursively());
+
+    saveAs ("Mine");
+    EXPECT_EQ (presets.getChildFile ("Mine.tolvakor").loadFileAsString(),
+               expectedDocument ("Mine"));
+    ASSERT_TRUE (presets.deleteRecursively());
+
+    importFile (source);
+    const auto dest = presets.getChildFile ("First.tolvakor");
+    EXPECT_EQ (dest.loadFileAsString(), source.loadFileAsString());
+    EXPECT_EQ (currentFile(), dest);
+    EXPECT_TRUE (dialogs->warnings.isEmpty());
+}
+
 //==============================================================================
 TEST_F (PresetNavigatorTest, showPresetsFolderCreatesTheFolderAndRevealsIt)
 {
