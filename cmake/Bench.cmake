@@ -21,3 +21,9 @@ target_link_libraries(tolvakor_bench PRIVATE tolvakor_warnings benchmark::benchm
 add_executable(tolvakor_factory_levels "${CMAKE_SOURCE_DIR}/bench/FactoryLevels.cpp")
 tolvakor_use_shared_code(tolvakor_factory_levels)
 target_link_libraries(tolvakor_factory_levels PRIVATE tolvakor_warnings)
+
+# The CPU an open editor costs, idle and with a held note, in a real window on the display.
+# Run by hand under a display (Xvfb is fine).
+add_executable(tolvakor_editor_cpu "${CMAKE_SOURCE_DIR}/bench/EditorCpu.cpp")
+tolvakor_use_shared_code(tolvakor_editor_cpu)
+target_link_libraries(tolvakor_editor_cpu PRIVATE tolvakor_warnings)

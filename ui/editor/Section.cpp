@@ -24,14 +24,40 @@ void Section::setSubtitle (const juce::String& text)
     repaint();
 }
 
+void Section::paintTexture (juce::Graphics& g)
+{
+    const auto tile = sharedNoiseTile();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto w = juce::roundToInt (static_cast<float> (getWidth()) * scale);
+    const auto h = juce::roundToInt (static_cast<float> (getHeight()) * scale);
+    if (w <= 0 || h <= 0)
+        return;
+
+    // The tiled, resampled fill is the dearest thing a section draws, and the glows repaint
+    // parts of two sections thirty times a second; so it is drawn once per size, scale and
+    // tile into device pixels and then only copied.
+    if (texture.getWidth() != w || texture.getHeight() != h || textureScale != scale ||
+        textureTile != tile.getPixelData())
+    {
+        texture = juce::Image (juce::Image::RGB, w, h, false);
+        juce::Graphics tg (texture);
+        tg.addTransform (juce::AffineTransform::scale (scale));
+        // Each tile pixel covers half a logical pixel, so the pattern repeats every 64.
+        tg.setFillType (juce::FillType (tile, juce::AffineTransform::scale (0.5f)));
+        tg.setOpacity (1.0f);
+        tg.fillRect (getLocalBounds());
+        textureScale = scale;
+        textureTile = tile.getPixelData();
+    }
+
+    g.drawImageTransformed (texture, juce::AffineTransform::scale (1.0f / scale));
+}
+
 void Section::paint (juce::Graphics& g)
 {
     const auto accent = laneAccent (lane);
 
-    // Each tile pixel covers half a logical pixel, so the pattern repeats every 64.
-    g.setFillType (juce::FillType (sharedNoiseTile(), juce::AffineTransform::scale (0.5f)));
-    g.setOpacity (1.0f);
-    g.fillRect (getLocalBounds());
+    paintTexture (g);
 
     if (background)
         background (g);

@@ -30,6 +30,13 @@ public:
     int headerInset; // added to the first control row's y
 
 private:
+    void paintTexture (juce::Graphics& g);
+
+    // The texture in device pixels, kept while the size, scale and shared tile stay the same.
+    juce::Image texture;
+    float textureScale = 0.0f;
+    const juce::ImagePixelData* textureTile = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Section)
 };
 } // namespace tolvakor::ui

@@ -1,0 +1,177 @@
+// tolvakor_editor_cpu: the CPU an open editor costs, measured as a user would see it.
+//
+// It opens the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an
+// Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
+// 512, paced by the clock) and pumps the message loop for the measured span. It prints the
+// process's CPU time and that of the audio thread alone, each as a percentage of one core:
+// first idle with no note (after the glows have died), then with one note held.
+
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <thread>
+
+#include <unistd.h>
+
+#include <sys/resource.h>
+
+namespace juce
+{
+// JUCE's message pump step on Linux: blocks until a message arrives and dispatches it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    auto seconds = [] (const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of every thread of the process, by thread name, from /proc.
+std::map<juce::String, double> threadTimes()
+{
+    std::map<juce::String, double> times;
+    const auto ticks = static_cast<double> (sysconf (_SC_CLK_TCK));
+    for (const auto& entry :
+         juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = entry.getChildFile ("stat").loadFileAsString();
+        const auto name =
+            stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        // After the name: state is field 0, utime field 11, stime field 12.
+        if (fields.size() > 12)
+            times[name + " " + entry.getFileName()] +=
+                (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+    }
+    return times;
+}
+
+void pumpFor (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
+// Plays blocks in real time; a note can be started and stopped from the message thread.
+struct AudioThread
+{
+    explicit AudioThread (PluginProcessor& p)
+        : processor (p)
+    {
+        processor.prepareToPlay (rate, block);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        auto next = std::chrono::steady_clock::now();
+        const auto period = std::chrono::duration<double> (block / rate);
+        int heldNote = -1;
+        while (running)
+        {
+            midi.clear();
+            const int wanted = note.load();
+            if (wanted != heldNote)
+            {
+                if (heldNote >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, heldNote), 0);
+                if (wanted >= 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, wanted, 0.9f), 0);
+                heldNote = wanted;
+            }
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            cpu.store (threadCpuSeconds());
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 512;
+    PluginProcessor& processor;
+    std::atomic<bool> running {true};
+    std::atomic<int> note {-1};
+    std::atomic<double> cpu {0.0};
+    std::thread thread;
+};
+
+void measure (const char* what, AudioThread& audio, double seconds)
+{
+    const auto process0 = processCpuSeconds();
+    const auto audio0 = audio.cpu.load();
+    const auto threads0 = threadTimes();
+    const auto wall0 = juce::Time::getMillisecondCounterHiRes();
+    pumpFor (seconds);
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+    const auto process = processCpuSeconds() - process0;
+    const auto audioCpu = audio.cpu.load() - audio0;
+    std::printf ("%-28s process %6.2f %% of one core, audio thread %6.2f %%, the rest %6.2f %%\n",
+                 what, 100.0 * process / wall, 100.0 * audioCpu / wall,
+                 100.0 * (process - audioCpu) / wall);
+    for (const auto& [name, t] : threadTimes())
+    {
+        const auto before = threads0.count (name) != 0 ? threads0.at (name) : 0.0;
+        if (t - before > 0.0)
+            std::printf ("    thread %-24s %6.2f %%\n", name.toRawUTF8(),
+                         100.0 * (t - before) / wall);
+    }
+    std::fflush (stdout);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 10.0;
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    auto processor = std::make_unique<PluginProcessor>();
+    AudioThread audio (*processor);
+    processor->editorScale = 1.0f;
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditorIfNeeded());
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    std::printf ("editor %d x %d, %.0f s per measurement\n", editor->getWidth(),
+                 editor->getHeight(), seconds);
+
+    pumpFor (3.0); // first paints, fonts and tiles, glows dying away
+    measure ("idle, no note", audio, seconds);
+
+    audio.note = 33;
+    pumpFor (1.0);
+    measure ("note held", audio, seconds);
+
+    audio.note = -1;
+    pumpFor (6.0);
+    measure ("idle again after the note", audio, seconds);
+
+    editor.reset();
+    return 0;
+}
