@@ -518,12 +518,13 @@ TEST_F (PluginState, RestoreKeepsOneValuePerKnownParameter)
 {
     const auto clean = save();
 
-    juce::String params =
-        "<PARAM id=\"outTrim\" value=\"-3.0\"/><PARAM id=\"outTrim\" value=\"-6.0\"/>"
-        "<X id=\"outTrim\" value=\"nan\"/><X id=\"res\" value=\"70.0\"/>";
+    // Built in a stream: appending to a juce::String copies it each time.
+    juce::MemoryOutputStream params;
+    params << "<PARAM id=\"outTrim\" value=\"-3.0\"/><PARAM id=\"outTrim\" value=\"-6.0\"/>"
+              "<X id=\"outTrim\" value=\"nan\"/><X id=\"res\" value=\"70.0\"/>";
     for (int i = 0; i < 30000; ++i)
-        params += "<PARAM id=\"u" + juce::String (i) + "\" value=\"1\"/>";
-    const auto b = block (stateText ("program=\"0\" presetPath=\"Init\"", params));
+        params << "<PARAM id=\"u" << i << "\" value=\"1\"/>";
+    const auto b = block (stateText ("program=\"0\" presetPath=\"Init\"", params.toString()));
     ASSERT_LT (b.getSize(), static_cast<size_t> (tolvakor::presets::maximumFileBytes));
     restore (b);
 

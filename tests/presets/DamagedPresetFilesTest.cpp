@@ -175,10 +175,12 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
         {"35,000 unknown ids",
          [] (const juce::File& f)
          {
-             juce::String params = "<PARAM id=\"res\" value=\"55.0\"/>";
+             // Built in a stream: appending to a juce::String copies it each time.
+             juce::MemoryOutputStream params;
+             params << "<PARAM id=\"res\" value=\"55.0\"/>";
              for (int i = 0; i < 35000; ++i)
-                 params += "<PARAM id=\"u" + juce::String (i) + "\" value=\"1\"/>";
-             write (f.getChildFile ("Many.tolvakor"), preset ("Many", params));
+                 params << "<PARAM id=\"u" << i << "\" value=\"1\"/>";
+             write (f.getChildFile ("Many.tolvakor"), preset ("Many", params.toString()));
          },
          {"Many"},
          [] (PluginProcessor& p)
