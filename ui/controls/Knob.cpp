@@ -268,7 +268,7 @@ void Knob::paint (juce::Graphics& g)
     const auto fy = dial.getY() + 5.0f;
     juce::Path face;
     face.addEllipse (fx, fy, d, d);
-    juce::DropShadow (colors::knobShadow, 7, {0, 2}).drawForPath (g, face);
+    drawFaceShadow (g, face);
     g.setGradientFill (juce::ColourGradient (colors::knobFaceTop, cx, fy + 0.28f * d,
                                              colors::knobFaceBottom, cx, fy + 0.28f * d + 0.74f * d,
                                              true));
@@ -317,6 +317,27 @@ void Knob::paint (juce::Graphics& g)
         default:
             break;
     }
+}
+
+void Knob::drawFaceShadow (juce::Graphics& g, const juce::Path& face)
+{
+    const juce::DropShadow dropShadow (colors::knobShadow, 7, {0, 2});
+    // The area the framework's shadow covers: the path's bounds, offset and grown by the blur.
+    const auto area = (face.getBounds().getSmallestIntegerContainer() + dropShadow.offset)
+                          .expanded (dropShadow.radius + 1);
+    if (area.getWidth() <= 2 || area.getHeight() <= 2)
+        return;
+
+    if (!shadow.isValid() || area != shadowArea)
+    {
+        shadowArea = area;
+        shadow = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics s (shadow);
+        s.addTransform (juce::AffineTransform::translation (static_cast<float> (-area.getX()),
+                                                            static_cast<float> (-area.getY())));
+        dropShadow.drawForPath (s, face);
+    }
+    g.drawImageAt (shadow, area.getX(), area.getY());
 }
 
 void Knob::drawValueTexts (juce::Graphics& g, juce::Rectangle<float> area,

@@ -98,6 +98,12 @@ private:
     float geometryWidth() const noexcept;
     void drawValueTexts (juce::Graphics& g, juce::Rectangle<float> area,
                          juce::Justification justification) const;
+    // Draws the face's drop shadow from a copy rendered once per geometry: blurring it is the
+    // dearest part of a knob's paint, and it never changes with the value.
+    void drawFaceShadow (juce::Graphics& g, const juce::Path& face);
+
+    juce::Image shadow;
+    juce::Rectangle<int> shadowArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
