@@ -485,6 +485,9 @@ TEST_F (KnobTest, screenshots)
     pos->readoutFormatter = [] (double) { return juce::String ("fold"); };
     pos->refreshText();
     pos->modulationDepth = 0.2f;
+    // The editor's layout widens the matrix knobs beyond their cell for the value text.
+    depth->setSize (80, depth->getHeight());
+    depth->resized();
 
     int x = 6;
     for (auto* k : {output.get(), cutoff.get(), pos.get(), res.get(), depth.get()})
