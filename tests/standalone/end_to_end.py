@@ -23,7 +23,7 @@ import time
 import ctypes
 import xml.etree.ElementTree as ElementTree
 
-REQUIRED_TOOLS = ["Xvfb", "xprop", "xdotool", "xwininfo", "import", "convert", "jackd"]
+REQUIRED_TOOLS = ["Xvfb", "xprop", "xdotool", "xwininfo", "import", "convert", "compare", "jackd"]
 
 # The window-manager atoms that JUCE asks for; a bare X server has not made them yet.
 WM_ATOMS = [
@@ -532,6 +532,140 @@ def two_instances_run(env, home):
     check(saved_state(home) is not None, "the shared settings file holds a state after both quit")
 
 
+# --- The product's editor, driven as a user would ----------------------------------------------
+
+DESIGN_WIDTH, DESIGN_HEIGHT = 1711, 1077
+VOICE_ACCENT = (0x4E, 0xC9, 0xA8)
+# Design-space points of the editor: the VOICE accent bar, the "Legato" segment of Voice mode,
+# the Chorus switch, the Cutoff dial, the preset navigator's next arrow and its name.
+EDITOR_POINTS = {"voice bar": (3, 150), "legato": (151, 151), "chorus": (1266, 365),
+                 "cutoff": (512, 378), "next preset": (1022, 28), "preset name": (855, 28)}
+PRESET_LABEL = (671 + 48, 11, 258, 34)
+# The window's border on each side, measured from the first window at the design size.
+BORDER = [1]
+
+
+def editor_point(env, window, name, scale=1.0):
+    """Screen position of a design-space point: inside the border, under the title bar."""
+    x, y, _, _ = env.geometry(window)
+    ex, ey = EDITOR_POINTS[name]
+    b = BORDER[0]
+    return x + b + int(round(ex * scale)), y + b + TITLE_BAR + int(round(ey * scale))
+
+
+def drag(env, start, end, steps=12):
+    env.x("xdotool", "mousemove", str(start[0]), str(start[1]))
+    time.sleep(0.1)
+    env.x("xdotool", "mousedown", "1")
+    for i in range(1, steps + 1):
+        env.x("xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * i // steps),
+              str(start[1] + (end[1] - start[1]) * i // steps))
+        time.sleep(0.03)
+    env.x("xdotool", "mouseup", "1")
+    time.sleep(0.3)
+
+
+def crop_differs(env, before, after, area, scale=1.0):
+    """Whether two window screenshots differ inside a design-space rectangle of the editor."""
+    x, y, w, h = (int(round(v * scale)) for v in area)
+    b = BORDER[0]
+    geometry = "%dx%d+%d+%d" % (w, h, b + x, b + TITLE_BAR + y)
+    out = env.x("compare", "-metric", "AE", "-extract", geometry, before, after, "null:")
+    if not out:
+        result = subprocess.run(["compare", "-metric", "AE", "-extract", geometry, before, after, "null:"],
+                                env=env.x_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        out = result.stderr.strip()
+    try:
+        return float(out.split()[0]) > 0
+    except (ValueError, IndexError):
+        return False
+
+
+def editor_run(env, home):
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the window appears for the editor"):
+        return
+    time.sleep(1.5)
+    _, _, width, height = env.geometry(window)
+    BORDER[0] = (width - DESIGN_WIDTH) // 2
+    check(width - 2 * BORDER[0] == DESIGN_WIDTH and height - 2 * BORDER[0] == DESIGN_HEIGHT + TITLE_BAR,
+          "the window holds the editor at its design size (got %d x %d)" % (width, height))
+    shot = env.screenshot(window, "editor")
+    bx, by = EDITOR_POINTS["voice bar"]
+    b = BORDER[0]
+    check(shot is not None and near(env.pixel(shot, b + bx, b + TITLE_BAR + by), VOICE_ACCENT, 6),
+          "the window shows the product's editor (the VOICE section's accent bar)")
+
+    env.click(*editor_point(env, window, "legato"))
+    env.click(*editor_point(env, window, "chorus"))
+    cx, cy = editor_point(env, window, "cutoff")
+    drag(env, (cx, cy), (cx, cy - 60))
+    time.sleep(0.3)
+    env.screenshot(window, "editor-after-clicks")
+
+    # The editor's own resize handle, in its bottom-right corner, dragged 400 pixels left.
+    x, y, width, height = env.geometry(window)
+    corner = (x + width - BORDER[0] - 8, y + height - BORDER[0] - 8)
+    drag(env, corner, (corner[0] - 400, corner[1]))
+    time.sleep(0.5)
+    _, _, resized_width, _ = env.geometry(window)
+    check(resized_width < width - 300, "the resize handle shrinks the window (%d -> %d)" % (width, resized_width))
+
+    close_button(env, window)
+    exits_cleanly(app, "close after using the editor")
+    state = saved_state(home)
+    if not check(state is not None, "the editor's changes are saved on quit"):
+        return
+    check(param(state, "mode") == 1.0, "clicking \"Legato\" set the voice mode (got %s)" % param(state, "mode"))
+    check(param(state, "chorusOn") == 1.0, "clicking the Chorus switch turned it on")
+    cutoff = param(state, "cutoffSemis")
+    check(cutoff is not None and cutoff > 24.0, "dragging the Cutoff knob up raised it (got %s)" % cutoff)
+    scale = float(state.get("editorScale", "1"))
+    check(abs(scale - (resized_width - 2 * BORDER[0]) / DESIGN_WIDTH) < 0.002,
+          "the saved editor scale is the editor's width / 1711 (got %.4f)" % scale)
+
+    # The next start opens at the same size; the navigator's arrow changes the preset shown,
+    # and Save As writes the typed name into the user preset folder.
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if not check(window is not None, "the window appears again"):
+        return
+    time.sleep(1.5)
+    _, _, width, _ = env.geometry(window)
+    check(abs(width - resized_width) <= 1, "the window comes back at its size (%d, was %d)" % (width, resized_width))
+    before = env.screenshot(window, "editor-scaled")
+    env.click(*editor_point(env, window, "next preset", scale))
+    time.sleep(0.6)
+    after = env.screenshot(window, "editor-next-preset")
+    check(before is not None and after is not None and crop_differs(env, before, after, PRESET_LABEL, scale),
+          "the navigator's next arrow changes the preset name shown")
+
+    env.click(*editor_point(env, window, "preset name", scale))
+    time.sleep(0.8)
+    env.screenshot(window, "preset-menu")
+    # From the end of the menu: Show presets folder, Export, Import, then Save As (Save and
+    # Delete are disabled while a factory preset is current).
+    for _ in range(4):
+        env.key("Up")
+        time.sleep(0.1)
+    env.key("Return")
+    dialog = env.find_window("Save preset as", 10)
+    if check(dialog is not None, "\"Save As\" opens the name dialog"):
+        time.sleep(0.5)
+        env.x("xdotool", "type", "--delay", "30", "E2E Bass")
+        time.sleep(0.3)
+        env.screenshot(dialog, "save-as")
+        env.key("Return")
+        preset = os.path.join(home, ".config", "Kelvanmoor", "Tolvakor", "Presets", "E2E Bass.tolvakor")
+        check(wait_until(lambda: os.path.exists(preset), 10), "Save As wrote the preset into the user folder")
+        time.sleep(0.5)
+        env.screenshot(window, "editor-saved-as")
+
+    close_button(env, window)
+    exits_cleanly(app, "close after Save As")
+
+
 def headless_run(env, home):
     app = env.launch(home, with_display=False)
     check(wait_until(lambda: catches_sigterm(app.pid) or app.poll() is not None, 30) and app.poll() is None,
@@ -567,6 +701,7 @@ def main():
         state_files_run(env, env.new_home("home-files"))
         sigterm_run(env, env.new_home("home-sigterm"))
         two_instances_run(env, env.new_home("home-two"))
+        editor_run(env, env.new_home("home-editor"))
         headless_run(env, env.new_home("home-headless"))
     finally:
         env.close()
