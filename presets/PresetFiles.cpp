@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -191,6 +192,10 @@ private:
         if (static_cast<int> (open.size()) > maximumDepth)
             return false;
 
+        // An attribute given twice is not XML; the parser keeps both, the element reads the
+        // first and a value tree made from it the last, so one PARAM could name two parameters.
+        std::set<juce::String> attributes;
+
         for (;;)
         {
             const bool spaced = juce::CharacterFunctions::isWhitespace (*p);
@@ -209,7 +214,10 @@ private:
                 return true;
             }
 
-            if (!spaced || readName().isEmpty())
+            if (!spaced)
+                return false;
+            const auto attribute = readName();
+            if (attribute.isEmpty() || !attributes.insert (attribute).second)
                 return false;
 
             p.incrementToEndOfWhitespace();

@@ -564,3 +564,16 @@ TEST_F (PluginState, AMatchingPresetThatNoLongerLoadsFallsBackToInit)
     EXPECT_FALSE (p().presetManager.isDirty());
     EXPECT_EQ (tolvakor::testing::snapshotOf (presets), files);
 }
+
+TEST_F (PluginState, ABlockWithAnAttributeGivenTwiceChangesNothing)
+{
+    // Found by fuzzing: the element read the first id and the parameter state the second, so
+    // the state saved afterwards restored to a different sound.
+    ASSERT_TRUE (p().presetManager.load (3));
+    set ("res", 33.0f);
+    const auto before = snapshot();
+
+    restore (block (stateText ("program=\"0\"", "<PARAM id=\"cutoffSemis\" value=\"17.9\" "
+                                                "id=\"draskLevel\" value=\"0.0\"/>")));
+    EXPECT_TRUE (snapshot() == before);
+}

@@ -159,6 +159,15 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
          },
          {},
          {}},
+        {"an attribute given twice",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Twice.tolvakor"),
+                    preset ("Twice",
+                            "<PARAM id=\"res\" value=\"5.0\" id=\"outTrim\" value=\"-6.0\"/>"));
+         },
+         {},
+         {}},
         {"a UTF-8 byte-order mark first",
          [] (const juce::File& f)
          {

@@ -338,6 +338,8 @@ TEST (ParseText, AcceptsOneCompleteShallowDocumentAndNothingElse)
         {"a space before the tag name", "< A/>", false},
         {"a comment inside a tag", "<A <!-- x --> y=\"1\"/>", false},
         {"no space between attributes", "<A x=\"1\"y=\"2\"/>", false},
+        {"an attribute twice", "<A><PARAM id=\"res\" value=\"1\" id=\"outTrim\" value=\"2\"/></A>",
+         false},
         {"a raw < in an attribute", "<A x=\"<\"/>", false},
         {"empty", "", false},
     };
