@@ -172,6 +172,17 @@ int main (int argc, char** argv)
     pumpFor (6.0);
     measure ("idle again after the note", audio, seconds);
 
+    // Where the idle time goes: the meters repaint on every tick of their timers, signal or not.
+    if (auto* ours = dynamic_cast<PluginEditor*> (editor.get()))
+    {
+        ours->spectrumMeter.stopTimer();
+        ours->correlationMeter.stopTimer();
+        ours->loudnessMeter.stopTimer();
+        ours->outputReadout.stopTimer();
+        pumpFor (1.0);
+        measure ("idle, meter timers stopped", audio, seconds);
+    }
+
     editor.reset();
     return 0;
 }
