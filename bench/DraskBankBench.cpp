@@ -1,3 +1,4 @@
+#include "bench/PerSample.h"
 #include "engine/DraskBank.h"
 #include "engine/DraskChain.h"
 #include "engine/WavetableOscillator.h"
@@ -30,12 +31,7 @@ std::vector<double> sawBlock()
     return block;
 }
 
-void perSample (benchmark::State& state)
-{
-    state.counters["perSample"] = benchmark::Counter (
-        static_cast<double> (kBlock),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void perSample (benchmark::State& state) { tolvakor::bench::reportPerSample (state, kBlock); }
 
 // range(0): copies; range(1): the target (0 baseline, 1 AVX2, 2 AVX-512).
 void DraskBankCopies (benchmark::State& state)

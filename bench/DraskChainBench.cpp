@@ -1,3 +1,4 @@
+#include "bench/PerSample.h"
 #include "engine/DraskChain.h"
 #include "engine/WavetableOscillator.h"
 
@@ -42,12 +43,7 @@ std::vector<double> oscillatorBlock()
     return block;
 }
 
-void perSample (benchmark::State& state)
-{
-    state.counters["perSample"] = benchmark::Counter (
-        static_cast<double> (kBlock),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void perSample (benchmark::State& state) { tolvakor::bench::reportPerSample (state, kBlock); }
 
 tolvakor::DraskChain preparedChain (int flavour)
 {

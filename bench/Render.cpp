@@ -5,6 +5,7 @@
 // real-time factor (seconds of audio per second of CPU time of the rendering thread) and the
 // worst block's time as a fraction of the block's duration.
 
+#include "bench/WorstCase.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -177,18 +178,7 @@ bool loadPreset (PluginProcessor& processor, const juce::File& file)
 
 void applyWorstCase (PluginProcessor& processor)
 {
-    const std::pair<const char*, float> settings[] = {
-        {"uniVoices", 7.0f},   {"uniDetune", 25.0f},   {"uniSpread", 100.0f},
-        {"lfoToPos", 40.0f},   {"lfoToCut", 12.0f},    {"lfoToRes", 20.0f},
-        {"lfoToDrv", 30.0f},   {"envToPos", 50.0f},    {"envToCut", 36.0f},
-        {"envToRes", 25.0f},   {"envToDrv", 40.0f},    {"wheelToPos", 60.0f},
-        {"wheelToCut", 18.0f}, {"wheelToRes", 30.0f},  {"wheelToDrv", 50.0f},
-        {"chorusOn", 1.0f},    {"chorusStereo", 1.0f}, {"chorusMix", 50.0f},
-        {"haasMs", 10.0f},     {"haasLevel", 100.0f},  {"knock", 60.0f},
-        {"draskDrop", 24.0f},  {"draskDropMs", 40.0f}, {"cleanupMode", 0.0f},
-        {"lfoShape", 1.0f},    {"shapeFlavor", 2.0f},
-    };
-    for (const auto& [id, value] : settings)
+    for (const auto& [id, value] : tolvakor::bench::worstCaseSettings)
         setParameter (processor, id, value);
 }
 

@@ -186,12 +186,7 @@ void DraskBank::updateFilter() noexcept
 
 void DraskBank::setCutoff (double hz) noexcept
 {
-    const double hi = 0.45 * sampleRate;
-    const double lo = hi < 10.0 ? hi : 10.0;
-    if (!(hz >= lo)) // NaN too
-        hz = lo;
-    if (hz > hi)
-        hz = hi;
+    hz = DraskChain::limitCutoff (hz, sampleRate);
     if (hz == cutoff && lastCutoffG >= 0.0)
         return;
     cutoff = hz;

@@ -31,15 +31,22 @@ public:
     // settings stay.
     void reset() noexcept;
 
-    // Limited to [min(10, 0.45 fs), 0.45 fs] of the host rate, prewarped for the filter rate.
-    inline void setCutoff (double hz) noexcept
+    // A cutoff limited to [min(10, 0.45 fs), 0.45 fs] of the host rate fs; NaN is the floor.
+    static inline double limitCutoff (double hz, double fs) noexcept
     {
-        const double hi = 0.45 * sampleRate;
+        const double hi = 0.45 * fs;
         const double lo = hi < 10.0 ? hi : 10.0;
         if (!(hz >= lo)) // NaN too
             hz = lo;
         if (hz > hi)
             hz = hi;
+        return hz;
+    }
+
+    // Limited as above, prewarped for the filter rate.
+    inline void setCutoff (double hz) noexcept
+    {
+        hz = limitCutoff (hz, sampleRate);
         cutoff = hz;
         filterCutoff = hz;
         const double g = std::tan (3.14159265358979323846 * hz / filterRate);

@@ -238,6 +238,25 @@ public:
     // Start-of-note drop of the drask layer; returns the frequency ratio it adds.
     inline double advanceDrop (double f) noexcept { return voice.drop.step (f, voice.sampleRate); }
 
+    // Copy k's phase for this sample: the fundamental's own for the first copy, its own
+    // accumulator for the others, plus the drop's offset scaled by the copy's ratio.
+    inline double advanceElementPhase (int k, double elementFreq) noexcept
+    {
+        auto& element = voice.unison[static_cast<size_t> (k)];
+        double ph = voice.phase;
+        if (k > 0)
+        {
+            element.advance (elementFreq);
+            ph = element.phase;
+        }
+        if (voice.drop.phase > 0.0)
+        {
+            ph += element.ratio * voice.drop.phase;
+            ph -= std::floor (ph);
+        }
+        return ph;
+    }
+
     // The unison drask path: each sounding element reads the wavetable at its phase and runs its
     // oversampled chain; the stereo sum goes to (left, right). While the amplitude envelope is
     // idle and its aligned copy has reached 0 the path is silent, and its chains are cleared once.
@@ -283,17 +302,7 @@ public:
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
             const double elementFreq = f * element.ratio;
-            double ph = voice.phase;
-            if (k > 0)
-            {
-                element.advance (elementFreq);
-                ph = element.phase;
-            }
-            if (voice.drop.phase > 0.0)
-            {
-                ph += element.ratio * voice.drop.phase;
-                ph -= std::floor (ph);
-            }
+            const double ph = advanceElementPhase (k, elementFreq);
             element.chain.setCutoff (voice.cutoffHz);
             const double x = voice.oscillator.process (ph, elementFreq * dropRatio);
             const double y = element.chain.runStage<0> (x);
@@ -315,17 +324,7 @@ public:
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
             const double elementFreq = f * element.ratio;
-            double ph = voice.phase;
-            if (k > 0)
-            {
-                element.advance (elementFreq);
-                ph = element.phase;
-            }
-            if (voice.drop.phase > 0.0)
-            {
-                ph += element.ratio * voice.drop.phase;
-                ph -= std::floor (ph);
-            }
+            const double ph = advanceElementPhase (k, elementFreq);
             const double freq = elementFreq * dropRatio;
             in[k] = freq > 0.0
                         ? voice.oscillator.processAtLevel (ph, sharedLevel + element.log2Ratio)

@@ -1,4 +1,5 @@
 #include "standalone/StandaloneWindow.h"
+#include "support/SilentProcessor.h"
 #include "support/WindowManagerAtoms.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
 
@@ -12,31 +13,14 @@ namespace
 using tolvakor::standalone::StandaloneWindow;
 
 // A processor with a chosen set of output buses, for the settings dialog's channel rule.
-class BusProcessor final : public juce::AudioProcessor
+class BusProcessor final : public tolvakor::testing::SilentProcessor
 {
 public:
     using Buses = BusesProperties;
     explicit BusProcessor (const Buses& buses)
-        : juce::AudioProcessor (buses)
+        : SilentProcessor (buses)
     {
     }
-
-    const juce::String getName() const override { return "buses"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // A sound card as the framework's player sees it: 48 kHz, 512-sample blocks, stereo out.

@@ -1,4 +1,5 @@
 #include "ui/controls/SegmentedControl.h"
+#include "ui/controls/ParameterBinding.h"
 
 #include "ui/theme/Typography.h"
 
@@ -19,16 +20,8 @@ SegmentedControl::SegmentedControl (juce::String captionText, juce::StringArray 
 
 void SegmentedControl::attach (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    parameter = state.getParameter (id);
-    jassert (parameter != nullptr);
-    if (parameter == nullptr)
-    {
-        attachment.reset();
-        return;
-    }
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter, [this] (float value) { showValue (value); }, nullptr);
-    attachment->sendInitialUpdate();
+    attachment.reset();
+    attachment = bindParameter (state, id, parameter, [this] (float value) { showValue (value); });
 }
 
 void SegmentedControl::setGateOpen (bool open)

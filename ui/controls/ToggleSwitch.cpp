@@ -1,4 +1,5 @@
 #include "ui/controls/ToggleSwitch.h"
+#include "ui/controls/ParameterBinding.h"
 
 #include "ui/theme/Typography.h"
 
@@ -14,22 +15,13 @@ ToggleSwitch::ToggleSwitch (juce::String labelText, Lane laneToUse)
 
 void ToggleSwitch::attach (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    parameter = state.getParameter (id);
-    jassert (parameter != nullptr);
-    if (parameter == nullptr)
-    {
-        attachment.reset();
-        return;
-    }
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        *parameter,
-        [this] (float value)
-        {
-            on = value > 0.5f;
-            repaint();
-        },
-        nullptr);
-    attachment->sendInitialUpdate();
+    attachment.reset();
+    attachment = bindParameter (state, id, parameter,
+                                [this] (float value)
+                                {
+                                    on = value > 0.5f;
+                                    repaint();
+                                });
 }
 
 void ToggleSwitch::setGateOpen (bool open)
