@@ -6,7 +6,9 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME StandaloneEndToEnd
     COMMAND "${Python3_EXECUTABLE}" "${CMAKE_SOURCE_DIR}/tests/standalone/end_to_end.py"
             "$<TARGET_FILE:Tolvakor_Standalone>" "${CMAKE_BINARY_DIR}/screenshots")
-set_tests_properties(StandaloneEndToEnd PROPERTIES TIMEOUT 300)
+# It drives a real window with timed steps, so it runs alone: a machine busy with other tests
+# makes the application miss them.
+set_tests_properties(StandaloneEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # Installing into a temporary prefix puts the bundle, the application and the desktop entry in
 # the folders Linux hosts and desktops look in.
