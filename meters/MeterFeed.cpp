@@ -96,9 +96,15 @@ void MeterFeed::copySnapshot (Snapshot& into) const
 
 bool MeterFeed::readerPresent() const noexcept
 {
-    return everRead.load (std::memory_order_relaxed) &&
-           juce::Time::getMillisecondCounter() - lastReadMs.load (std::memory_order_relaxed) <
-               static_cast<juce::uint32> (displayIdleMs);
+    if (!everRead.load (std::memory_order_relaxed))
+        return false;
+    // A reader may store a time a millisecond later than the one this thread read just before,
+    // so the difference is taken signed: a read "from the future" is a reader present, not one
+    // gone for 49 days. (Signed also keeps it right across the counter's wrap.)
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto sinceRead =
+        static_cast<juce::int32> (now - lastReadMs.load (std::memory_order_relaxed));
+    return sinceRead < displayIdleMs;
 }
 
 void MeterFeed::analyseQueued (bool displayWanted)

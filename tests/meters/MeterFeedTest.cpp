@@ -355,6 +355,12 @@ TEST (MeterFeed, EverySnapshotAReaderCopiesIsWhole)
             }
         });
 
+    // The feed makes the traces only while someone reads; a hop analysed before the reader's
+    // first copy (a slow thread start on a busy machine) would rightly be published without
+    // them, so the hops begin once the reader is there.
+    while (copies.load() == 0)
+        std::this_thread::yield();
+
     std::vector<float> out (MeterFeed::hopSize, 0.1f);
     for (int k = 0; k < 300; ++k)
     {
