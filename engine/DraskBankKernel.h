@@ -179,16 +179,50 @@ inline Vec convolve (const double (&ring)[Length][kLanes], int start, int o,
     return (s0 + s1) + (s2 + s3);
 }
 
+
 struct Indices
 {
     int up2, even2, odd2, up4, even4, odd4;
 };
 
-// One resonant section's sample; saturating sections solve for hp with two Newton steps.
-inline Vec section (Vec in, double* s1p, double* s2p, double g, double k, double den, double sat,
-                    bool saturating, Mask m) noexcept
+// Four sub-samples at four times the host rate, one register of lanes each.
+struct Quad
 {
-    const Vec s1 = load (s1p), s2 = load (s2p);
+    Vec v[4];
+};
+
+// The up half of a 2x stage: pushes x into the ring and gives the two outer-rate samples.
+inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double* coef, Vec x,
+                      Mask m, int o, Vec& even, Vec& odd) noexcept
+{
+    index = index == 0 ? kOddTaps - 1 : index - 1;
+    storeMasked (ring[index] + o, x, m);
+    const int evenSlot = index + kDelay < kOddTaps ? index + kDelay : index + kDelay - kOddTaps;
+    even = load (ring[evenSlot] + o);
+    odd = 2.0 * convolve (ring, index, o, coef);
+}
+
+// The down half of a 2x stage: pushes the even-phase c and odd-phase d outer-rate samples and
+// gives one inner-rate sample.
+inline Vec downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
+                       double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
+                       Vec c, Vec d, Mask m, int o) noexcept
+{
+    evenIndex = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
+    storeMasked (evenRing[evenIndex] + o, c, m);
+    oddIndex = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
+    storeMasked (oddRing[oddIndex] + o, d, m);
+    const int oldestEven =
+        evenIndex + kDelay < kEvenLength ? evenIndex + kDelay : evenIndex + kDelay - kEvenLength;
+    const int firstOdd = oddIndex + 1 < kOddLength ? oddIndex + 1 : 0;
+    return 0.5 * load (evenRing[oldestEven] + o) + convolve (oddRing, firstOdd, o, coef);
+}
+
+// One resonant section's sample with its state in registers; saturating sections solve for hp
+// with two Newton steps.
+inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, double sat,
+                    bool saturating) noexcept
+{
     Vec hp = (in - (g + k) * s1 - s2) * den;
     if (saturating)
     {
@@ -209,106 +243,124 @@ inline Vec section (Vec in, double* s1p, double* s2p, double g, double k, double
     }
     const Vec band = g * hp + s1;
     const Vec low = g * band + s2;
-    storeMasked (s1p, g * hp + band, m);
-    storeMasked (s2p, g * band + low, m);
+    s1 = g * hp + band;
+    s2 = g * band + low;
     return low;
 }
 
-// The nonlinear core at four times the host rate for the lanes at o.
-inline Vec core (State& s, const Settings& p, Vec e, Mask m, int o) noexcept
+// The input drive, an antialiased tanh, for the four sub-samples. Their antiderivatives do not
+// depend on each other, so they are all evaluated before the quotients that chain them.
+inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) noexcept
 {
-    // Input drive: antialiased tanh.
-    const Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     const double a = p.driveA;
-    const Vec fe = p.driveNorm * logCoshShifted (a * e) / a;
-    const Vec dx = e - x1;
-    const Mask near = vabs (dx) < 1e-6;
-    Vec y = (fe - f1) / dx;
-    if (any (near & m))
-        y = near ? p.driveNorm * vtanh (a * (e + x1) * 0.5) : y;
-    storeMasked (s.driveX1 + o, e, m);
-    storeMasked (s.driveF1 + o, fe, m);
+    Vec f[4];
+    for (int i = 0; i < 4; ++i)
+        f[i] = p.driveNorm * logCoshShifted (a * e.v[i]) / a;
 
-    const Vec first = section (y, s.s1a + o, s.s2a + o, p.g, p.k1, p.den1, p.sat, true, m);
-    const Vec w = section (first, s.s1b + o, s.s2b + o, p.g, p.k2, p.den2, p.sat, p.saturating2, m);
-
-    // Shaper, antialiased by its antiderivative.
-    const Vec xs = load (s.shaperX1 + o);
-    const Vec b = p.driveGain * w;
-    const Vec aa = p.driveGain * xs;
-    const Vec diff = b - aa;
-    const Mask mid = vabs (diff) < 1e-7;
-    Vec sv {};
-    if (any (~mid & m))
+    Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
+    Quad y;
+    for (int i = 0; i < 4; ++i)
     {
-        const Vec gb = offsetIntegral (p, b);
-        const Mask valid = loadMask (s.cacheValid + o) & (aa == load (s.cachedArgument + o)) &
-                           (load (s.cachedBias + o) == p.bias);
-        Vec ga = load (s.cachedIntegral + o);
-        if (any (~valid & ~mid & m))
-            ga = valid ? ga : offsetIntegral (p, aa);
-        sv = (gb - ga) / diff;
-        const Mask keep = ~mid & m;
-        storeMasked (s.cachedArgument + o, b, keep);
-        storeMasked (s.cachedBias + o, splat (p.bias), keep);
-        storeMasked (s.cachedIntegral + o, gb, keep);
+        const Vec dx = e.v[i] - x1;
+        const Mask near = vabs (dx) < 1e-6;
+        y.v[i] = (f[i] - f1) / dx;
+        if (any (near & m))
+            y.v[i] = near ? p.driveNorm * vtanh (a * (e.v[i] + x1) * 0.5) : y.v[i];
+        x1 = e.v[i];
+        f1 = f[i];
     }
-    if (any (mid & m))
+    storeMasked (s.driveX1 + o, x1, m);
+    storeMasked (s.driveF1 + o, f1, m);
+    return y;
+}
+
+// The two sections, one sub-sample after another: the only part that cannot run side by side.
+inline Quad filter (State& s, const Settings& p, const Quad& y, Mask m, int o) noexcept
+{
+    Vec s1a = load (s.s1a + o), s2a = load (s.s2a + o);
+    Vec s1b = load (s.s1b + o), s2b = load (s.s2b + o);
+    Quad w;
+    for (int i = 0; i < 4; ++i)
     {
-        sv = mid ? shape (p.flavor, (aa + b) * 0.5 + p.bias) - p.shapeOfBias : sv;
+        const Vec first = section (y.v[i], s1a, s2a, p.g, p.k1, p.den1, p.sat, true);
+        w.v[i] = section (first, s1b, s2b, p.g, p.k2, p.den2, p.sat, p.saturating2);
+    }
+    storeMasked (s.s1a + o, s1a, m);
+    storeMasked (s.s2a + o, s2a, m);
+    storeMasked (s.s1b + o, s1b, m);
+    storeMasked (s.s2b + o, s2b, m);
+    return w;
+}
+
+// The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
+// is G of the previous sub-sample's B, the same argument, so only the first needs the cache;
+// the four G(B) are evaluated side by side.
+inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) noexcept
+{
+    Vec b[4], gb[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        b[i] = p.driveGain * w.v[i];
+        gb[i] = offsetIntegral (p, b[i]);
+    }
+
+    const Vec x1 = load (s.shaperX1 + o);
+    Vec cachedArgument = load (s.cachedArgument + o);
+    Vec cachedBias = load (s.cachedBias + o);
+    Vec cachedIntegral = load (s.cachedIntegral + o);
+    Mask valid = loadMask (s.cacheValid + o);
+    Quad out;
+    for (int i = 0; i < 4; ++i)
+    {
+        const Vec aa = i == 0 ? p.driveGain * x1 : b[i - 1];
+        const Vec diff = b[i] - aa;
+        const Mask mid = vabs (diff) < 1e-7;
+        Vec ga;
+        if (i == 0)
+        {
+            const Mask hit = valid & (aa == cachedArgument) & (cachedBias == p.bias);
+            ga = cachedIntegral;
+            if (any (~hit & ~mid & m))
+                ga = hit ? ga : offsetIntegral (p, aa);
+        }
+        else
+        {
+            ga = gb[i - 1];
+        }
+        Vec sv = (gb[i] - ga) / diff;
+        if (any (mid & m))
+            sv = mid ? shape (p.flavor, (aa + b[i]) * 0.5 + p.bias) - p.shapeOfBias : sv;
         // The cache holds only after a difference quotient.
+        cachedArgument = mid ? cachedArgument : b[i];
+        cachedBias = mid ? cachedBias : splat (p.bias);
+        cachedIntegral = mid ? cachedIntegral : gb[i];
+        valid = ~mid;
+        out.v[i] = w.v[i] * (1.0 - p.mix) + sv * p.outGain * p.mix;
     }
-    {
-        Mask* valid = reinterpret_cast<Mask*> (s.cacheValid + o);
-        const Mask ran = m;
-        *valid = ran ? ~mid : *valid;
-    }
-    storeMasked (s.shaperX1 + o, w, m);
-    return w * (1.0 - p.mix) + sv * p.outGain * p.mix;
+    storeMasked (s.cachedArgument + o, cachedArgument, m);
+    storeMasked (s.cachedBias + o, cachedBias, m);
+    storeMasked (s.cachedIntegral + o, cachedIntegral, m);
+    Mask* stored = reinterpret_cast<Mask*> (s.cacheValid + o);
+    *stored = m ? valid : *stored;
+    storeMasked (s.shaperX1 + o, w.v[3], m);
+    return out;
 }
 
-// The 2x-to-4x stage: one sample at twice the host rate in and out.
-inline Vec stage4 (State& s, const Settings& p, Indices& ix, Vec x, Mask m, int o) noexcept
+// One host sample for the lanes at o: up to twice and four times the rate, the nonlinear core
+// on the four sub-samples, and back down.
+inline Vec chain (State& s, const Settings& p, Indices& ix, Vec x, Mask m, int o) noexcept
 {
-    ix.up4 = ix.up4 == 0 ? kOddTaps - 1 : ix.up4 - 1;
-    storeMasked (s.up4[ix.up4] + o, x, m);
-    const int evenSlot = ix.up4 + kDelay < kOddTaps ? ix.up4 + kDelay : ix.up4 + kDelay - kOddTaps;
-    const Vec even = load (s.up4[evenSlot] + o);
-    const Vec odd = 2.0 * convolve (s.up4, ix.up4, o, p.coef);
+    Vec u[2];
+    upsample (s.up2, ix.up2, p.coef, x, m, o, u[0], u[1]);
+    Quad e;
+    upsample (s.up4, ix.up4, p.coef, u[0], m, o, e.v[0], e.v[1]);
+    upsample (s.up4, ix.up4, p.coef, u[1], m, o, e.v[2], e.v[3]);
 
-    const Vec c = core (s, p, even, m, o);
-    const Vec d = core (s, p, odd, m, o);
+    const Quad c = shaper (s, p, filter (s, p, drive (s, p, e, m, o), m, o), m, o);
 
-    ix.even4 = ix.even4 == 0 ? kEvenLength - 1 : ix.even4 - 1;
-    storeMasked (s.even4[ix.even4] + o, c, m);
-    ix.odd4 = ix.odd4 == 0 ? kOddLength - 1 : ix.odd4 - 1;
-    storeMasked (s.odd4[ix.odd4] + o, d, m);
-    const int oldestEven =
-        ix.even4 + kDelay < kEvenLength ? ix.even4 + kDelay : ix.even4 + kDelay - kEvenLength;
-    const int firstOdd = ix.odd4 + 1 < kOddLength ? ix.odd4 + 1 : 0;
-    return 0.5 * load (s.even4[oldestEven] + o) + convolve (s.odd4, firstOdd, o, p.coef);
-}
-
-// The host-rate stage: host rate to 2x, the inner stage twice, and back.
-inline Vec stage2 (State& s, const Settings& p, Indices& ix, Vec x, Mask m, int o) noexcept
-{
-    ix.up2 = ix.up2 == 0 ? kOddTaps - 1 : ix.up2 - 1;
-    storeMasked (s.up2[ix.up2] + o, x, m);
-    const int evenSlot = ix.up2 + kDelay < kOddTaps ? ix.up2 + kDelay : ix.up2 + kDelay - kOddTaps;
-    const Vec even = load (s.up2[evenSlot] + o);
-    const Vec odd = 2.0 * convolve (s.up2, ix.up2, o, p.coef);
-
-    const Vec c = stage4 (s, p, ix, even, m, o);
-    const Vec d = stage4 (s, p, ix, odd, m, o);
-
-    ix.even2 = ix.even2 == 0 ? kEvenLength - 1 : ix.even2 - 1;
-    storeMasked (s.even2[ix.even2] + o, c, m);
-    ix.odd2 = ix.odd2 == 0 ? kOddLength - 1 : ix.odd2 - 1;
-    storeMasked (s.odd2[ix.odd2] + o, d, m);
-    const int oldestEven =
-        ix.even2 + kDelay < kEvenLength ? ix.even2 + kDelay : ix.even2 + kDelay - kEvenLength;
-    const int firstOdd = ix.odd2 + 1 < kOddLength ? ix.odd2 + 1 : 0;
-    return 0.5 * load (s.even2[oldestEven] + o) + convolve (s.odd2, firstOdd, o, p.coef);
+    const Vec d0 = downsample (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c.v[0], c.v[1], m, o);
+    const Vec d1 = downsample (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c.v[2], c.v[3], m, o);
+    return downsample (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, d0, d1, m, o);
 }
 } // namespace
 
@@ -326,7 +378,7 @@ void TOLVAKOR_BANK_RUN (State& s, const Settings& p, const double* in, double* o
             m[i] = o + i < count ? -1 : 0;
         VecU x;
         __builtin_memcpy (&x, in + o, sizeof (x));
-        const VecU y = stage2 (s, p, ix, x, m, o);
+        const VecU y = chain (s, p, ix, x, m, o);
         __builtin_memcpy (out + o, &y, sizeof (y));
     }
     s.up2Index = ix.up2;
