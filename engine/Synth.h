@@ -218,8 +218,13 @@ public:
             voice.lastResonance = t.resonance;
             if (!referenceChains)
                 voice.draskBank.setResonance (t.resonance);
-            for (int k = 0; k < scalarChains(); ++k)
-                voice.unison[static_cast<size_t> (k)].chain.setResonance (t.resonance);
+            // While the bank plays, the first copy's chain would spend two pow and a tan on
+            // every modulated sample for nothing; it takes the resonance when it plays again.
+            if (referenceChains || firstOnChain)
+                for (int k = 0; k < scalarChains(); ++k)
+                    voice.unison[static_cast<size_t> (k)].chain.setResonance (t.resonance);
+            else
+                firstChainResonanceDue = true;
         }
         if (t.driveDb != shaperDriveDb)
         {
@@ -287,7 +292,12 @@ public:
             {
                 auto& first = voice.unison[0].chain;
                 if (alone)
+                {
                     voice.draskBank.storeLane (0, first);
+                    if (firstChainResonanceDue)
+                        first.setResonance (voice.lastResonance);
+                    firstChainResonanceDue = false;
+                }
                 else
                     voice.draskBank.loadLane (0, first);
                 firstOnChain = alone;
@@ -437,6 +447,8 @@ private:
     // Where the first copy's state lives while the bank is in use: on its scalar chain (it
     // sounds alone) or in the bank's lane 0.
     bool firstOnChain = false;
+    // The resonance moved while the bank played; the first copy's chain has yet to take it.
+    bool firstChainResonanceDue = false;
 
     // The last inputs of the per-sample settings, so that a settled smoother costs no exp2.
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
