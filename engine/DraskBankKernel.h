@@ -162,12 +162,17 @@ inline Vec convolve (const double (&ring)[Length][kLanes], int start, int o,
                      const double* coef) noexcept
 {
     Vec s0 {}, s1 {}, s2 {}, s3 {};
-    int r = start;
+    // A pointer that steps a row at a time and jumps back once, at the wrap: a branch taken
+    // once per sum is cheaper than an index wrapped on every row.
+    const double* p = ring[start] + o;
+    const double* const end = ring[0] + Length * kLanes + o;
     auto row = [&]() noexcept
     {
-        const double* p = ring[r] + o;
-        r = r + 1 == Length ? 0 : r + 1;
-        return load (p);
+        const Vec v = load (p);
+        p += kLanes;
+        if (p == end)
+            p = ring[0] + o;
+        return v;
     };
     for (int i = 0; i < kOddTaps; i += 4)
     {
