@@ -10,6 +10,7 @@ void PostChain::clearClippers() noexcept
         c.reset();
         c.setDrive (1.0);
     }
+    ceiling.clear();
 }
 
 void PostChain::prepare (double fs, double cleanupHz, bool track)

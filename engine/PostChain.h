@@ -5,6 +5,7 @@
 #include "dsp/Tilt.h"
 #include "dsp/Widener.h"
 #include "engine/CleanupFilter.h"
+#include "engine/CeilingClippers.h"
 
 #include <array>
 #include <cmath>
@@ -123,13 +124,7 @@ public:
         out.draskRight = dR * trimGain;
         out.sub = s * trimGain;
         if (ceilingOn)
-        {
-            out.mainLeft = clip (mainLeftClip, out.mainLeft);
-            out.mainRight = clip (mainRightClip, out.mainRight);
-            out.draskLeft = clip (draskLeftClip, out.draskLeft);
-            out.draskRight = clip (draskRightClip, out.draskRight);
-            out.sub = clip (subClip, out.sub);
-        }
+            clipOutputs (out);
         return out;
     }
 
@@ -147,6 +142,11 @@ public:
     Widener widener;
     Tilt tilt;
     std::array<AdaaTanh, numClippers> clippers {};
+    // The same five clippers as lanes of one register: the fast path.
+    CeilingClippers ceiling;
+    // Runs the clippers one by one on the scalar maths: the reference the fast path is held to
+    // (Synth::referenceChains sets it at preparation).
+    bool scalarClippers = false;
     double trimGain = 1.0;
     bool ceilingOn = true;
     double subTiltDb = -3.0;
@@ -168,14 +168,30 @@ private:
     {
         Output out;
         if (ceilingOn)
-        {
-            out.mainLeft = clip (mainLeftClip, 0.0);
-            out.mainRight = clip (mainRightClip, 0.0);
-            out.draskLeft = clip (draskLeftClip, 0.0);
-            out.draskRight = clip (draskRightClip, 0.0);
-            out.sub = clip (subClip, 0.0);
-        }
+            clipOutputs (out);
         return out;
+    }
+
+    // The five outputs through their ceilings: together on the vector kernel, or one after
+    // another on their scalar clippers (the reference, scalarClippers, and CPUs without AVX2).
+    inline void clipOutputs (Output& out) noexcept
+    {
+        if (scalarClippers || !ceiling.vectorised())
+        {
+            out.mainLeft = clip (mainLeftClip, out.mainLeft);
+            out.mainRight = clip (mainRightClip, out.mainRight);
+            out.draskLeft = clip (draskLeftClip, out.draskLeft);
+            out.draskRight = clip (draskRightClip, out.draskRight);
+            out.sub = clip (subClip, out.sub);
+            return;
+        }
+        alignas (64) double y[CeilingClippers::kLanes];
+        ceiling.process (out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub, y);
+        out.mainLeft = y[mainLeftClip];
+        out.mainRight = y[mainRightClip];
+        out.draskLeft = y[draskLeftClip];
+        out.draskRight = y[draskRightClip];
+        out.sub = y[subClip];
     }
 
     // The difference quotient of two nearly equal antiderivatives can round a hair past 1 for

@@ -9,6 +9,8 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.reset();
     firstOnChain = false;
     voice.oscillator.table = &table;
+    post.scalarClippers = referenceChains;
+    post.ceiling.select (voice.draskBank.targetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }
 

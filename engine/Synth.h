@@ -40,7 +40,8 @@ public:
     PostChain post;
 
     // Runs the unison copies through their scalar DraskChains, one after another, instead of
-    // the bank: the reference the bank's sound is tested and measured against. Set it before
+    // the bank, and every saturator on its own scalar maths instead of the batched vector
+    // maths: the reference the fast path's sound is tested and measured against. Set it before
     // prepare.
     bool referenceChains = false;
 

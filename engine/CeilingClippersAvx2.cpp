@@ -1,0 +1,7 @@
+// The output ceiling's kernel for AVX2 with FMA: four lanes per register.
+// Compiled with this instruction set's flags (engine/CMakeLists.txt); CeilingClippers only
+// calls it when the CPU has them.
+#define TOLVAKOR_CEILING_WIDTH 4
+#define TOLVAKOR_CEILING_MVEC _ZGVdN4v_
+#define TOLVAKOR_CEILING_RUN runAvx2
+#include "engine/CeilingClippersKernel.h"
