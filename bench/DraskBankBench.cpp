@@ -100,8 +100,49 @@ void DraskChainCopies (benchmark::State& state)
     }
     perSample (state);
 }
+
+// One copy alone: its scalar chain's state through the bank's kernel for a lone chain.
+// range(0): the target (0 baseline, 1 AVX2); range(1): 1 when the cutoff moves every sample (as
+// the copies above), 0 when it holds still (the default patch: no tangent then).
+void DraskSoloChain (benchmark::State& state)
+{
+    const auto target = static_cast<Target> (state.range (0));
+    const bool moving = state.range (1) != 0;
+    if (static_cast<int> (target) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
+    {
+        state.SkipWithError ("this CPU lacks the instruction set");
+        return;
+    }
+    const auto input = sawBlock();
+    tolvakor::DraskBank bank;
+    bank.targetLimit = target;
+    bank.prepare (kSampleRate);
+    state.SetLabel (tolvakor::DraskBank::targetName (bank.soloTarget()));
+    tolvakor::DraskChain chain;
+    chain.prepare (kSampleRate);
+    chain.setResonance (0.2);
+    chain.inputDrive.setDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
+    chain.shaper.setFlavor (1);
+    chain.shaper.setDrive (std::pow (10.0, 12.0 / 20.0));
+    chain.setCutoff (800.0);
+    double cutoff = 800.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            if (moving)
+            {
+                cutoff = cutoff > 4000.0 ? 800.0 : cutoff * 1.0001;
+                chain.setCutoff (cutoff);
+            }
+            benchmark::DoNotOptimize (bank.processSolo (chain, input[static_cast<size_t> (n)]));
+        }
+    }
+    perSample (state);
+}
 } // namespace
 
+BENCHMARK (DraskSoloChain)->ArgsProduct ({{0, 1}, {1, 0}})->ArgNames ({"target", "cutoffMoves"});
 BENCHMARK (DraskBankCopies)
     ->ArgsProduct ({{1, 2, 3, 4, 7}, {0, 1, 2}})
     ->ArgNames ({"copies", "target"});

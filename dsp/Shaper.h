@@ -155,14 +155,16 @@ public:
     double integralOfBias = 0.0;
     double x1 = 0.0;
 
-private:
     // The last antiderivative value, reused as the next sample's G(A) when its argument and the
-    // bias are unchanged (bit for bit the value a fresh evaluation would give).
+    // bias are unchanged (bit for bit the value a fresh evaluation would give). Public for the
+    // drask bank's kernel for a lone chain, which runs this shaper's samples on its own state.
     bool cacheValid = false;
-    int curveAtBiasFor = -1; // the flavour shapeOfBias and integralOfBias were made for
     double cachedArgument = 0.0;
     double cachedBias = 0.0;
     double cachedIntegral = 0.0;
+
+private:
+    int curveAtBiasFor = -1; // the flavour shapeOfBias and integralOfBias were made for
 
     // G(v): the antiderivative of shape(v + bias) - shape(bias), zero at v = 0.
     inline double offsetIntegral (double v) const noexcept

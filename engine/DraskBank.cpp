@@ -123,6 +123,18 @@ DraskBank::DraskBank() noexcept
 {
     Oversampler2x<97> taps;
     std::memcpy (settings.coef, taps.coef.data(), sizeof (settings.coef));
+    for (int k = 0; k < 2 * kOddTaps; ++k)
+    {
+        const double tap = settings.coef[k % kOddTaps];
+        soloTaps.history[k] = k == kOddTaps ? 0.0 : tap;
+        soloTaps.historyTwoFresh[k] = k == kOddTaps || k == kOddTaps + 1 || k == 1 ? 0.0 : tap;
+    }
+    for (int k = 0; k < 2 * kOddLength; ++k)
+    {
+        const double tap = k % kOddLength < kOddTaps ? settings.coef[k % kOddLength] : 0.0;
+        soloTaps.oddDelay[k] = tap;
+        soloTaps.oddDelayFresh[k] = k == kOddLength ? 0.0 : tap;
+    }
     settings.driveNorm = 1.0 / std::tanh (settings.driveA);
     copyShaperSettings();
     reset();
@@ -149,6 +161,9 @@ void DraskBank::selectKernels() noexcept
     }
     kernelTarget[0] = kernelTarget[1];
     kernel[0] = kernel[1];
+    // The lone chain's four oversampled samples fill one AVX2 register.
+    soloKernelTarget = best == Target::baseline ? Target::baseline : Target::avx2;
+    soloKernel = soloKernelTarget == Target::avx2 ? draskbank::soloAvx2 : draskbank::soloBaseline;
 }
 
 void DraskBank::prepare (double newSampleRate) noexcept

@@ -81,6 +81,21 @@ public:
 
     using Kernel = void (*) (State&, const Settings&, const double* in, double* out,
                              int count) noexcept;
+    // The half-band taps for a ring of `length` that starts anywhere: periodic[k] is the tap of
+    // index k mod length (0 beyond the 48 taps), so a ring's sum from `start` on is
+    // sum_j ring[j] periodic[length - start + j], one fixed stretch whatever the start. The
+    // "fresh" variants hold 0 for the one or two newest samples of the ring (k = length, and
+    // k = length + 1 or 1 behind it), whose taps the kernel adds on its own: it reads a ring
+    // before storing those samples, since a vector load of a slot just stored waits for the store.
+    struct SoloTaps
+    {
+        alignas (64) double history[2 * kOddTaps];         // up stages' input rings (48)
+        alignas (64) double historyTwoFresh[2 * kOddTaps]; // the same, newest two apart
+        alignas (64) double oddDelay[2 * kOddLength];      // down stages' odd rings (49)
+        alignas (64) double oddDelayFresh[2 * kOddLength]; // the same, the newest apart
+    };
+    // The lone chain's kernel: the chain, the taps, the host-rate sample.
+    using SoloKernel = double (*) (DraskChain&, const SoloTaps&, double x) noexcept;
 
     DraskBank() noexcept;
 
@@ -107,6 +122,17 @@ public:
 
     // One host-rate sample for lanes 0 .. count - 1: in[k] in, out[k] out.
     void process (const double* in, double* out, int count) noexcept;
+
+    // One host-rate sample of a copy that plays alone on its scalar chain, on the chain's own
+    // state and settings: the chain's arithmetic with its four oversampled samples of one host
+    // sample computed together (vector maths, the bank's Newton step), so within a few ulps of
+    // chain.runStage<0> (x), not bit for bit.
+    double processSolo (DraskChain& chain, double x) noexcept
+    {
+        return soloKernel (chain, soloTaps, x);
+    }
+    // The target the lone chain's kernel runs on.
+    Target soloTarget() const noexcept { return soloKernelTarget; }
 
     // Moves one lane's state to a scalar chain and back, for a copy that plays alone on its
     // chain (the chain's settings are kept in step by the caller).
@@ -145,6 +171,9 @@ private:
     int lanesInStep = kLanes; // lanes 0 .. lanesInStep-1 ran on every sample since the reset
     Kernel kernel[kLanes] {};
     Target kernelTarget[kLanes] {};
+    SoloKernel soloKernel = nullptr;
+    Target soloKernelTarget = Target::baseline;
+    SoloTaps soloTaps {};
     double lastCutoffG = -1.0;
 };
 
@@ -156,5 +185,7 @@ void runBaseline (DraskBank::State&, const DraskBank::Settings&, const double*, 
 void runAvx2 (DraskBank::State&, const DraskBank::Settings&, const double*, double*, int) noexcept;
 void runAvx512 (DraskBank::State&, const DraskBank::Settings&, const double*, double*,
                 int) noexcept;
+double soloBaseline (DraskChain&, const DraskBank::SoloTaps&, double) noexcept;
+double soloAvx2 (DraskChain&, const DraskBank::SoloTaps&, double) noexcept;
 } // namespace draskbank
 } // namespace tolvakor

@@ -286,8 +286,8 @@ public:
         voice.draskFlushed = false;
         if (!referenceChains)
         {
-            // One copy alone runs faster on its scalar chain than as one lane of the bank; its
-            // state moves between the two when the count changes.
+            // One copy alone runs faster on its scalar chain's state than as one lane of the
+            // bank; its state moves between the two when the count changes.
             const bool alone = voice.unisonCount <= 1;
             if (alone != firstOnChain)
             {
@@ -303,11 +303,11 @@ public:
                     voice.draskBank.loadLane (0, first);
                 firstOnChain = alone;
             }
-            if (!alone)
-            {
+            if (alone)
+                renderDraskAlone (f, dropRatio, left, right);
+            else
                 renderDraskBank (f, dropRatio, left, right);
-                return;
-            }
+            return;
         }
         for (int k = 0; k < voice.unisonCount; ++k)
         {
@@ -320,6 +320,27 @@ public:
             left += y * element.gainL;
             right += y * element.gainR;
         }
+    }
+
+    // The first copy playing alone: its oscillator, then its chain through the bank's kernel for
+    // a lone chain.
+    inline void renderDraskAlone (double f, double dropRatio, double& left, double& right) noexcept
+    {
+        if (voice.unisonCount < 1)
+            return;
+        auto& element = voice.unison[0];
+        auto& chain = element.chain;
+        const double elementFreq = f * element.ratio;
+        const double ph = advanceElementPhase (0, elementFreq);
+        // Every change of the rate or the damping sets the chain's coefficients again, so while
+        // the limited cutoff holds still they are already what setCutoff would make: its tangent
+        // is skipped.
+        if (DraskChain::limitCutoff (voice.cutoffHz, chain.sampleRate) != chain.cutoff)
+            chain.setCutoff (voice.cutoffHz);
+        const double x = voice.oscillator.process (ph, elementFreq * dropRatio);
+        const double y = voice.draskBank.processSolo (chain, x);
+        left += y * element.gainL;
+        right += y * element.gainR;
     }
 
     // The sounding elements' oscillators, then all their chains at once in the bank.

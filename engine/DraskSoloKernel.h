@@ -1,0 +1,362 @@
+// The kernel for a unison copy that plays alone on its scalar DraskChain, written once and
+// compiled once per instruction set: DraskBankBaseline.cpp and DraskBankAvx2.cpp include it after
+// DraskBankKernel.h (whose vector helpers and curves it uses) with
+//   TOLVAKOR_SOLO_RUN  the name of the entry point.
+// Like the bank's kernel, everything here has internal linkage and calls no inline function of
+// another header (the chain's members are only read and written, its functions never called).
+//
+// One host sample gives the chain's core four samples at four times the rate, and the two
+// half-band up stages make all four from the input history before the core runs. So the
+// 48-tap sums become vector dot products, the input drive's antiderivative for the four
+// samples is one vector exp and one vector log1p, the shaper's likewise; only the two filter
+// sections remain a scalar recursion (with the bank's one-division Newton step). The state is
+// the chain's own, so the chain and the bank hand it over as before. The arithmetic moves only
+// the last bits against DraskChain's: vector maths, reordered sums, the one-division step.
+
+#include "engine/DraskChain.h"
+
+#include <array>
+#include <cstddef>
+
+namespace tolvakor::draskbank
+{
+namespace
+{
+constexpr int kChunks = 4 / W; // registers for the four samples of one host sample
+
+// The four core samples of one host sample, in kChunks registers.
+struct SoloQuad
+{
+    Vec v[kChunks];
+    double operator[] (int i) const noexcept { return v[i / W][i % W]; }
+};
+
+inline SoloQuad quadOf (double a, double b, double c, double d) noexcept
+{
+    SoloQuad q;
+#if TOLVAKOR_BANK_WIDTH == 4
+    q.v[0] = Vec {a, b, c, d};
+#else
+    q.v[0] = Vec {a, b};
+    q.v[1] = Vec {c, d};
+#endif
+    return q;
+}
+
+template <typename F>
+inline SoloQuad each (const SoloQuad& q, F&& f) noexcept
+{
+    SoloQuad r;
+    for (int c = 0; c < kChunks; ++c)
+        r.v[c] = f (q.v[c]);
+    return r;
+}
+
+template <typename F>
+inline SoloQuad each (const SoloQuad& p, const SoloQuad& q, F&& f) noexcept
+{
+    SoloQuad r;
+    for (int c = 0; c < kChunks; ++c)
+        r.v[c] = f (p.v[c], q.v[c]);
+    return r;
+}
+
+// The previous sample of each of the four: {first, q0, q1, q2}.
+inline SoloQuad previous (const SoloQuad& q, double first) noexcept
+{
+    SoloQuad r;
+#if TOLVAKOR_BANK_WIDTH == 4
+    r.v[0] = __builtin_shuffle (q.v[0], splat (first), Mask {4, 0, 1, 2});
+#else
+    r.v[0] = __builtin_shuffle (q.v[0], splat (first), Mask {2, 0});
+    r.v[1] = __builtin_shuffle (q.v[1], q.v[0], Mask {3, 0});
+#endif
+    return r;
+}
+
+inline bool anyOf (const SoloQuad& q, double limit) noexcept
+{
+    for (int c = 0; c < kChunks; ++c)
+        if (any (vabs (q.v[c]) < limit))
+            return true;
+    return false;
+}
+
+// A std::array's elements (it holds exactly them, in order).
+template <std::size_t N>
+inline double* line (std::array<double, N>& a) noexcept
+{
+    return reinterpret_cast<double*> (&a);
+}
+
+inline Vec loadU (const double* p) noexcept { return *reinterpret_cast<const VecU*> (p); }
+
+inline double sumLanes (Vec v) noexcept
+{
+#if TOLVAKOR_BANK_WIDTH == 4
+    const Vec h = v + __builtin_shuffle (v, Mask {2, 3, 0, 1});
+    return h[0] + h[1];
+#else
+    return v[0] + v[1];
+#endif
+}
+
+// sum_i coef[i] ring[(start + i) mod length] over the 48 taps, as the fixed stretch
+// sum_j ring[j] periodic[length - start + j] (see DraskBank::SoloTaps): no branch on the start.
+template <int Length>
+inline double ringDot (const double* ring, int start, const double* periodic) noexcept
+{
+    const double* c = periodic + Length - start;
+    Vec s0 {}, s1 {}, s2 {}, s3 {};
+    static_assert (kOddTaps % (4 * W) == 0, "whole groups of four registers");
+    for (int j = 0; j < kOddTaps; j += 4 * W)
+    {
+        s0 += loadU (c + j) * loadU (ring + j);
+        s1 += loadU (c + j + W) * loadU (ring + j + W);
+        s2 += loadU (c + j + 2 * W) * loadU (ring + j + 2 * W);
+        s3 += loadU (c + j + 3 * W) * loadU (ring + j + 3 * W);
+    }
+    double sum = sumLanes ((s0 + s1) + (s2 + s3));
+    for (int j = kOddTaps; j < Length; ++j)
+        sum += c[j] * ring[j];
+    return sum;
+}
+
+// The host-rate up step: pushes x and gives the even and odd outputs at twice the rate. The
+// ring is read before x is stored (its slot has the tap 0 in taps.history, x's tap is added).
+template <typename Stage>
+inline void upOne (Stage& st, const DraskBank::SoloTaps& taps, double x, double& even,
+                   double& odd) noexcept
+{
+    int& index = st.historyIndex;
+    index = index == 0 ? kOddTaps - 1 : index - 1;
+    double* ring = line (st.history);
+    even = ring[index + kDelay < kOddTaps ? index + kDelay : index + kDelay - kOddTaps];
+    odd = 2.0 * (ringDot<kOddTaps> (ring, index, taps.history) + taps.history[0] * x);
+    ring[index] = x;
+}
+
+// The inner up step twice: pushes x0, then x1, and gives their even and odd outputs u[0..3].
+template <typename Stage>
+inline void upTwo (Stage& st, const DraskBank::SoloTaps& taps, double x0, double x1,
+                   double (&u)[4]) noexcept
+{
+    int& index = st.historyIndex;
+    const int i0 = index == 0 ? kOddTaps - 1 : index - 1;
+    const int i1 = i0 == 0 ? kOddTaps - 1 : i0 - 1;
+    double* ring = line (st.history);
+    const double c0 = taps.history[0], c1 = taps.history[1];
+    u[0] = ring[i0 + kDelay < kOddTaps ? i0 + kDelay : i0 + kDelay - kOddTaps];
+    u[1] = 2.0 * (ringDot<kOddTaps> (ring, i0, taps.history) + c0 * x0);
+    u[2] = ring[i1 + kDelay < kOddTaps ? i1 + kDelay : i1 + kDelay - kOddTaps];
+    u[3] = 2.0 * (ringDot<kOddTaps> (ring, i1, taps.historyTwoFresh) + (c0 * x1 + c1 * x0));
+    ring[i0] = x0;
+    ring[i1] = x1;
+    index = i1;
+}
+
+// One half-band stage's down step, split in two: the outer sample is 0.5 c[n - D] + the odd
+// taps over d[n - 1 - i], so it never reads the c and d of this step, and can be had before
+// they are known. downRead advances the rings and gives the outer sample (`fresh` is the d of
+// the step before, not yet stored, when `taps` leaves its slot out), downWrite stores the step's
+// c and d afterwards.
+template <typename Stage>
+inline double downRead (Stage& st, const double* taps, double fresh) noexcept
+{
+    int& e = st.evenIndex;
+    int& o = st.oddIndex;
+    e = e == 0 ? kEvenLength - 1 : e - 1;
+    o = o == 0 ? kOddLength - 1 : o - 1;
+    const int oldestEven = e + kDelay < kEvenLength ? e + kDelay : e + kDelay - kEvenLength;
+    const int firstOdd = o + 1 < kOddLength ? o + 1 : 0;
+    return 0.5 * line (st.evenDelay)[oldestEven] +
+           (ringDot<kOddLength> (line (st.oddDelay), firstOdd, taps) + taps[0] * fresh);
+}
+
+template <typename Stage>
+inline void downWrite (Stage& st, double c, double d) noexcept
+{
+    line (st.evenDelay)[st.evenIndex] = c;
+    line (st.oddDelay)[st.oddIndex] = d;
+}
+
+// One sample of a filter section, as SvfSection::process with the bank's Newton step.
+struct SectionStep
+{
+    double g, k, den, sat, kg, base, gSat;
+    bool saturating;
+
+    explicit SectionStep (const SvfSection& s) noexcept
+        : g (s.g)
+        , k (s.k)
+        , den (s.den)
+        , sat (s.sat)
+        , kg (s.k + s.g)
+        , base (1.0 + s.g * (s.k + s.g))
+        , gSat (s.g * s.sat)
+        , saturating (s.saturating)
+    {
+    }
+
+    inline double run (double in, double& s1, double& s2, double& bp) const noexcept
+    {
+        double hp = (in - (g + k) * s1 - s2) * den;
+        if (saturating)
+        {
+            const double c = kg * s1 + s2 - in;
+            for (int step = 0; step < 2; ++step)
+            {
+                // DraskChain's residual and slope, both multiplied by (1 + u)^2.
+                const double t = g * hp + s1;
+                const double u = t * t;
+                const double w = 1.0 + u;
+                const double rw = w * (base * hp + c) + sat * t * u;
+                const double w2 = w * w;
+                const double dw2 = w2 * base + gSat * u * (u + 3.0);
+                const double floor = 1e-6 * w2;
+                hp -= (rw * w) / (dw2 > floor ? dw2 : floor);
+            }
+        }
+        const double band = g * hp + s1;
+        const double low = g * band + s2;
+        s1 = g * hp + band;
+        s2 = g * band + low;
+        bp = band;
+        return low;
+    }
+};
+
+// Shaper::shape, for the midpoint samples (scalar, as the chain computes its shape(bias)).
+inline double shapeScalar (int flavor, double v) noexcept
+{
+    switch (flavor)
+    {
+        case 0:
+            return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
+        case 1:
+            return __builtin_tanh (v);
+        case 2:
+            return __builtin_sin (v * 1.5707963267948966) * 0.6366197723675814;
+        case 3:
+        {
+            const double w = v - 4.0 * __builtin_floor (v * 0.25);
+            return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
+        }
+        case 4:
+            if (v <= -1.0)
+                return -2.0 / 3.0;
+            if (v >= 1.0)
+                return 2.0 / 3.0;
+            return v - v * v * v / 3.0;
+        default:
+            return v;
+    }
+}
+
+// G(v) = S(v + bias) - S(bias) - v shape(bias), the shaper's offset antiderivative.
+inline Vec shaperIntegral (const Shaper& sh, Vec v) noexcept
+{
+    return shapeIntegral (sh.flavor, v + sh.bias) - sh.integralOfBias - v * sh.shapeOfBias;
+}
+} // namespace
+
+double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, double x) noexcept
+{
+    // The host-rate output and the first of the two inner down samples depend only on earlier
+    // core samples: taken first, they leave the recursion below off the output's path.
+    const double result = downRead (chain.stage2x, taps.oddDelay, 0.0);
+    const double down0 = downRead (chain.stage4x, taps.oddDelay, 0.0);
+
+    // The four core inputs.
+    double even2, odd2, u[4];
+    upOne (chain.stage2x, taps, x, even2, odd2);
+    upTwo (chain.stage4x, taps, even2, odd2, u);
+    const double u0 = u[0], u1 = u[1], u2 = u[2], u3 = u[3];
+
+    // The input drive: difference quotients of F(v) = norm log cosh(a v) / a.
+    auto& drive = chain.inputDrive;
+    const double a = drive.a, norm = drive.norm;
+    const SoloQuad e = quadOf (u0, u1, u2, u3);
+    const SoloQuad fe =
+        each (e, [&] (Vec v) noexcept { return norm * logCoshShifted (a * v) / a; });
+    const SoloQuad e1 = previous (e, drive.x1);
+    const SoloQuad f1 = previous (fe, drive.f1);
+    const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
+    SoloQuad driven = each (fe, f1, [] (Vec p, Vec q) noexcept { return p - q; });
+    driven = each (driven, dx, [] (Vec p, Vec q) noexcept { return p / q; });
+    double y[4] = {driven[0], driven[1], driven[2], driven[3]};
+    if (anyOf (dx, 1e-6))
+        for (int i = 0; i < 4; ++i)
+            if (__builtin_fabs (dx[i]) < 1e-6)
+                y[i] = norm * __builtin_tanh (a * (e[i] + e1[i]) * 0.5);
+    drive.x1 = u3;
+    drive.f1 = fe[3];
+
+    // The two sections, one sample after the other.
+    auto& lp1 = chain.lowpass1;
+    auto& lp2 = chain.lowpass2;
+    const SectionStep first (lp1), second (lp2);
+    double w[4];
+    {
+        double s1a = lp1.s1, s2a = lp1.s2, bpa = lp1.bp;
+        double s1b = lp2.s1, s2b = lp2.s2, bpb = lp2.bp;
+        for (int i = 0; i < 4; ++i)
+            w[i] = second.run (first.run (y[i], s1a, s2a, bpa), s1b, s2b, bpb);
+        lp1.s1 = s1a;
+        lp1.s2 = s2a;
+        lp1.bp = bpa;
+        lp2.s1 = s1b;
+        lp2.s2 = s2b;
+        lp2.bp = bpb;
+    }
+
+    // The shaper: difference quotients of G; G(A) of each sample is G(B) of the one before, and
+    // the first one's comes from the cache while drive, bias and flavour hold still.
+    auto& sh = chain.shaper;
+    const double gain = sh.driveGain;
+    const SoloQuad ws = quadOf (w[0], w[1], w[2], w[3]);
+    const SoloQuad b = each (ws, [gain] (Vec v) noexcept { return gain * v; });
+    const double a0 = gain * sh.x1;
+    const SoloQuad ab = previous (b, a0);
+    const SoloQuad diff = each (b, ab, [] (Vec p, Vec q) noexcept { return p - q; });
+    const SoloQuad gb = each (b, [&sh] (Vec v) noexcept { return shaperIntegral (sh, v); });
+    const double ga0 = sh.cacheValid && a0 == sh.cachedArgument && sh.bias == sh.cachedBias
+                           ? sh.cachedIntegral
+                           : shaperIntegral (sh, splat (a0))[0];
+    const SoloQuad ga = previous (gb, ga0);
+    SoloQuad s = each (gb, ga, [] (Vec p, Vec q) noexcept { return p - q; });
+    s = each (s, diff, [] (Vec p, Vec q) noexcept { return p / q; });
+    const double dry = 1.0 - sh.mix, wet = sh.mix, outGain = sh.outGain;
+    SoloQuad out =
+        each (ws, s, [=] (Vec v, Vec q) noexcept { return v * dry + q * outGain * wet; });
+    if (anyOf (diff, 1e-7))
+    {
+        for (int i = 0; i < 4; ++i)
+            if (__builtin_fabs (diff[i]) < 1e-7)
+            {
+                const double mid =
+                    shapeScalar (sh.flavor, (ab[i] + b[i]) * 0.5 + sh.bias) - sh.shapeOfBias;
+                out.v[i / W][i % W] = w[i] * dry + mid * outGain * wet;
+            }
+    }
+    if (__builtin_fabs (diff[3]) < 1e-7)
+        sh.cacheValid = false;
+    else
+    {
+        sh.cachedArgument = b[3];
+        sh.cachedBias = sh.bias;
+        sh.cachedIntegral = gb[3];
+        sh.cacheValid = true;
+    }
+    sh.x1 = w[3];
+
+    // Back down to the host rate: the second inner down sample reads this sample's first two.
+    line (chain.stage4x.evenDelay)[chain.stage4x.evenIndex] = out[0];
+    const int firstOddSlot = chain.stage4x.oddIndex;
+    const double down1 = downRead (chain.stage4x, taps.oddDelayFresh, out[1]);
+    line (chain.stage4x.oddDelay)[firstOddSlot] = out[1];
+    downWrite (chain.stage4x, out[2], out[3]);
+    downWrite (chain.stage2x, down0, down1);
+    return result;
+}
+} // namespace tolvakor::draskbank
