@@ -61,8 +61,12 @@ public:
         constexpr double twoPi = 6.283185307179586;
         const auto base = baseSeconds * sampleRate;
         const auto swing = swingSeconds * sampleRate * depth;
-        const auto s = swing * std::sin (twoPi * phase);
-        const auto c = swing * std::cos (twoPi * phase);
+        // glibc's sincos gives sin's and cos's own results in one call (std::sin and std::cos
+        // are not fused into it by the compiler, as they may set errno).
+        double sine, cosine;
+        __builtin_sincos (twoPi * phase, &sine, &cosine);
+        const auto s = swing * sine;
+        const auto c = swing * cosine;
         double wetL, wetR;
         if (stereo)
         {

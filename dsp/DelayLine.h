@@ -45,18 +45,27 @@ public:
             return 0.0;
         d = d < 2.0 ? 2.0 : std::min (static_cast<double> (n - 4), d);
         const auto latest = (writeIndex == 0 ? n : writeIndex) - 1;
+        // latest - d lies in (-n, n): one turn of the ring at most brings it into [0, n).
         auto q = static_cast<double> (latest) - d;
-        q -= std::floor (q / n) * n;
+        if (q < 0.0)
+            q += n;
         auto i = static_cast<int> (q);
         const auto t = q - i;
         i = i >= n ? i - n : i;
         const auto w = lagrangeWeights6 (t);
+        const double* const x = buffer.data();
         auto sum = 0.0;
+        if (i >= 2 && i + 3 < n) // the six points lie side by side
+        {
+            for (int m = 0; m < 6; ++m)
+                sum += w[static_cast<std::size_t> (m)] * x[i - 2 + m];
+            return sum;
+        }
         for (int m = 0; m < 6; ++m)
         {
             auto k = i - 2 + m;
             k = k < 0 ? k + n : (k >= n ? k - n : k);
-            sum += w[static_cast<std::size_t> (m)] * buffer[static_cast<std::size_t> (k)];
+            sum += w[static_cast<std::size_t> (m)] * x[k];
         }
         return sum;
     }
