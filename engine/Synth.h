@@ -346,7 +346,9 @@ public:
     // The sounding elements' oscillators, then all their chains at once in the bank.
     inline void renderDraskBank (double f, double dropRatio, double& left, double& right) noexcept
     {
-        alignas (64) double in[DraskBank::kLanes] {};
+        alignas (64) double phase[DraskBank::kLanes] {};
+        alignas (64) double level[DraskBank::kLanes] {};
+        alignas (64) double in[DraskBank::kLanes];
         alignas (64) double out[DraskBank::kLanes];
         const int count = voice.unisonCount;
         // The copies' wavetable levels differ only by the log of their ratios.
@@ -356,12 +358,11 @@ public:
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
             const double elementFreq = f * element.ratio;
-            const double ph = advanceElementPhase (k, elementFreq);
+            phase[k] = advanceElementPhase (k, elementFreq);
             const double freq = elementFreq * dropRatio;
-            in[k] = freq > 0.0
-                        ? voice.oscillator.processAtLevel (ph, sharedLevel + element.log2Ratio)
-                        : voice.oscillator.processAtLevel (ph, 0.0);
+            level[k] = freq > 0.0 ? sharedLevel + element.log2Ratio : 0.0;
         }
+        voice.wavetableLanes.process (voice.oscillator, phase, level, in, count);
         voice.draskBank.setCutoff (voice.cutoffHz);
         voice.draskBank.process (in, out, count);
         for (int k = 0; k < count; ++k)

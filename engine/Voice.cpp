@@ -222,6 +222,7 @@ void Voice::setSampleRate (double fs) noexcept
         element.chain.prepare (fs);
     }
     draskBank.prepare (fs);
+    wavetableLanes.prepare (draskBank.targetLimit);
     updateUnison();
 
     for (auto* env : {&ampEnv, &subEnv, &modEnv})

@@ -9,6 +9,7 @@
 #include "engine/Knock.h"
 #include "engine/Lfo.h"
 #include "engine/SubOscillator.h"
+#include "engine/WavetableLanes.h"
 #include "engine/WavetableOscillator.h"
 
 #include <array>
@@ -88,6 +89,8 @@ public:
     std::int64_t cycles = 0;
 
     WavetableOscillator oscillator;
+    // The same reads for all the sounding elements at once, beside the bank.
+    WavetableLanes wavetableLanes;
 
     // The sub layer's oscillator, on the fundamental's phase and cycle count.
     SubOscillator sub;
