@@ -37,7 +37,9 @@ public:
         else
         {
             const auto d = target - pitch;
-            if (std::fabs (d) <= std::fmax (std::fabs (target), 1.0) * 1e-6)
+            const auto magnitude = std::fabs (target);
+            // A plain comparison rather than fmax: the same value (NaN gives 1) without a call.
+            if (std::fabs (d) <= (magnitude > 1.0 ? magnitude : 1.0) * 1e-6)
                 pitch = target;
             else
                 pitch += d * coef;

@@ -438,7 +438,12 @@ public:
     inline SynthOutput renderSample (const ModulationInput& modulation) noexcept
     {
         const double pitch = voice.advanceGlide();
-        const double f = Voice::noteToHz (pitch);
+        if (pitch != fundamentalPitch) // a settled glide and bend keep the frequency
+        {
+            fundamentalPitch = pitch;
+            fundamentalHz = Voice::noteToHz (pitch);
+        }
+        const double f = fundamentalHz;
         voice.advanceFundamental (f);
 
         modulate (pitch, modulation);
@@ -477,5 +482,6 @@ private:
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
     double shaperDriveDb = notYet, shaperDrive = 1.0;
+    double fundamentalPitch = notYet, fundamentalHz = 0.0;
 };
 } // namespace tolvakor

@@ -430,10 +430,17 @@ void PluginProcessor::applyBlockSettings (const RawBlock& raw) noexcept
 
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].target = param (smoothed[i].index) * smoothed[i].scale;
+    // New targets (and the block settings above) may need the setters again.
+    smoothedSettingsSettled = false;
 }
 
 tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
 {
+    // Within a block only the smoothers move the per-sample settings; once they have all
+    // settled and their values are in place, the setters have nothing left to do.
+    if (smoothedSettingsSettled)
+        return settledModulation;
+
     auto& sm = smoothers;
 
     sm[0].step();
@@ -473,6 +480,11 @@ tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
         for (int destination = 0; destination < 4; ++destination)
             modulation.depths[source][destination] =
                 sm[static_cast<size_t> (4 + source * 4 + destination)].value;
+
+    smoothedSettingsSettled = std::all_of (sm.begin(), sm.end(), [] (const auto& smoother)
+                                           { return smoother.value == smoother.target; });
+    if (smoothedSettingsSettled)
+        settledModulation = modulation;
     return modulation;
 }
 

@@ -96,6 +96,10 @@ private:
     void followTransport (const RawBlock& raw, int numSamples) noexcept;
     void applyBlockSettings (const RawBlock& raw) noexcept;
     tolvakor::ModulationInput applySmoothedSettings() noexcept;
+    // Set when every smoother had settled on the last sample and its value went to the synth:
+    // until the next block moves a target, every setter would be handed the value it holds.
+    bool smoothedSettingsSettled = false;
+    tolvakor::ModulationInput settledModulation;
     void publishBlockEnd (const juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
