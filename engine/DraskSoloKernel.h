@@ -122,6 +122,37 @@ inline double ringDot (const double* ring, int start, const double* periodic) no
     return sum;
 }
 
+// Two such sums over one ring (two starts, two tap tables), the ring's loads shared.
+template <int Length>
+inline void ringDotTwo (const double* ring, int start0, const double* periodic0, int start1,
+                        const double* periodic1, double& sum0, double& sum1) noexcept
+{
+    const double* c0 = periodic0 + Length - start0;
+    const double* c1 = periodic1 + Length - start1;
+    Vec a0 {}, a1 {}, b0 {}, b1 {};
+    static_assert (kOddTaps % (2 * W) == 0, "whole pairs of registers");
+    for (int j = 0; j < kOddTaps; j += 2 * W)
+    {
+        const Vec x0 = loadU (ring + j), x1 = loadU (ring + j + W);
+        a0 += loadU (c0 + j) * x0;
+        a1 += loadU (c0 + j + W) * x1;
+        b0 += loadU (c1 + j) * x0;
+        b1 += loadU (c1 + j + W) * x1;
+    }
+    sum0 = sumLanes (a0 + a1);
+    sum1 = sumLanes (b0 + b1);
+    for (int j = kOddTaps; j < Length; ++j)
+    {
+        sum0 += c0[j] * ring[j];
+        sum1 += c1[j] * ring[j];
+    }
+}
+
+inline int countDown (int index, int length) noexcept
+{
+    return index == 0 ? length - 1 : index - 1;
+}
+
 // The host-rate up step: pushes x and gives the even and odd outputs at twice the rate. The
 // ring is read before x is stored (its slot has the tap 0 in taps.history, x's tap is added).
 template <typename Stage>
@@ -146,64 +177,57 @@ inline void upTwo (Stage& st, const DraskBank::SoloTaps& taps, double x0, double
     const int i1 = i0 == 0 ? kOddTaps - 1 : i0 - 1;
     double* ring = line (st.history);
     const double c0 = taps.history[0], c1 = taps.history[1];
+    double odd0, odd1;
+    ringDotTwo<kOddTaps> (ring, i0, taps.history, i1, taps.historyTwoFresh, odd0, odd1);
     u[0] = ring[i0 + kDelay < kOddTaps ? i0 + kDelay : i0 + kDelay - kOddTaps];
-    u[1] = 2.0 * (ringDot<kOddTaps> (ring, i0, taps.history) + c0 * x0);
+    u[1] = 2.0 * (odd0 + c0 * x0);
     u[2] = ring[i1 + kDelay < kOddTaps ? i1 + kDelay : i1 + kDelay - kOddTaps];
-    u[3] = 2.0 * (ringDot<kOddTaps> (ring, i1, taps.historyTwoFresh) + (c0 * x1 + c1 * x0));
+    u[3] = 2.0 * (odd1 + (c0 * x1 + c1 * x0));
     ring[i0] = x0;
     ring[i1] = x1;
     index = i1;
 }
 
-// One half-band stage's down step, split in two: the outer sample is 0.5 c[n - D] + the odd
-// taps over d[n - 1 - i], so it never reads the c and d of this step, and can be had before
-// they are known. downRead advances the rings and gives the outer sample (`fresh` is the d of
-// the step before, not yet stored, when `taps` leaves its slot out), downWrite stores the step's
-// c and d afterwards.
-template <typename Stage>
-inline double downRead (Stage& st, const double* taps, double fresh) noexcept
+// A half-band stage's down step: the outer sample is 0.5 c[n - D] + the odd taps over
+// d[n - 1 - i], so it never reads the c and d of its own step and can be had before they are
+// known. The rings advance and are read first; the step's c and d are stored afterwards.
+inline double downSum (const double* evens, int evenSlot, double oddSum) noexcept
 {
-    int& e = st.evenIndex;
-    int& o = st.oddIndex;
-    e = e == 0 ? kEvenLength - 1 : e - 1;
-    o = o == 0 ? kOddLength - 1 : o - 1;
-    const int oldestEven = e + kDelay < kEvenLength ? e + kDelay : e + kDelay - kEvenLength;
-    const int firstOdd = o + 1 < kOddLength ? o + 1 : 0;
-    return 0.5 * line (st.evenDelay)[oldestEven] +
-           (ringDot<kOddLength> (line (st.oddDelay), firstOdd, taps) + taps[0] * fresh);
+    const int oldestEven =
+        evenSlot + kDelay < kEvenLength ? evenSlot + kDelay : evenSlot + kDelay - kEvenLength;
+    return 0.5 * evens[oldestEven] + oddSum;
 }
 
 template <typename Stage>
-inline void downWrite (Stage& st, double c, double d) noexcept
+inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
 {
-    line (st.evenDelay)[st.evenIndex] = c;
-    line (st.oddDelay)[st.oddIndex] = d;
+    st.evenIndex = countDown (st.evenIndex, kEvenLength);
+    st.oddIndex = countDown (st.oddIndex, kOddLength);
+    const int o = st.oddIndex;
+    return downSum (
+        line (st.evenDelay), st.evenIndex,
+        ringDot<kOddLength> (line (st.oddDelay), o + 1 < kOddLength ? o + 1 : 0, taps.oddDelay));
 }
 
-// One sample of a filter section, as SvfSection::process with the bank's Newton step.
-struct SectionStep
+// A filter section over the four samples, as SvfSection::process with the bank's Newton step
+// (one division). The recursion runs through hp alone: the state update is folded into the next
+// sample's linear start, hp0' = den in' - (g + k) den s1' - den s2' with s1' = s1 + 2 g hp and
+// s2' = s2 + 2 g s1 + 2 g^2 hp, so one sample waits for the one before by one multiply-add. The
+// Newton slope times (1 + u)^2 is a polynomial in u.
+inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
-    double g, k, den, sat, kg, base, gSat;
-    bool saturating;
-
-    explicit SectionStep (const SvfSection& s) noexcept
-        : g (s.g)
-        , k (s.k)
-        , den (s.den)
-        , sat (s.sat)
-        , kg (s.k + s.g)
-        , base (1.0 + s.g * (s.k + s.g))
-        , gSat (s.g * s.sat)
-        , saturating (s.saturating)
+    const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
+    const double kg = k + g, base = 1.0 + g * kg, gSat = g * sat;
+    const double p1 = 2.0 * base + 3.0 * gSat, p2 = base + gSat;
+    const double twoG = 2.0 * g, gg = g * g, twoGg = 2.0 * gg;
+    const double a = kg * den, b = twoG * a + twoGg * den;
+    double s1 = sec.s1, s2 = sec.s2;
+    double hp = (in[0] - kg * s1 - s2) * den;
+    for (int i = 0; i < 4; ++i)
     {
-    }
-
-    inline double run (double in, double& s1, double& s2, double& bp) const noexcept
-    {
-        double hp = (in - (g + k) * s1 - s2) * den;
-        if (saturating)
+        if (sec.saturating)
         {
-            const double c = kg * s1 + s2 - in;
+            const double c = kg * s1 + s2 - in[i];
             for (int step = 0; step < 2; ++step)
             {
                 // DraskChain's residual and slope, both multiplied by (1 + u)^2.
@@ -212,19 +236,25 @@ struct SectionStep
                 const double w = 1.0 + u;
                 const double rw = w * (base * hp + c) + sat * t * u;
                 const double w2 = w * w;
-                const double dw2 = w2 * base + gSat * u * (u + 3.0);
+                const double dw2 = (p2 * u + p1) * u + base; // w2 base + g sat u (u + 3)
                 const double floor = 1e-6 * w2;
                 hp -= (rw * w) / (dw2 > floor ? dw2 : floor);
             }
         }
-        const double band = g * hp + s1;
-        const double low = g * band + s2;
-        s1 = g * hp + band;
-        s2 = g * band + low;
-        bp = band;
-        return low;
+        out[i] = gg * hp + (g * s1 + s2);
+        if (i == 3)
+        {
+            sec.bp = g * hp + s1;
+            sec.s2 = s2 + twoG * s1 + twoGg * hp;
+            sec.s1 = s1 + twoG * hp;
+            return;
+        }
+        const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
+        s2 = s2 + twoG * s1 + twoGg * hp;
+        s1 = s1 + twoG * hp;
+        hp = next - b * hp;
     }
-};
+}
 
 // Shaper::shape, for the midpoint samples (scalar, as the chain computes its shape(bias)).
 inline double shapeScalar (int flavor, double v) noexcept
@@ -264,8 +294,21 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
 {
     // The host-rate output and the first of the two inner down samples depend only on earlier
     // core samples: taken first, they leave the recursion below off the output's path.
-    const double result = downRead (chain.stage2x, taps.oddDelay, 0.0);
-    const double down0 = downRead (chain.stage4x, taps.oddDelay, 0.0);
+    const double result = downRead (chain.stage2x, taps);
+    // The inner stage's two down steps: the first outer sample whole, the second without the
+    // first step's d (not known yet, its slot left out by the table; its tap added at the end).
+    auto& inner = chain.stage4x;
+    const int even0 = countDown (inner.evenIndex, kEvenLength);
+    const int odd0 = countDown (inner.oddIndex, kOddLength);
+    const int even1 = countDown (even0, kEvenLength);
+    const int odd1 = countDown (odd0, kOddLength);
+    inner.evenIndex = even1;
+    inner.oddIndex = odd1;
+    double oddSum0, oddSum1;
+    ringDotTwo<kOddLength> (line (inner.oddDelay), odd0 + 1 < kOddLength ? odd0 + 1 : 0,
+                            taps.oddDelay, odd0, taps.oddDelayFresh, oddSum0, oddSum1);
+    const double down0 = downSum (line (inner.evenDelay), even0, oddSum0);
+    const double down1Early = downSum (line (inner.evenDelay), even1, oddSum1);
 
     // The four core inputs.
     double even2, odd2, u[4];
@@ -293,22 +336,9 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     drive.f1 = fe[3];
 
     // The two sections, one sample after the other.
-    auto& lp1 = chain.lowpass1;
-    auto& lp2 = chain.lowpass2;
-    const SectionStep first (lp1), second (lp2);
-    double w[4];
-    {
-        double s1a = lp1.s1, s2a = lp1.s2, bpa = lp1.bp;
-        double s1b = lp2.s1, s2b = lp2.s2, bpb = lp2.bp;
-        for (int i = 0; i < 4; ++i)
-            w[i] = second.run (first.run (y[i], s1a, s2a, bpa), s1b, s2b, bpb);
-        lp1.s1 = s1a;
-        lp1.s2 = s2a;
-        lp1.bp = bpa;
-        lp2.s1 = s1b;
-        lp2.s2 = s2b;
-        lp2.bp = bpb;
-    }
+    double first[4], w[4];
+    runSection (chain.lowpass1, y, first);
+    runSection (chain.lowpass2, first, w);
 
     // The shaper: difference quotients of G; G(A) of each sample is G(B) of the one before, and
     // the first one's comes from the cache while drive, bias and flavour hold still.
@@ -350,13 +380,15 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     }
     sh.x1 = w[3];
 
-    // Back down to the host rate: the second inner down sample reads this sample's first two.
-    line (chain.stage4x.evenDelay)[chain.stage4x.evenIndex] = out[0];
-    const int firstOddSlot = chain.stage4x.oddIndex;
-    const double down1 = downRead (chain.stage4x, taps.oddDelayFresh, out[1]);
-    line (chain.stage4x.oddDelay)[firstOddSlot] = out[1];
-    downWrite (chain.stage4x, out[2], out[3]);
-    downWrite (chain.stage2x, down0, down1);
+    // Back down to the host rate: the second inner down sample takes this sample's second.
+    line (inner.evenDelay)[even0] = out[0];
+    line (inner.oddDelay)[odd0] = out[1];
+    line (inner.evenDelay)[even1] = out[2];
+    line (inner.oddDelay)[odd1] = out[3];
+    const double down1 = down1Early + taps.oddDelay[0] * out[1];
+    auto& outer = chain.stage2x;
+    line (outer.evenDelay)[outer.evenIndex] = down0;
+    line (outer.oddDelay)[outer.oddIndex] = down1;
     return result;
 }
 } // namespace tolvakor::draskbank
