@@ -8,9 +8,9 @@
 #include <cmath>
 
 // The seven unison copies' wavetable reads per host sample, as WavetableLanes makes them with
-// each instruction set as the limit, beside the scalar read once per copy. The copies are detuned around 55 Hz, the
-// position sweeps the frames and the level sits between two levels, so every read blends both
-// frames and both levels, as with the heaviest settings.
+// each instruction set as the limit, beside the scalar read once per copy. The copies are detuned
+// around 55 Hz, the position sweeps the frames and the level sits between two levels, so every read
+// blends both frames and both levels, as with the heaviest settings.
 
 namespace
 {

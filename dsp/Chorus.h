@@ -67,17 +67,35 @@ public:
         __builtin_sincos (twoPi * phase, &sine, &cosine);
         const auto s = swing * sine;
         const auto c = swing * cosine;
-        double wetL, wetR;
-        if (stereo)
+        // The four taps: stereo reads each channel's own line, the right side swinging opposite;
+        // mono crosses the lines.
+        const DelayLine* const lines[4] = {&left, stereo ? &left : &right, &right,
+                                           stereo ? &right : &left};
+        const double delays[4] = {base + s, base + c, stereo ? base - s : base + s,
+                                  stereo ? base - c : base + c};
+        double tap[4] {};
+        if (left.length() >= 6 && right.length() == left.length())
         {
-            wetL = 0.5 * (left.read (base + s) + left.read (base + c));
-            wetR = 0.5 * (right.read (base - s) + right.read (base - c));
+            // Both lines are written together, so the four places differ only by their delays;
+            // the four sets of weights are made side by side.
+            DelayLine::Place at[4];
+            double t[4], w[6][4];
+            for (int k = 0; k < 4; ++k)
+            {
+                at[k] = lines[k]->place (delays[k]);
+                t[k] = at[k].t;
+            }
+            lagrangeWeights6x4 (t, w);
+            for (int k = 0; k < 4; ++k)
+                tap[k] = lines[k]->sum (at[k].index, &w[0][k], 4);
         }
         else
         {
-            wetL = 0.5 * (left.read (base + s) + right.read (base + c));
-            wetR = 0.5 * (right.read (base + s) + left.read (base + c));
+            for (int k = 0; k < 4; ++k)
+                tap[k] = lines[k]->read (delays[k]);
         }
+        const double wetL = 0.5 * (tap[0] + tap[1]);
+        const double wetR = 0.5 * (tap[2] + tap[3]);
         l += mix * (wetL - l);
         r += mix * (wetR - r);
     }

@@ -38,11 +38,17 @@ public:
         writeIndex = writeIndex + 1 == length() ? 0 : writeIndex + 1;
     }
 
-    inline double read (double d) const noexcept
+    // Where a delay of d samples reads: the ring position of the point it starts after and the
+    // fraction t toward the next. Only for a line of six samples or more.
+    struct Place
+    {
+        int index;
+        double t;
+    };
+
+    inline Place place (double d) const noexcept
     {
         const auto n = length();
-        if (n < 6)
-            return 0.0;
         d = d < 2.0 ? 2.0 : std::min (static_cast<double> (n - 4), d);
         const auto latest = (writeIndex == 0 ? n : writeIndex) - 1;
         // latest - d lies in (-n, n): one turn of the ring at most brings it into [0, n).
@@ -52,22 +58,37 @@ public:
         auto i = static_cast<int> (q);
         const auto t = q - i;
         i = i >= n ? i - n : i;
-        const auto w = lagrangeWeights6 (t);
+        return {i, t};
+    }
+
+    // The six points around ring position i weighted by w[0 .. 5], w[m] taken every `stride`
+    // values (several reads' weights side by side).
+    inline double sum (int i, const double* w, int stride = 1) const noexcept
+    {
+        const auto n = length();
         const double* const x = buffer.data();
-        auto sum = 0.0;
+        auto total = 0.0;
         if (i >= 2 && i + 3 < n) // the six points lie side by side
         {
             for (int m = 0; m < 6; ++m)
-                sum += w[static_cast<std::size_t> (m)] * x[i - 2 + m];
-            return sum;
+                total += w[m * stride] * x[i - 2 + m];
+            return total;
         }
         for (int m = 0; m < 6; ++m)
         {
             auto k = i - 2 + m;
             k = k < 0 ? k + n : (k >= n ? k - n : k);
-            sum += w[static_cast<std::size_t> (m)] * x[k];
+            total += w[m * stride] * x[k];
         }
-        return sum;
+        return total;
+    }
+
+    inline double read (double d) const noexcept
+    {
+        if (length() < 6)
+            return 0.0;
+        const auto at = place (d);
+        return sum (at.index, lagrangeWeights6 (at.t).data());
     }
 
     std::vector<double> buffer;

@@ -34,6 +34,36 @@ inline std::array<double, 6> lagrangeWeights6 (double t) noexcept
     return w;
 }
 
+// The same weights for four fractions at once: w[m][k] is lagrangeWeights6 (t[k])[m], rounded
+// exactly as there (the same products in the same order, lane by lane), so that the compiler
+// can form the four side by side in vector registers.
+inline void lagrangeWeights6x4 (const double (&t)[4], double (&w)[6][4]) noexcept
+{
+    constexpr double inverseDenominator[6] = {-1.0 / 120.0, 1.0 / 24.0,  -1.0 / 12.0,
+                                              1.0 / 12.0,   -1.0 / 24.0, 1.0 / 120.0};
+    double d[6][4], before[6][4], after[6][4];
+    for (int k = 0; k < 4; ++k)
+    {
+        d[0][k] = t[k] + 2.0;
+        d[1][k] = t[k] + 1.0;
+        d[2][k] = t[k];
+        d[3][k] = t[k] - 1.0;
+        d[4][k] = t[k] - 2.0;
+        d[5][k] = t[k] - 3.0;
+        before[0][k] = 1.0;
+        after[5][k] = 1.0;
+    }
+    for (int n = 1; n < 6; ++n)
+        for (int k = 0; k < 4; ++k)
+            before[n][k] = before[n - 1][k] * d[n - 1][k];
+    for (int n = 4; n >= 0; --n)
+        for (int k = 0; k < 4; ++k)
+            after[n][k] = after[n + 1][k] * d[n + 1][k];
+    for (int n = 0; n < 6; ++n)
+        for (int k = 0; k < 4; ++k)
+            w[n][k] = before[n][k] * after[n][k] * inverseDenominator[n];
+}
+
 // Reads a periodic table whose length is a power of two (mask = length - 1) at integer index i
 // and fraction t; every index wraps, negative ones included.
 template <typename Sample>

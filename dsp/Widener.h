@@ -3,6 +3,7 @@
 #include "dsp/DelayLine.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tolvakor
 {
@@ -26,7 +27,17 @@ public:
         line.write (r);
         if (!(timeMs > 0.0))
             return r;
-        const auto delayed = line.read (timeMs * 0.001 * sampleRate);
+        if (line.length() < 6)
+            return r + (0.0 - r) * blend;
+        // A held delay reads at the same few fractions sample after sample: their weights are
+        // made again only when the fraction changes.
+        const auto at = line.place (timeMs * 0.001 * sampleRate);
+        if (!(at.t == weightsFor))
+        {
+            weightsFor = at.t;
+            weights = lagrangeWeights6 (at.t);
+        }
+        const auto delayed = line.sum (at.index, weights.data());
         return r + (delayed - r) * blend;
     }
 
@@ -34,5 +45,9 @@ public:
     double sampleRate = 48000.0;
     double timeMs = 0.0;
     double blend = 1.0;
+
+private:
+    double weightsFor = -1.0;
+    std::array<double, 6> weights {};
 };
 } // namespace tolvakor

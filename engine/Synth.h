@@ -365,12 +365,16 @@ public:
         voice.wavetableLanes.process (voice.oscillator, phase, level, in, count);
         voice.draskBank.setCutoff (voice.cutoffHz);
         voice.draskBank.process (in, out, count);
+        // Summed in registers: through the references every step would wait for a store.
+        double l = left, r = right;
         for (int k = 0; k < count; ++k)
         {
             const auto& element = voice.unison[static_cast<size_t> (k)];
-            left += out[k] * element.gainL;
-            right += out[k] * element.gainR;
+            l += out[k] * element.gainL;
+            r += out[k] * element.gainR;
         }
+        left = l;
+        right = r;
     }
 
     // Knock burst; returns its level as aligned with the drask layer.

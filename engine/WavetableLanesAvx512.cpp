@@ -99,8 +99,8 @@ void runAvx512 (const WavetableFrames& f, const double* phase, const double* lev
     Taps d = loadU (level);
     d = d >= 0.0 ? d : 0.0; // a NaN level reads the brightest level
     d = d > static_cast<double> (kLastLevel) ? static_cast<double> (kLastLevel) : d;
-    const Int lv = __builtin_convertvector (d, Int);
-    const Taps mipFrac = d - __builtin_convertvector (lv, Taps);
+    const Int lv = __builtin_convertvector(d, Int);
+    const Taps mipFrac = d - __builtin_convertvector(lv, Taps);
 
     Taps ph = loadU (phase);
     const Int inRange = (ph >= 0.0) & (ph <= 1.0);
@@ -113,8 +113,8 @@ void runAvx512 (const WavetableFrames& f, const double* phase, const double* lev
         }
     }
     const Taps p = ph * static_cast<double> (kFrameSize);
-    const Int index = __builtin_convertvector (p, Int);
-    const Taps t = p - __builtin_convertvector (index, Taps);
+    const Int index = __builtin_convertvector(p, Int);
+    const Taps t = p - __builtin_convertvector(index, Taps);
     const Int next = (lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1;
     const std::int64_t levelSize = static_cast<std::int64_t> (f.frameCount) * kFrameSize;
     const Int levelAt = lv * levelSize, nextAt = next * levelSize;

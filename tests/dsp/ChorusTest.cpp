@@ -92,3 +92,37 @@ TEST (Chorus, RelockTakesThePhaseFromTheRateAndTime)
     chorus.relock (0.5, -0.5);
     EXPECT_NEAR (chorus.phase, 0.75, 1e-12);
 }
+
+TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
+{
+    // The four taps' weights are made side by side; each must still be the plain read of its
+    // line, bit for bit: stereo reads each side's own line (the right swinging opposite), mono
+    // crosses the lines. The input differs between the sides so a crossed line shows.
+    constexpr double twoPi = 6.283185307179586;
+    for (bool stereo : {false, true})
+    {
+        auto chorus = preparedChorus (48000.0, stereo, 0.8, 0.6);
+        tolvakor::DelayLine left, right;
+        left.resize (chorus.left.length());
+        right.resize (chorus.right.length());
+        for (int n = 0; n < 6000; ++n)
+        {
+            double l = input (n), r = 0.7 * input (n + 500);
+            left.write (l);
+            right.write (r);
+            const double phase = chorus.phase + chorus.rateHz / chorus.sampleRate;
+            const double base = Chorus::baseSeconds * 48000.0;
+            const double swing = Chorus::swingSeconds * 48000.0 * chorus.depth;
+            const double s = swing * std::sin (twoPi * phase), c = swing * std::cos (twoPi * phase);
+            const double wetL = stereo ? 0.5 * (left.read (base + s) + left.read (base + c))
+                                       : 0.5 * (left.read (base + s) + right.read (base + c));
+            const double wetR = stereo ? 0.5 * (right.read (base - s) + right.read (base - c))
+                                       : 0.5 * (right.read (base + s) + left.read (base + c));
+            const double expectedL = l + chorus.mix * (wetL - l);
+            const double expectedR = r + chorus.mix * (wetR - r);
+            chorus.process (l, r);
+            ASSERT_EQ (l, expectedL) << "sample " << n << (stereo ? ", stereo" : ", mono");
+            ASSERT_EQ (r, expectedR) << "sample " << n << (stereo ? ", stereo" : ", mono");
+        }
+    }
+}

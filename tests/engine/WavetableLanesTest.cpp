@@ -71,10 +71,10 @@ TEST (WavetableLanes, EveryCopyReadsWhatItsOwnScalarReadGivesOnEveryInstructionS
                 for (int k = 0; k < kLanes; ++k)
                 {
                     const double u = unit (random);
-                    phase[k] = round % 4 == 0 ? (k < 4 ? u * 4.0 / 2048.0 : 1.0 - u * 7.0 / 2048.0)
-                                              : u;
-                    level[k] = round % 5 == 0 ? std::floor (unit (random) * 11.0)
-                                              : unit (random) * 10.0;
+                    phase[k] =
+                        round % 4 == 0 ? (k < 4 ? u * 4.0 / 2048.0 : 1.0 - u * 7.0 / 2048.0) : u;
+                    level[k] =
+                        round % 5 == 0 ? std::floor (unit (random) * 11.0) : unit (random) * 10.0;
                 }
                 expectScalarReads (lanes, osc, phase, level, 1 + round % 7);
             }
