@@ -212,8 +212,10 @@ inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
 // A filter section over the four samples, as SvfSection::process with the bank's Newton step
 // (one division). The recursion runs through hp alone: the state update is folded into the next
 // sample's linear start, hp0' = den in' - (g + k) den s1' - den s2' with s1' = s1 + 2 g hp and
-// s2' = s2 + 2 g s1 + 2 g^2 hp, so one sample waits for the one before by one multiply-add. The
-// Newton slope times (1 + u)^2 is a polynomial in u.
+// s2' = s2 + 2 g s1 + 2 g^2 hp. The Newton step's t = g hp + s1 and r = base hp + c follow hp
+// along (all three move by the step's quotient, and the next sample's start is affine in hp), so
+// one step waits for the one before by one multiply-add after the division. The slope times
+// (1 + u)^2 is a polynomial in u.
 inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
     const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
@@ -223,37 +225,64 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
     const double a = kg * den, b = twoG * a + twoGg * den;
     double s1 = sec.s1, s2 = sec.s2;
     double hp = (in[0] - kg * s1 - s2) * den;
-    for (int i = 0; i < 4; ++i)
+    if (!sec.saturating)
     {
-        if (sec.saturating)
+        for (int i = 0; i < 4; ++i)
         {
-            const double c = kg * s1 + s2 - in[i];
-            for (int step = 0; step < 2; ++step)
+            out[i] = gg * hp + (g * s1 + s2);
+            if (i == 3)
+                break;
+            const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
+            s2 = s2 + twoG * s1 + twoGg * hp;
+            s1 = s1 + twoG * hp;
+            hp = next - b * hp;
+        }
+    }
+    else
+    {
+        // How the next sample's t and r start move with this sample's hp.
+        const double tSlope = twoG - g * b;
+        const double cSlope = kg * twoG + twoGg;
+        const double rSlope = cSlope - base * b;
+        double t = g * hp + s1;
+        double r = base * hp + (kg * s1 + s2 - in[0]);
+        for (int i = 0; i < 4; ++i)
+        {
+            // DraskChain's residual and slope, both multiplied by (1 + u)^2.
+            auto quotient = [&]() noexcept
             {
-                // DraskChain's residual and slope, both multiplied by (1 + u)^2.
-                const double t = g * hp + s1;
                 const double u = t * t;
                 const double w = 1.0 + u;
-                const double rw = w * (base * hp + c) + sat * t * u;
+                const double rw = w * r + sat * t * u;
                 const double w2 = w * w;
                 const double dw2 = (p2 * u + p1) * u + base; // w2 base + g sat u (u + 3)
                 const double floor = 1e-6 * w2;
-                hp -= (rw * w) / (dw2 > floor ? dw2 : floor);
-            }
+                return (rw * w) / (dw2 > floor ? dw2 : floor);
+            };
+            const double q1 = quotient();
+            hp -= q1;
+            t -= g * q1;
+            r -= base * q1;
+            const double q2 = quotient();
+            const double hpBefore = hp;
+            hp = hpBefore - q2;
+            out[i] = gg * hp + (g * s1 + s2);
+            if (i == 3)
+                break;
+            const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
+            const double tNext = (g * next + s1) + tSlope * hpBefore;
+            const double rNext =
+                (base * next + (kg + twoG) * s1 + s2 - in[i + 1]) + rSlope * hpBefore;
+            s2 = s2 + twoG * s1 + twoGg * hp;
+            s1 = s1 + twoG * hp;
+            t = tNext - tSlope * q2;
+            r = rNext - rSlope * q2;
+            hp = next - b * hp;
         }
-        out[i] = gg * hp + (g * s1 + s2);
-        if (i == 3)
-        {
-            sec.bp = g * hp + s1;
-            sec.s2 = s2 + twoG * s1 + twoGg * hp;
-            sec.s1 = s1 + twoG * hp;
-            return;
-        }
-        const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
-        s2 = s2 + twoG * s1 + twoGg * hp;
-        s1 = s1 + twoG * hp;
-        hp = next - b * hp;
     }
+    sec.bp = g * hp + s1;
+    sec.s2 = s2 + twoG * s1 + twoGg * hp;
+    sec.s1 = s1 + twoG * hp;
 }
 
 // Shaper::shape, for the midpoint samples (scalar, as the chain computes its shape(bias)).
