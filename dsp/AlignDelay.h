@@ -21,6 +21,15 @@ public:
         return index > 0 ? slots[static_cast<std::size_t> (index - 1)] : slots[delaySamples];
     }
 
+    // push in two halves, for a value made after the delayed one is needed: advance returns
+    // what push would return, write then stores the new value where push would have.
+    inline double advance() noexcept
+    {
+        index = index == 0 ? delaySamples : index - 1;
+        return index > 0 ? slots[static_cast<std::size_t> (index - 1)] : slots[delaySamples];
+    }
+    inline void write (double x) noexcept { slots[static_cast<std::size_t> (index)] = x; }
+
     void clear() noexcept
     {
         slots.fill (0.0);

@@ -10,7 +10,8 @@ namespace tolvakor
 // closer than 1e-6, zero after zero with no logarithm, held within -1..+1), stepped together so
 // that the five pay for one vector exp and one vector log1p instead of five pairs. The
 // arithmetic is PostChain::clip's; only exp, log1p and tanh are glibc's vector maths (within a
-// few ulps of the scalar ones). The kernel is compiled for AVX2 and for AVX-512 and picked at
+// few ulps of the scalar ones). A sixth antialiased tanh of any drive (the sub's saturation) can
+// step in a spare lane on the same call. The kernel is compiled for AVX2 and for AVX-512 and picked at
 // preparation, like the drask bank's; baseline x86-64 keeps the scalar clippers, which beat
 // glibc's two-lane SSE2 maths there.
 class CeilingClippers
@@ -20,16 +21,29 @@ public:
     static constexpr int kLanes = 8; // padded to a whole AVX-512 register
     using Target = DraskBank::Target;
 
-    // Each lane's last input and antiderivative; the lanes past kCount stay at zero.
+    // The clippers' last inputs and antiderivatives; the lanes past kCount stay at zero.
     struct alignas (64) State
     {
         double x1[kLanes];
         double f1[kLanes];
     };
 
+    // One more antialiased tanh that steps in the spare lane kSideLane on the same call (the
+    // sub's saturation): its drive a, normalisation, memory x1 and f1 = F(x1) and input x go
+    // in; its output y (not held within -1..+1), x1 and f1 come out. Its memory stays with its
+    // owner between calls.
+    struct Side
+    {
+        double x = 0.0, x1 = 0.0, f1 = 0.0, a = 1.0, norm = 1.0;
+        double y = 0.0;
+        bool stepped = false; // set by the caller once the kernel has run it
+    };
+    static constexpr int kSideLane = kCount;
+
     // The five inputs arrive as arguments (in registers) rather than through memory, so the
-    // kernel's vector loads never wait for five scalar stores.
-    using Kernel = void (*) (State&, double, double, double, double, double, double* out) noexcept;
+    // kernel's vector loads never wait for five scalar stores. side may be null.
+    using Kernel = void (*) (State&, double, double, double, double, double, Side* side,
+                             double* out) noexcept;
 
     CeilingClippers() noexcept
     {
@@ -45,10 +59,12 @@ public:
 
     void clear() noexcept;
 
-    // One sample: x[k] in, the clipped y[k] out (y has kLanes slots).
-    inline void process (double x0, double x1, double x2, double x3, double x4, double* y) noexcept
+    // One sample: x[k] in, the clipped y[k] out (y has kLanes slots), and the side lane's step
+    // when side is not null.
+    inline void process (double x0, double x1, double x2, double x3, double x4, double* y,
+                         Side* side = nullptr) noexcept
     {
-        kernel (state, x0, x1, x2, x3, x4, y);
+        kernel (state, x0, x1, x2, x3, x4, side, y);
     }
 
     State state;
@@ -60,8 +76,9 @@ private:
 
 namespace ceilingclippers
 {
-void runAvx2 (CeilingClippers::State&, double, double, double, double, double, double*) noexcept;
+void runAvx2 (CeilingClippers::State&, double, double, double, double, double,
+              CeilingClippers::Side*, double*) noexcept;
 void runAvx512 (CeilingClippers::State&, double, double, double, double, double,
-                double*) noexcept;
+                CeilingClippers::Side*, double*) noexcept;
 } // namespace ceilingclippers
 } // namespace tolvakor

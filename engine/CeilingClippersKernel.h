@@ -7,9 +7,9 @@
 // linkage and calls no inline function of another header, so no copy built for a wider
 // instruction set can end up serving a CPU that lacks it.
 //
-// The arithmetic is the scalar clipper's, operation for operation (at drive 1 the scalar
-// path's multiplications and divisions by the drive and its normalisation are exact and left
-// out); there is no product to fuse with a sum, so FMA changes nothing.
+// The arithmetic is AdaaTanh's, operation for operation (the clippers' drive and normalisation
+// of 1 make their multiplications and divisions exact); there is no product to fuse with a sum,
+// so FMA changes nothing.
 
 #include "engine/CeilingClippers.h"
 
@@ -54,48 +54,75 @@ inline bool any (Mask m) noexcept
 } // namespace
 
 void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, double x2, double x3,
-                           double x4, double* out) noexcept
+                           double x4, CeilingClippers::Side* side, double* out) noexcept
 {
     constexpr double kLn2 = 0.6931471805599453;
-    const double xs[kLanes] = {x0, x1, x2, x3, x4, 0.0, 0.0, 0.0};
-    Vec x[kLanes / W], last[kLanes / W];
-    Mask idle[kLanes / W];
+    constexpr int kRows = kLanes / W;
+    constexpr int sideRow = CeilingClippers::kSideLane / W, sideSlot = CeilingClippers::kSideLane % W;
+    const double xs[kLanes] = {x0, x1, x2, x3, x4, side != nullptr ? side->x : 0.0, 0.0, 0.0};
+    Vec x[kRows], last[kRows], f1[kRows], a[kRows], norm[kRows];
+    Mask isSide[kRows], idle[kRows];
     Mask running {};
-    for (int r = 0; r < kLanes / W; ++r)
+    for (int r = 0; r < kRows; ++r)
     {
         for (int i = 0; i < W; ++i)
+        {
             x[r][i] = xs[r * W + i];
+            isSide[r][i] = r * W + i == CeilingClippers::kSideLane && side != nullptr ? -1 : 0;
+        }
         last[r] = load (s.x1 + r * W);
-        // Zero after zero is zero, and F(0) = 0: no logarithm needed for silence.
-        idle[r] = (x[r] == 0.0) & (last[r] == 0.0);
+        f1[r] = load (s.f1 + r * W);
+        a[r] = norm[r] = Vec {} + 1.0;
+    }
+    if (side != nullptr)
+    {
+        last[sideRow][sideSlot] = side->x1;
+        f1[sideRow][sideSlot] = side->f1;
+        a[sideRow][sideSlot] = side->a;
+        norm[sideRow][sideSlot] = side->norm;
+    }
+    for (int r = 0; r < kRows; ++r)
+    {
+        // A clipper's zero after zero is zero, and F(0) = 0: no logarithm needed for silence.
+        idle[r] = (x[r] == 0.0) & (last[r] == 0.0) & ~isSide[r];
         running |= ~idle[r];
     }
     if (!any (running))
     {
-        for (int r = 0; r < kLanes / W; ++r)
+        for (int r = 0; r < kRows; ++r)
         {
             store (s.f1 + r * W, Vec {});
             store (out + r * W, Vec {});
         }
         return;
     }
-    for (int r = 0; r < kLanes / W; ++r)
+    for (int r = 0; r < kRows; ++r)
     {
         const Vec v = x[r];
-        const Vec av = vabs (v);
-        const Vec fx = TOLVAKOR_CEILING_FN (log1p) (TOLVAKOR_CEILING_FN (exp) (-2.0 * av)) + av - kLn2;
+        const Vec av = vabs (a[r] * v);
+        const Vec logCosh =
+            TOLVAKOR_CEILING_FN (log1p) (TOLVAKOR_CEILING_FN (exp) (-2.0 * av)) + av - kLn2;
+        const Vec fx = norm[r] * logCosh / a[r];
         const Vec dx = v - last[r];
-        Vec y = (fx - load (s.f1 + r * W)) / dx;
+        Vec y = (fx - f1[r]) / dx;
         const Mask near = vabs (dx) < 1e-6;
         if (any (near & ~idle[r]))
-            y = near ? TOLVAKOR_CEILING_FN (tanh) ((v + last[r]) * 0.5) : y;
+            y = near ? norm[r] * TOLVAKOR_CEILING_FN (tanh) (a[r] * (v + last[r]) * 0.5) : y;
         y = idle[r] ? Vec {} : y;
         // The difference quotient of two nearly equal antiderivatives can round a hair past 1
         // for very loud input; the ceiling never passes full scale.
-        y = y > 1.0 ? Vec {} + 1.0 : (y < -1.0 ? Vec {} - 1.0 : y);
-        store (s.x1 + r * W, v);
-        store (s.f1 + r * W, idle[r] ? Vec {} : fx);
+        const Vec held = y > 1.0 ? Vec {} + 1.0 : (y < -1.0 ? Vec {} - 1.0 : y);
+        y = isSide[r] ? y : held;
+        // The side lane's memory lives with its owner; here it stays silent.
+        store (s.x1 + r * W, isSide[r] ? Vec {} : v);
+        store (s.f1 + r * W, (idle[r] | isSide[r]) ? Vec {} : fx);
         store (out + r * W, y);
+        if (side != nullptr && r == sideRow)
+        {
+            side->y = y[sideSlot];
+            side->x1 = v[sideSlot];
+            side->f1 = fx[sideSlot];
+        }
     }
 }
 } // namespace tolvakor::ceilingclippers

@@ -95,12 +95,13 @@ public:
     }
 
     // Tilt, envelopes, mix, trim and ceiling for the same sample, after runEffects.
+    // side, when not null, is a saturator that steps on the ceiling's kernel too if it runs.
     inline Output mix (double left, double right, double subLayer, double ampEnv, double subEnv,
-                       double pitch) noexcept
+                       double pitch, CeilingClippers::Side* side = nullptr) noexcept
     {
         const auto octaves = tilt.octaves (pitch, silent);
         if (silent)
-            return silence();
+            return silence (side);
         if (octaves != tiltMadeFor || draskTiltDb != draskTiltMadeFor ||
             subTiltDb != subTiltMadeFor)
         {
@@ -124,7 +125,7 @@ public:
         out.draskRight = dR * trimGain;
         out.sub = s * trimGain;
         if (ceilingOn)
-            clipOutputs (out);
+            clipOutputs (out, side);
         return out;
     }
 
@@ -164,17 +165,17 @@ private:
 
     // Both envelopes closed: every output is zero. The clippers still see their zero input, so
     // they end the stretch with an input and an antiderivative of exactly 0, as they would have.
-    inline Output silence() noexcept
+    inline Output silence (CeilingClippers::Side* side) noexcept
     {
         Output out;
         if (ceilingOn)
-            clipOutputs (out);
+            clipOutputs (out, side);
         return out;
     }
 
     // The five outputs through their ceilings: together on the vector kernel, or one after
     // another on their scalar clippers (the reference, scalarClippers, and CPUs without AVX2).
-    inline void clipOutputs (Output& out) noexcept
+    inline void clipOutputs (Output& out, CeilingClippers::Side* side) noexcept
     {
         if (scalarClippers || !ceiling.vectorised())
         {
@@ -186,7 +187,10 @@ private:
             return;
         }
         alignas (64) double y[CeilingClippers::kLanes];
-        ceiling.process (out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub, y);
+        ceiling.process (out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub, y,
+                         side);
+        if (side != nullptr)
+            side->stepped = true;
         out.mainLeft = y[mainLeftClip];
         out.mainRight = y[mainRightClip];
         out.draskLeft = y[draskLeftClip];

@@ -406,6 +406,57 @@ public:
         return voice.subDelay.push (y);
     }
 
+    // The fast path's sub layer: the wave now, its saturation later on the output ceiling's
+    // kernel (stepped with the five clippers) or alone in finishSub; what it makes is heard 72
+    // samples later through the alignment delay, whose output for this sample is returned.
+    inline double startSub (double f, CeilingClippers::Side& side) noexcept
+    {
+        if (!voice.subEnv.isIdle() || voice.alignedSub > 0.0)
+        {
+            voice.subFlushed = false;
+            auto& sub = voice.sub;
+            double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
+            p -= std::floor (p);
+            const auto& saturator = sub.saturator;
+            side.x = sub.wave (p, f / sub.divisor);
+            side.x1 = saturator.x1;
+            side.f1 = saturator.f1;
+            side.a = saturator.a;
+            side.norm = saturator.norm;
+            subRunning = true;
+        }
+        else
+        {
+            if (!voice.subFlushed)
+            {
+                voice.sub.flush();
+                voice.subFlushed = true;
+            }
+            subRunning = false;
+        }
+        return voice.subDelay.advance();
+    }
+
+    // The sub's saturation and level for this sample, into the alignment delay.
+    inline void finishSub (const CeilingClippers::Side& side) noexcept
+    {
+        double y = 0.0;
+        if (subRunning)
+        {
+            auto& saturator = voice.sub.saturator;
+            if (side.stepped)
+            {
+                saturator.x1 = side.x1;
+                saturator.f1 = side.f1;
+                y = side.y;
+            }
+            else
+                y = saturator.process (side.x);
+            y *= voice.sub.levelGain;
+        }
+        voice.subDelay.write (y);
+    }
+
     // Velocity gain and the amplitude and sub envelopes, delayed to meet the drask layer; scales
     // the drask pair by the drask level and the unison normalisation; returns the knock signal
     // (the drask layer's mono copy gated by the aligned knock level).
@@ -430,10 +481,10 @@ public:
     // The drask pair and the sub layer, tilted by the note, under their aligned envelopes,
     // summed, trimmed and soft-clipped.
     inline SynthOutput mix (double left, double right, double subOut, double knockSignal,
-                            double pitch) noexcept
+                            double pitch, CeilingClippers::Side* side = nullptr) noexcept
     {
         return post.mix (left, right, subOut + knockSignal, voice.alignedAmp, voice.alignedSub,
-                         pitch);
+                         pitch, side);
     }
 
     // One sample, its stages in the order the sound is built: glide and the fundamental,
@@ -457,11 +508,21 @@ public:
         renderDrask (f, dropRatio, left, right);
 
         const double alignedKnock = advanceKnock (f);
-        const double subOut = renderSub (f);
+        if (post.scalarClippers || !post.ceiling.vectorised())
+        {
+            const double subOut = renderSub (f);
+            const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
+            runPostChain (f, pitch, left, right);
+            return mix (left, right, subOut, knockSignal, pitch);
+        }
+        // The sub's saturation joins the output ceiling's kernel.
+        CeilingClippers::Side side;
+        const double subOut = startSub (f, side);
         const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
-
         runPostChain (f, pitch, left, right);
-        return mix (left, right, subOut, knockSignal, pitch);
+        const auto out = mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
+        finishSub (side);
+        return out;
     }
 
     // A level in dB as a gain; -60 dB and below is 1e-50 rather than 0, so nothing downstream
@@ -487,5 +548,6 @@ private:
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
     double shaperDriveDb = notYet, shaperDrive = 1.0;
     double fundamentalPitch = notYet, fundamentalHz = 0.0;
+    bool subRunning = false; // the sub path runs on the current sample (fast path)
 };
 } // namespace tolvakor

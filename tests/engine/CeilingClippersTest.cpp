@@ -86,7 +86,7 @@ TEST (CeilingClippers, StepTogetherAsEachClipperAlone)
             for (int k = 0; k < 5; ++k)
                 x[k] = signal (k, n);
             alignas (64) double y[tolvakor::CeilingClippers::kLanes];
-            lanes.process (x[0], x[1], x[2], x[3], x[4], y);
+            lanes.process (x[0], x[1], x[2], x[3], x[4], y, nullptr);
             for (int k = 0; k < 5; ++k)
             {
                 const double expected = scalar[k].step (x[k]);
@@ -104,6 +104,53 @@ TEST (CeilingClippers, StepTogetherAsEachClipperAlone)
     }
 }
 
+TEST (CeilingClippers, ASideSaturatorStepsInTheSpareLaneAsItWouldAlone)
+{
+    // The sub's normalised saturation with a moving drive, stepping on some samples in the spare
+    // lane while the clippers sit in silence or play, and alone on the others.
+    for (auto target : vectorTargets())
+    {
+        tolvakor::CeilingClippers lanes;
+        lanes.select (target);
+        tolvakor::AdaaTanh alone, shared;
+        for (auto* t : {&alone, &shared})
+        {
+            t->unnormalised = 0;
+            t->setDrive (0.395);
+        }
+        double worst = 0.0;
+        for (int n = 0; n < 20000; ++n)
+        {
+            const double drive = 0.2 + 1.3 * (n % 7000) / 7000.0;
+            alone.setDrive (drive);
+            shared.setDrive (drive);
+            const double x = n % 3000 < 100 ? 0.3 : std::sin (6.283185307179586 * 41.0 * n / 48000.0);
+            const double expected = alone.process (x);
+            double got;
+            if (n % 5 == 4)
+                got = shared.process (x);
+            else
+            {
+                tolvakor::CeilingClippers::Side side;
+                side.x = x;
+                side.x1 = shared.x1;
+                side.f1 = shared.f1;
+                side.a = shared.a;
+                side.norm = shared.norm;
+                const double clip = n % 2000 < 1000 ? 0.0 : signal (0, n);
+                alignas (64) double y[tolvakor::CeilingClippers::kLanes];
+                lanes.process (clip, clip, 0.0, clip, 0.0, y, &side);
+                shared.x1 = side.x1;
+                shared.f1 = side.f1;
+                got = side.y;
+            }
+            worst = std::max (worst, std::abs (got - expected));
+        }
+        // An ulp of F divided by a step of about 1e-6 near the sine's peaks: a few 1e-10.
+        EXPECT_LT (worst, 1e-8) << tolvakor::DraskBank::targetName (target);
+    }
+}
+
 TEST (CeilingClippers, NotANumberPassesThroughAndClearingForgetsIt)
 {
     for (auto target : vectorTargets())
@@ -112,11 +159,11 @@ TEST (CeilingClippers, NotANumberPassesThroughAndClearingForgetsIt)
         lanes.select (target);
         alignas (64) double y[tolvakor::CeilingClippers::kLanes];
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        lanes.process (0.5, nan, 0.0, 0.0, 0.0, y);
+        lanes.process (0.5, nan, 0.0, 0.0, 0.0, y, nullptr);
         EXPECT_TRUE (std::isnan (y[1]));
         EXPECT_FALSE (std::isnan (y[0]));
         lanes.clear();
-        lanes.process (0.0, 0.0, 0.0, 0.0, 0.0, y);
+        lanes.process (0.0, 0.0, 0.0, 0.0, 0.0, y, nullptr);
         for (double v : y)
             EXPECT_EQ (v, 0.0);
     }
