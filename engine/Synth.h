@@ -348,7 +348,7 @@ public:
     {
         alignas (64) double phase[DraskBank::kLanes] {};
         alignas (64) double level[DraskBank::kLanes] {};
-        alignas (64) double in[DraskBank::kLanes];
+        alignas (64) double in[DraskBank::kLanes] {};
         alignas (64) double out[DraskBank::kLanes];
         const int count = voice.unisonCount;
         // The copies' wavetable levels differ only by the log of their ratios.
