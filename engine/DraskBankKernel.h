@@ -305,7 +305,10 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
     Vec b[4], gb[4];
     for (int i = 0; i < 4; ++i)
     {
-        b[i] = p.driveGain * w.v[i];
+        // Lanes that sit out carry whatever their unstored state makes of it, NaN included; one
+        // such lane sends glibc's vector cos, exp and log1p down their slow scalar path for the
+        // whole register, so they are given 0 instead (their results are never stored).
+        b[i] = m ? p.driveGain * w.v[i] : 0.0;
         gb[i] = offsetIntegral (p, b[i]);
     }
 
