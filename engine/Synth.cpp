@@ -8,6 +8,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
+    aloneLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
     post.ceiling.select (voice.draskBank.targetLimit);

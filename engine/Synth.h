@@ -337,7 +337,17 @@ public:
         // is skipped.
         if (DraskChain::limitCutoff (voice.cutoffHz, chain.sampleRate) != chain.cutoff)
             chain.setCutoff (voice.cutoffHz);
-        const double x = voice.oscillator.process (ph, elementFreq * dropRatio);
+        // The wavetable level's log2 is made again only when the frequency moves, as the
+        // oscillator's own read would make it.
+        const double freq = elementFreq * dropRatio;
+        if (freq != aloneLevelFreq)
+        {
+            aloneLevelFreq = freq;
+            aloneLevel = freq > 0.0
+                             ? std::log2 (1023.0 / (voice.oscillator.sampleRate * 0.5 / freq)) + 1.0
+                             : 0.0;
+        }
+        const double x = voice.oscillator.processAtLevel (ph, aloneLevel);
         const double y = voice.draskBank.processSolo (chain, x);
         left += y * element.gainL;
         right += y * element.gainR;
@@ -545,6 +555,8 @@ private:
 
     // The last inputs of the per-sample settings, so that a settled smoother costs no exp2.
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
+    // The lone copy's last frequency and the wavetable level made for it (for this rate).
+    double aloneLevelFreq = notYet, aloneLevel = 0.0;
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
     double shaperDriveDb = notYet, shaperDrive = 1.0;
     double fundamentalPitch = notYet, fundamentalHz = 0.0;
