@@ -66,10 +66,10 @@ inline SoloQuad previous (const SoloQuad& q, double first) noexcept
 {
     SoloQuad r;
 #if TOLVAKOR_BANK_WIDTH == 4
-    r.v[0] = __builtin_shuffle (q.v[0], splat (first), Mask {4, 0, 1, 2});
+    r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 4, 0, 1, 2);
 #else
-    r.v[0] = __builtin_shuffle (q.v[0], splat (first), Mask {2, 0});
-    r.v[1] = __builtin_shuffle (q.v[1], q.v[0], Mask {3, 0});
+    r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 2, 0);
+    r.v[1] = __builtin_shufflevector (q.v[1], q.v[0], 3, 0);
 #endif
     return r;
 }
@@ -94,7 +94,7 @@ inline Vec loadU (const double* p) noexcept { return *reinterpret_cast<const Vec
 inline double sumLanes (Vec v) noexcept
 {
 #if TOLVAKOR_BANK_WIDTH == 4
-    const Vec h = v + __builtin_shuffle (v, Mask {2, 3, 0, 1});
+    const Vec h = v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
     return h[0] + h[1];
 #else
     return v[0] + v[1];
