@@ -64,7 +64,7 @@ public:
         // glibc's sincos gives sin's and cos's own results in one call (std::sin and std::cos
         // are not fused into it by the compiler, as they may set errno).
         double sine, cosine;
-        __builtin_sincos (twoPi * phase, &sine, &cosine);
+        ::sincos (twoPi * phase, &sine, &cosine);
         const auto s = swing * sine;
         const auto c = swing * cosine;
         // The four taps: stereo reads each channel's own line, the right side swinging opposite;
