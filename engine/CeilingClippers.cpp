@@ -4,6 +4,7 @@ namespace tolvakor
 {
 void CeilingClippers::select (Target limit) noexcept
 {
+    const bool wasMainOnly = mainOnly();
     auto best = DraskBank::bestSupportedTarget();
     if (static_cast<int> (limit) < static_cast<int> (best))
         best = limit;
@@ -11,11 +12,25 @@ void CeilingClippers::select (Target limit) noexcept
     kernel = best == Target::avx512 ? ceilingclippers::runAvx512
              : best == Target::avx2 ? ceilingclippers::runAvx2
                                     : nullptr;
+    mainKernel = best == Target::avx2 ? ceilingclippers::runMainAvx2 : nullptr;
+    if (mainOnly() != wasMainOnly)
+        clearFrom (kMainSideLane);
 }
 
-void CeilingClippers::clear() noexcept
+void CeilingClippers::clear() noexcept { clearFrom (0); }
+
+void CeilingClippers::setMainOnly (bool only) noexcept
 {
-    for (int k = 0; k < kLanes; ++k)
+    const bool was = mainOnly();
+    onlyMain = only;
+    // Past the main pair the two layouts differ: those lanes start from silence.
+    if (mainOnly() != was)
+        clearFrom (kMainSideLane);
+}
+
+void CeilingClippers::clearFrom (int lane) noexcept
+{
+    for (int k = lane; k < kLanes; ++k)
         state.x1[k] = state.f1[k] = 0.0;
 }
 } // namespace tolvakor

@@ -14,6 +14,12 @@ namespace tolvakor
 // step in a spare lane on the same call. The kernel is compiled for AVX2 and for AVX-512 and picked at
 // preparation, like the drask bank's; baseline x86-64 keeps the scalar clippers, which beat
 // glibc's two-lane SSE2 maths there.
+//
+// While only the main bus is in use, the drask pair's and the sub's clippers have nobody to
+// listen to them. Where the kernel is AVX2's, the main pair and the side lane then run alone
+// in one four-lane register instead of two. Where AVX-512 is there, all eight lanes take one
+// register anyway, and the four-lane AVX2 maths would round some logarithms and tanhs
+// differently from the eight-lane ones: the full set keeps running there.
 class CeilingClippers
 {
 public:
@@ -40,10 +46,16 @@ public:
     };
     static constexpr int kSideLane = kCount;
 
+    // The main pair alone: lanes 0 and 1 (the main clippers, where they sit in the full set),
+    // the side lane next to them, one idle lane.
+    static constexpr int kMainLanes = 4;
+    static constexpr int kMainSideLane = 2;
+
     // The five inputs arrive as arguments (in registers) rather than through memory, so the
     // kernel's vector loads never wait for five scalar stores. side may be null.
     using Kernel = void (*) (State&, double, double, double, double, double, Side* side,
                              double* out) noexcept;
+    using MainKernel = void (*) (State&, double, double, Side* side, double* out) noexcept;
 
     CeilingClippers() noexcept
     {
@@ -59,6 +71,12 @@ public:
 
     void clear() noexcept;
 
+    // Asks for the main pair alone (the drask and sub buses are off), when the processor is
+    // prepared; mainOnly() tells whether the chosen kernel does so. The main pair keeps its
+    // memory across the change; the lanes that stop or start again begin from silence.
+    void setMainOnly (bool only) noexcept;
+    bool mainOnly() const noexcept { return onlyMain && mainKernel != nullptr; }
+
     // One sample: x[k] in, the clipped y[k] out (y has kLanes slots), and the side lane's step
     // when side is not null.
     inline void process (double x0, double x1, double x2, double x3, double x4, double* y,
@@ -67,11 +85,21 @@ public:
         kernel (state, x0, x1, x2, x3, x4, side, y);
     }
 
+    // The main pair alone (mainOnly()): y has kMainLanes slots, the main pair in 0 and 1.
+    inline void processMain (double x0, double x1, double* y, Side* side = nullptr) noexcept
+    {
+        mainKernel (state, x0, x1, side, y);
+    }
+
     State state;
 
 private:
     Kernel kernel = nullptr;
+    MainKernel mainKernel = nullptr;
     Target chosen = Target::baseline;
+    bool onlyMain = false;
+
+    void clearFrom (int lane) noexcept;
 };
 
 namespace ceilingclippers
@@ -80,5 +108,7 @@ void runAvx2 (CeilingClippers::State&, double, double, double, double, double,
               CeilingClippers::Side*, double*) noexcept;
 void runAvx512 (CeilingClippers::State&, double, double, double, double, double,
                 CeilingClippers::Side*, double*) noexcept;
+void runMainAvx2 (CeilingClippers::State&, double, double, CeilingClippers::Side*,
+                  double*) noexcept;
 } // namespace ceilingclippers
 } // namespace tolvakor

@@ -3,6 +3,8 @@
 //   TOLVAKOR_CEILING_WIDTH  lanes per register (4 or 8),
 //   TOLVAKOR_CEILING_MVEC   the glibc vector-maths name prefix for that width and instruction set,
 //   TOLVAKOR_CEILING_RUN    the name of the entry point,
+//   TOLVAKOR_CEILING_RUN_MAIN (only where W is 4) the name of the entry point for the main pair
+//                           and the side lane alone, in one register,
 // and includes this file, with its own instruction-set flags. Everything here has internal
 // linkage and calls no inline function of another header, so no copy built for a wider
 // instruction set can end up serving a CPU that lacks it.
@@ -20,7 +22,6 @@ namespace tolvakor::ceilingclippers
 namespace
 {
 constexpr int W = TOLVAKOR_CEILING_WIDTH;
-constexpr int kLanes = CeilingClippers::kLanes;
 typedef double Vec __attribute__ ((vector_size (W * 8)));
 typedef std::int64_t Mask __attribute__ ((vector_size (W * 8)));
 } // namespace
@@ -53,13 +54,18 @@ inline bool any (Mask m) noexcept
 }
 } // namespace
 
-void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, double x2, double x3,
-                           double x4, CeilingClippers::Side* side, double* out) noexcept
+namespace
 {
+// kLanes inputs xs (the side lane's included) in the first kLanes slots of s and out; the side
+// lane sits at kSideLane.
+template <int kLanes, int kSideLane>
+inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
+                  CeilingClippers::Side* side, double* out) noexcept
+{
+    static_assert (kLanes % W == 0 && kLanes <= CeilingClippers::kLanes);
     constexpr double kLn2 = 0.6931471805599453;
     constexpr int kRows = kLanes / W;
-    constexpr int sideRow = CeilingClippers::kSideLane / W, sideSlot = CeilingClippers::kSideLane % W;
-    const double xs[kLanes] = {x0, x1, x2, x3, x4, side != nullptr ? side->x : 0.0, 0.0, 0.0};
+    constexpr int sideRow = kSideLane / W, sideSlot = kSideLane % W;
     Vec x[kRows], last[kRows], f1[kRows], a[kRows], norm[kRows];
     Mask isSide[kRows], idle[kRows];
     Mask running {};
@@ -68,7 +74,7 @@ void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, doub
         for (int i = 0; i < W; ++i)
         {
             x[r][i] = xs[r * W + i];
-            isSide[r][i] = r * W + i == CeilingClippers::kSideLane && side != nullptr ? -1 : 0;
+            isSide[r][i] = r * W + i == kSideLane && side != nullptr ? -1 : 0;
         }
         last[r] = load (s.x1 + r * W);
         f1[r] = load (s.f1 + r * W);
@@ -125,6 +131,24 @@ void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, doub
         }
     }
 }
+} // namespace
+
+void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, double x2, double x3,
+                           double x4, CeilingClippers::Side* side, double* out) noexcept
+{
+    const double xs[CeilingClippers::kLanes] = {x0, x1, x2, x3, x4,
+                                                side != nullptr ? side->x : 0.0, 0.0, 0.0};
+    step<CeilingClippers::kLanes, CeilingClippers::kSideLane> (s, xs, side, out);
+}
+
+#ifdef TOLVAKOR_CEILING_RUN_MAIN
+void TOLVAKOR_CEILING_RUN_MAIN (CeilingClippers::State& s, double x0, double x1,
+                                CeilingClippers::Side* side, double* out) noexcept
+{
+    const double xs[CeilingClippers::kMainLanes] = {x0, x1, side != nullptr ? side->x : 0.0, 0.0};
+    step<CeilingClippers::kMainLanes, CeilingClippers::kMainSideLane> (s, xs, side, out);
+}
+#endif
 } // namespace tolvakor::ceilingclippers
 
 #undef TOLVAKOR_CEILING_FN

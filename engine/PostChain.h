@@ -187,6 +187,17 @@ private:
             return;
         }
         alignas (64) double y[CeilingClippers::kLanes];
+        if (ceiling.mainOnly())
+        {
+            // The drask and sub buses are off: nothing reads their outputs.
+            ceiling.processMain (out.mainLeft, out.mainRight, y, side);
+            if (side != nullptr)
+                side->stepped = true;
+            out.mainLeft = y[mainLeftClip];
+            out.mainRight = y[mainRightClip];
+            out.draskLeft = out.draskRight = out.sub = 0.0;
+            return;
+        }
         ceiling.process (out.mainLeft, out.mainRight, out.draskLeft, out.draskRight, out.sub, y,
                          side);
         if (side != nullptr)

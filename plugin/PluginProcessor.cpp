@@ -257,6 +257,7 @@ PluginProcessor::PluginProcessor()
     // A host may render before it prepares: everything stands ready for 48 kHz already, while
     // preparedRate stays 0 so that the first preparation still counts as a change.
     setUpForRate (kDefaultRate);
+    followBusLayout();
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -305,6 +306,7 @@ void PluginProcessor::setUpForRate (double fs)
 void PluginProcessor::prepareToPlay (double sampleRate, int)
 {
     setLatencySamples (kLatencySamples);
+    followBusLayout();
 
     // A rate of 0, a negative one or one that is not a number would poison every coefficient;
     // keep the rate the engine has.
@@ -315,6 +317,19 @@ void PluginProcessor::prepareToPlay (double sampleRate, int)
 
     preparedRate = sampleRate;
     setUpForRate (sampleRate);
+}
+
+// With the drask and sub buses off, nobody hears their ceilings: the engine skips them. The
+// layout changes only between preparations; should a host enable a bus without preparing
+// again, the block notices it (rather than writing outputs that were never clipped).
+bool PluginProcessor::onlyMainBus() const noexcept
+{
+    return getChannelCountOfBus (false, 1) == 0 && getChannelCountOfBus (false, 2) == 0;
+}
+
+void PluginProcessor::followBusLayout() noexcept
+{
+    synth.post.ceiling.setMainOnly (onlyMainBus());
 }
 
 void PluginProcessor::releaseResources() {}
@@ -328,6 +343,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     readParameters (raw);
     followTransport (raw, buffer.getNumSamples());
     applyBlockSettings (raw);
+
+    if (synth.post.ceiling.mainOnly() && !onlyMainBus())
+        followBusLayout();
 
     MidiCursor events (midi);
     OutputBuses buses (buffer, getChannelCountOfBus (false, 0), getChannelCountOfBus (false, 1),

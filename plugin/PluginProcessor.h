@@ -89,6 +89,8 @@ private:
     void readParameters (RawBlock& raw) const noexcept;
     // Everything that depends on the sample rate; silences the voice and snaps the smoothers.
     void setUpForRate (double fs);
+    bool onlyMainBus() const noexcept;
+    void followBusLayout() noexcept;
 
     // The steps of a block, in order: the transport (tempo, and the LFO and chorus re-locked on
     // a start or a jump), the settings read once per block, then per sample the smoothers
