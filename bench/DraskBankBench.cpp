@@ -1,3 +1,4 @@
+#include "bench/CpuTarget.h"
 #include "bench/PerSample.h"
 #include "engine/DraskBank.h"
 #include "engine/DraskChain.h"
@@ -38,11 +39,8 @@ void DraskBankCopies (benchmark::State& state)
 {
     const int count = static_cast<int> (state.range (0));
     const auto target = static_cast<Target> (state.range (1));
-    if (static_cast<int> (target) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
-    {
-        state.SkipWithError ("this CPU lacks the instruction set");
+    if (!tolvakor::bench::cpuHasTarget (state, target))
         return;
-    }
     const auto input = sawBlock();
     tolvakor::DraskBank bank;
     bank.targetLimit = target;
@@ -108,11 +106,8 @@ void DraskSoloChain (benchmark::State& state)
 {
     const auto target = static_cast<Target> (state.range (0));
     const bool moving = state.range (1) != 0;
-    if (static_cast<int> (target) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
-    {
-        state.SkipWithError ("this CPU lacks the instruction set");
+    if (!tolvakor::bench::cpuHasTarget (state, target))
         return;
-    }
     const auto input = sawBlock();
     tolvakor::DraskBank bank;
     bank.targetLimit = target;

@@ -1,4 +1,5 @@
 #include "bench/PerSample.h"
+#include "tests/support/BuiltWavetable.h"
 #include "engine/DraskChain.h"
 #include "engine/WavetableOscillator.h"
 
@@ -14,22 +15,11 @@ namespace
 constexpr int kBlock = 4096;
 constexpr double kSampleRate = 48000.0;
 
-const tolvakor::Wavetable& table()
-{
-    static const tolvakor::Wavetable built = []
-    {
-        tolvakor::Wavetable t;
-        t.build();
-        return t;
-    }();
-    return built;
-}
-
 // A 55 Hz saw-to-fold blend, as the oscillator delivers it.
 std::vector<double> oscillatorBlock()
 {
     tolvakor::WavetableOscillator osc;
-    osc.table = &table();
+    osc.table = &tolvakor::testing::builtWavetable();
     osc.sampleRate = kSampleRate;
     osc.position = 0.2;
     std::vector<double> block (kBlock);
@@ -120,7 +110,7 @@ BENCHMARK (HalfBandStagesOnly);
 static void WavetableOscillator (benchmark::State& state)
 {
     tolvakor::WavetableOscillator osc;
-    osc.table = &table();
+    osc.table = &tolvakor::testing::builtWavetable();
     osc.sampleRate = kSampleRate;
     osc.position = static_cast<double> (state.range (0)) / 100.0;
     double phase = 0.0;

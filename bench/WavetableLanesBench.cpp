@@ -1,4 +1,6 @@
+#include "bench/CpuTarget.h"
 #include "bench/PerSample.h"
+#include "tests/support/BuiltWavetable.h"
 #include "engine/Wavetable.h"
 #include "engine/WavetableLanes.h"
 #include "engine/WavetableOscillator.h"
@@ -18,17 +20,6 @@ constexpr int kBlock = 4096;
 constexpr int kCopies = 7;
 constexpr double kSampleRate = 48000.0;
 using Target = tolvakor::DraskBank::Target;
-
-const tolvakor::Wavetable& table()
-{
-    static const tolvakor::Wavetable built = []
-    {
-        tolvakor::Wavetable t;
-        t.build();
-        return t;
-    }();
-    return built;
-}
 
 struct Copies
 {
@@ -62,7 +53,7 @@ void perSample (benchmark::State& state) { tolvakor::bench::reportPerSample (sta
 tolvakor::WavetableOscillator oscillatorOnTable()
 {
     tolvakor::WavetableOscillator oscillator;
-    oscillator.table = &table();
+    oscillator.table = &tolvakor::testing::builtWavetable();
     oscillator.sampleRate = kSampleRate;
     return oscillator;
 }
@@ -71,11 +62,8 @@ tolvakor::WavetableOscillator oscillatorOnTable()
 void WavetableLanesCopies (benchmark::State& state)
 {
     const auto target = static_cast<Target> (state.range (0));
-    if (static_cast<int> (target) > static_cast<int> (tolvakor::DraskBank::bestSupportedTarget()))
-    {
-        state.SkipWithError ("this CPU lacks the instruction set");
+    if (!tolvakor::bench::cpuHasTarget (state, target))
         return;
-    }
     tolvakor::WavetableLanes lanes;
     lanes.prepare (target);
     state.SetLabel (lanes.asLanes() ? "as lanes" : "one copy after another");

@@ -570,11 +570,10 @@ def crop_differs(env, before, after, area, scale=1.0):
     x, y, w, h = (int(round(v * scale)) for v in area)
     b = BORDER[0]
     geometry = "%dx%d+%d+%d" % (w, h, b + x, b + TITLE_BAR + y)
-    out = env.x("compare", "-metric", "AE", "-extract", geometry, before, after, "null:")
-    if not out:
-        result = subprocess.run(["compare", "-metric", "AE", "-extract", geometry, before, after, "null:"],
-                                env=env.x_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        out = result.stderr.strip()
+    # compare prints its metric on standard error.
+    result = subprocess.run(["compare", "-metric", "AE", "-extract", geometry, before, after, "null:"],
+                            env=env.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    out = result.stderr.strip()
     try:
         return float(out.split()[0]) > 0
     except (ValueError, IndexError):
