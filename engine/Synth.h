@@ -343,9 +343,7 @@ public:
         if (freq != aloneLevelFreq)
         {
             aloneLevelFreq = freq;
-            aloneLevel = freq > 0.0
-                             ? std::log2 (1023.0 / (voice.oscillator.sampleRate * 0.5 / freq)) + 1.0
-                             : 0.0;
+            aloneLevel = WavetableOscillator::levelFor (freq, voice.oscillator.sampleRate);
         }
         const double x = voice.oscillator.processAtLevel (ph, aloneLevel);
         const double y = voice.draskBank.processSolo (chain, x);

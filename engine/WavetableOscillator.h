@@ -26,10 +26,14 @@ public:
         if (table == nullptr || table->frameCount <= 0)
             return 0.0;
 
-        double d = 0.0;
-        if (freq > 0.0)
-            d = std::log2 (1023.0 / (sampleRate * 0.5 / freq)) + 1.0;
-        return processAtLevel (phase, d);
+        return processAtLevel (phase, levelFor (freq, sampleRate));
+    }
+
+    // The level position d for a frequency at rate fs, as process makes it; 0 for a frequency
+    // that is not positive.
+    static inline double levelFor (double freq, double fs) noexcept
+    {
+        return freq > 0.0 ? std::log2 (1023.0 / (fs * 0.5 / freq)) + 1.0 : 0.0;
     }
 
     // The same for a level position d = log2(2046 freq / fs) + 1 made by the caller (the unison
