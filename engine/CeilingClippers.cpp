@@ -5,9 +5,7 @@ namespace tolvakor
 void CeilingClippers::select (Target limit) noexcept
 {
     const bool wasMainOnly = mainOnly();
-    auto best = DraskBank::bestSupportedTarget();
-    if (static_cast<int> (limit) < static_cast<int> (best))
-        best = limit;
+    const Target best = DraskBank::supportedUpTo (limit);
     chosen = best;
     kernel = best == Target::avx512 ? ceilingclippers::runAvx512
              : best == Target::avx2 ? ceilingclippers::runAvx2

@@ -144,9 +144,7 @@ DraskBank::DraskBank() noexcept
 
 void DraskBank::selectKernels() noexcept
 {
-    auto best = bestSupportedTarget();
-    if (static_cast<int> (targetLimit) < static_cast<int> (best))
-        best = targetLimit;
+    const Target best = supportedUpTo (targetLimit);
     for (int count = 1; count < kLanes; ++count)
     {
         // Up to four copies fit one AVX2 register, which costs less per step than a whole

@@ -42,6 +42,12 @@ public:
     static const char* targetName (Target t) noexcept;
     // The best target the running CPU supports.
     static Target bestSupportedTarget() noexcept;
+    // The best target the running CPU supports, but none beyond `limit`.
+    static Target supportedUpTo (Target limit) noexcept
+    {
+        const Target best = bestSupportedTarget();
+        return static_cast<int> (limit) < static_cast<int> (best) ? limit : best;
+    }
 
     // Every state variable, lane-major inside each step so that one aligned load reaches all
     // lanes. Rings count down like DraskChain's; their write positions are shared.

@@ -4,9 +4,7 @@ namespace tolvakor
 {
 void WavetableLanes::prepare (DraskBank::Target limit) noexcept
 {
-    auto best = DraskBank::bestSupportedTarget();
-    if (static_cast<int> (limit) < static_cast<int> (best))
-        best = limit;
+    const auto best = DraskBank::supportedUpTo (limit);
     // Narrower registers gain nothing over one scalar read per copy: gathering the copies'
     // samples costs them more than the arithmetic they save.
     kernel = best == DraskBank::Target::avx512 ? wavetablelanes::runAvx512 : nullptr;
