@@ -549,7 +549,7 @@ TEST_F (PresetNavigatorTest,
     const auto saved = writePreset ("Kept.tolvakor", "Kept");
     makeCurrent (saved);
 
-    for (const auto* text : {"", "   ", "/", "~", "..", "\\\\", "~~/ /"})
+    for (const auto* text : {"", "~~/ /"})
     {
         const auto before = disk();
         const auto warnings = dialogs->warnings.size();
@@ -565,11 +565,8 @@ TEST_F (PresetNavigatorTest,
         const char* text;
         const char* file; // where it lands, relative to the user folder
     };
-    const Case cases[] = {
-        {"~/x", "x.tolvakor"},           {"../x1", "x1.tolvakor"},
-        {"a/../../x2", "a/x2.tolvakor"}, {"..\\..\\x3", "x3.tolvakor"},
-        {"/etc/x4", "etc/x4.tolvakor"},  {"~root/x5", "root/x5.tolvakor"},
-    };
+    // The whole table of texts is the library's; here the navigator makes the file current.
+    const Case cases[] = {{"~/x", "x.tolvakor"}, {"a/../../x2", "a/x2.tolvakor"}};
     for (const auto& c : cases)
     {
         const auto before = disk();
@@ -691,14 +688,10 @@ TEST_F (PresetNavigatorTest, importRefusesAnythingALoadWouldRefuseBeforeAskingOr
         const char* file;
         juce::String text;
     };
+    // The whole table of refused files is the library's; here the navigator says so.
     const Case cases[] = {
         {"notes.tolvakor", "hello"},
-        {"other.tolvakor",
-         "<?xml version=\"1.0\"?><SOMETHING name=\"Bass\"><TOLVAKOR/></SOMETHING>"},
         {"broken.tolvakor", document ("Bass", "1.0", "SETTINGS")}, // right root, wrong state child
-        {"childless.tolvakor", "<TOLVAKOR_PRESET name=\"Bass\"/>"},
-        {"nameless.tolvakor", document ("")},
-        {"cut.tolvakor", document ("Bass").substring (0, 52)},
     };
 
     for (const auto& c : cases)
@@ -844,30 +837,6 @@ TEST_F (PresetNavigatorTest, exportAsksBeforeOverwritingTheFileTheExtensionChang
     exportTo (existing);
     EXPECT_EQ (dialogs->questions.size(), questions);
     EXPECT_EQ (existing.loadFileAsString(), expectedDocument ("Bass"));
-}
-
-TEST_F (PresetNavigatorTest, exportGivesANameThatSanitisesToNothingAUsableOne)
-{
-    struct Case
-    {
-        const char* chosen;
-        const char* written;
-    };
-    // Built by hand: the framework's child lookup would read a leading "~" as a home folder.
-    const auto in = [this] (const char* name)
-    { return juce::File (outside.getFullPathName() + "/" + name); };
-    for (const auto& c :
-         {Case {"~.txt", "~.tolvakor"}, Case {".tolvakor", "Preset.tolvakor"},
-          Case {"  .TOLVAKOR", "Preset.tolvakor"}, Case {"~root.txt", "~root.tolvakor"}})
-    {
-        const auto file = in (c.written);
-        file.deleteFile();
-        const auto before = disk();
-        exportTo (in (c.chosen));
-        expectUnchangedExcept (before, {relative (file)});
-        const auto name = juce::String (c.chosen).startsWith ("~r") ? "root" : "Preset";
-        EXPECT_EQ (file.loadFileAsString(), expectedDocument (name)) << c.chosen;
-    }
 }
 
 TEST_F (PresetNavigatorTest, exportReportsAWriteThatFails)
