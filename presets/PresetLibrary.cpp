@@ -3,11 +3,61 @@
 #include "presets/AtomicFile.h"
 #include "presets/PresetFiles.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace tolvakor::presets
 {
 namespace
 {
 constexpr auto presetExtension = ".tolvakor";
+
+// How often a new preset moves on to the next free file name when other instances keep taking
+// the one it was about to use.
+constexpr int placementAttempts = 8;
+
+juce::String quoted (const juce::File& file) { return "\"" + file.getFullPathName() + "\""; }
+
+juce::String systemText (int error) { return juce::String (std::strerror (error)); }
+
+FileOutcome writeFailure (const juce::File& file, int error)
+{
+    if (error == EACCES && isWriteProtected (file))
+        return FileOutcome::failed (quoted (file) + " is write-protected.");
+
+    return FileOutcome::failed (quoted (file) + " could not be written: " + systemText (error) +
+                                ".");
+}
+
+// Makes `folder` with every missing parent; 0 or the system's error number. A file where a
+// folder should be is reported as such, not as "exists".
+int makeFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    struct stat info
+    {
+    };
+    if (::stat (path.toRawUTF8(), &info) == 0)
+        return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder)
+        if (const auto error = makeFolder (parent); error != 0)
+            return error;
+
+    if (::mkdir (path.toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+        return 0;
+
+    return errno;
+}
+
+FileOutcome folderFailure (const juce::File& folder, int error)
+{
+    return FileOutcome::failed ("The folder " + quoted (folder) +
+                                " could not be made: " + systemText (error) + ".");
+}
 
 // The file called `name` in the same folder. The framework's sibling and child lookups read a
 // name that starts with "~" as a home folder ("~root.tolvakor"), so the path is put together
@@ -69,13 +119,48 @@ bool PresetLibrary::below (const juce::File& file) const
     return file != manager.userDir && manager.contains (file);
 }
 
-FileOutcome PresetLibrary::writeDocument (const juce::File& file, const juce::String& name) const
+int PresetLibrary::writeDocument (const juce::File& file, const juce::String& name,
+                                  Placement placement, Links links) const
 {
     const auto document = manager.stateXml (name);
-    if (document == nullptr || !replaceFileAtomically (file, document->toString()))
-        return FileOutcome::failed();
+    if (document == nullptr)
+        return EINVAL;
 
-    return FileOutcome::done (file);
+    const auto text = document->toString();
+    return writeFileAtomically (
+        file, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), placement, links);
+}
+
+FileOutcome
+PresetLibrary::place (const juce::File& folder, juce::File file, const juce::String& name,
+                      bool replace,
+                      const std::function<int (const juce::File&, Placement)>& write) const
+{
+    if (const auto error = makeFolder (folder); error != 0)
+        return folderFailure (folder, error);
+
+    for (int attempt = 0; attempt < placementAttempts; ++attempt)
+    {
+        if (!below (file))
+            break;
+
+        const auto error =
+            write (file, replace ? Placement::replaceExisting : Placement::onlyIfNew);
+        if (error == 0)
+            return FileOutcome::done (file);
+
+        if (error != EEXIST || replace)
+            return writeFailure (file, error);
+
+        // Something took the name since it was chosen (another instance saving the same new
+        // name): a preset of this name is the caller's question; anything else moves this one
+        // on to the next free name.
+        file = PresetManager::fileForName (folder, name);
+        if (file.existsAsFile())
+            return FileOutcome::exists (file);
+    }
+
+    return FileOutcome::failed();
 }
 
 //==============================================================================
@@ -84,7 +169,13 @@ FileOutcome PresetLibrary::save (const juce::File& file, const juce::String& nam
     if (!below (file))
         return FileOutcome::failed();
 
-    return writeDocument (file, name);
+    // A preset that is a link (to a synced copy, say) is saved where it leads.
+    if (const auto error =
+            writeDocument (file, name, Placement::replaceExisting, Links::writeThrough);
+        error != 0)
+        return writeFailure (file, error);
+
+    return FileOutcome::done (file);
 }
 
 PresetLibrary::NewPreset PresetLibrary::placeNew (const juce::String& text) const
@@ -94,6 +185,13 @@ PresetLibrary::NewPreset PresetLibrary::placeNew (const juce::String& text) cons
         return {};
 
     NewPreset preset;
+    if (parts.size() - 1 > PresetManager::maximumFolderDepth)
+    {
+        preset.reason = "Folders can be nested at most " +
+                        juce::String (PresetManager::maximumFolderDepth) + " deep.";
+        return preset;
+    }
+
     preset.name = parts[parts.size() - 1];
     preset.folder = manager.folderFor (parts);
     if (!manager.contains (preset.folder))
@@ -106,21 +204,27 @@ PresetLibrary::NewPreset PresetLibrary::placeNew (const juce::String& text) cons
     return preset;
 }
 
-FileOutcome PresetLibrary::saveNew (const NewPreset& preset, bool /*replace*/) const
+FileOutcome PresetLibrary::saveNew (const NewPreset& preset, bool replace) const
 {
-    if (!below (preset.file) || !manager.contains (preset.folder) ||
-        !preset.folder.createDirectory().wasOk())
+    if (!below (preset.file) || !manager.contains (preset.folder))
         return FileOutcome::failed();
 
-    return writeDocument (preset.file, preset.name);
+    return place (preset.folder, preset.file, preset.name, replace,
+                  [this, &preset] (const juce::File& file, Placement placement)
+                  { return writeDocument (file, preset.name, placement, Links::writeThrough); });
 }
 
 FileOutcome PresetLibrary::remove (const juce::File& file) const
 {
-    if (below (file) && file.existsAsFile() && file.deleteFile())
+    if (!below (file))
+        return FileOutcome::failed();
+
+    // A file already gone is what the user asked for.
+    if (::unlink (file.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT)
         return FileOutcome::done (file);
 
-    return FileOutcome::failed();
+    return FileOutcome::failed (quoted (file) + " could not be removed: " + systemText (errno) +
+                                ".");
 }
 
 //==============================================================================
@@ -140,17 +244,18 @@ PresetLibrary::Import PresetLibrary::readImport (const juce::File& chosen) const
     return import;
 }
 
-FileOutcome PresetLibrary::copyIn (const Import& import, const juce::File& dest,
-                                   bool /*replace*/) const
+FileOutcome PresetLibrary::copyIn (const Import& import, const juce::File& dest, bool replace) const
 {
     if (!below (dest) || import.name.isEmpty())
         return FileOutcome::failed();
 
-    if (dest != import.chosen &&
-        (!manager.userDir.createDirectory().wasOk() || !replaceFileAtomically (dest, import.bytes)))
-        return FileOutcome::failed();
+    if (dest == import.chosen)
+        return FileOutcome::done (dest);
 
-    return FileOutcome::done (dest);
+    return place (
+        manager.userDir, dest, import.name, replace,
+        [&import] (const juce::File& file, Placement placement)
+        { return writeFileAtomically (file, import.bytes, placement, Links::writeThrough); });
 }
 
 //==============================================================================
@@ -177,14 +282,19 @@ PresetLibrary::Export PresetLibrary::exportFor (const juce::File& chosen)
 
 FileOutcome PresetLibrary::exportTo (const Export& target) const
 {
-    return writeDocument (target.file, target.name);
+    if (const auto error =
+            writeDocument (target.file, target.name, Placement::replaceExisting, Links::replace);
+        error != 0)
+        return writeFailure (target.file, error);
+
+    return FileOutcome::done (target.file);
 }
 
 FileOutcome PresetLibrary::makeUserFolder() const
 {
-    if (manager.userDir.createDirectory().wasOk())
-        return FileOutcome::done (manager.userDir);
+    if (const auto error = makeFolder (manager.userDir); error != 0)
+        return folderFailure (manager.userDir, error);
 
-    return FileOutcome::failed();
+    return FileOutcome::done (manager.userDir);
 }
 } // namespace tolvakor::presets

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "presets/AtomicFile.h"
 #include "presets/PresetManager.h"
+
+#include <functional>
 
 namespace tolvakor::presets
 {
@@ -41,13 +44,14 @@ class PresetLibrary
 public:
     explicit PresetLibrary (const PresetManager& manager);
 
-    // Save: the current state named `name` over the preset file `file`.
+    // Save: the current state named `name` over the preset file `file`, or over the file it
+    // leads to when it is a link. A write-protected file is refused.
     FileOutcome save (const juce::File& file, const juce::String& name) const;
 
     // Where Save As files a text typed as "Folder/Name": the preset name, its folder and its
     // file (the existing file of that name in that folder, else a free name). `file` is empty
-    // when the text leaves nothing usable or leads outside the user folder; `reason` then says
-    // why, when there is more to say than that.
+    // when the text leaves nothing usable, leads outside the user folder or nests folders
+    // deeper than the list looks; `reason` then says why, when there is more to say than that.
     struct NewPreset
     {
         juce::String name;
@@ -63,7 +67,8 @@ public:
     // replacing it); otherwise the next free name is taken.
     FileOutcome saveNew (const NewPreset& preset, bool replace) const;
 
-    // Delete: removes (does not move to a wastebasket) the preset file `file`.
+    // Delete: removes (does not move to a wastebasket) the preset file `file`; a file already
+    // gone counts as removed.
     FileOutcome remove (const juce::File& file) const;
 
     // Import, checked before anything is asked: the chosen file read once and checked as a
@@ -100,7 +105,15 @@ public:
 private:
     // True only for files and folders below the user preset folder (not the folder itself).
     bool below (const juce::File& file) const;
-    FileOutcome writeDocument (const juce::File& file, const juce::String& name) const;
+    int writeDocument (const juce::File& file, const juce::String& name, Placement placement,
+                       Links links) const;
+
+    // Makes `folder`, then writes `file` with `write`; without `replace`, a name taken
+    // meanwhile by another preset of this name comes back as `exists`, by anything else moves
+    // the write on to the next free name.
+    FileOutcome place (const juce::File& folder, juce::File file, const juce::String& name,
+                       bool replace,
+                       const std::function<int (const juce::File&, Placement)>& write) const;
 
     const PresetManager& manager;
 };

@@ -56,6 +56,9 @@ public:
     static juce::StringArray splitPath (const juce::String& text);
     static juce::File fileForName (const juce::File& folder, const juce::String& name);
 
+    // How many folders deep below userDir the list looks for presets.
+    static constexpr int maximumFolderDepth = 32;
+
     juce::AudioProcessorValueTreeState& state;
     juce::File userDir;
     int current = 0;

@@ -1,11 +1,17 @@
 #include "presets/PresetLibrary.h"
 #include "plugin/PluginProcessor.h"
+#include "support/FileSizeLimit.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -13,6 +19,7 @@ using tolvakor::presets::FileOutcome;
 using tolvakor::presets::PresetLibrary;
 using Disk = std::map<juce::String, juce::MemoryBlock>;
 using Result = FileOutcome::Result;
+using tolvakor::testing::FileSizeLimit;
 
 // A user preset document as the preset writer writes it, with one distinguishing value.
 juce::String document (const juce::String& name, const juce::String& res = "77.0",
@@ -348,4 +355,249 @@ TEST_F (PresetLibraryTest, anExportThatCannotBeWrittenFailsAndChangesNothing)
         expectUnchangedExcept (before);
     }
 }
+
+//==============================================================================
+TEST_F (PresetLibraryTest, aNewNameTakenMeanwhileIsNeverReplaced)
+{
+    struct Case
+    {
+        const char* appeared; // the preset another instance saved under the chosen file name
+        Result result;        // exists: the caller asks; done: filed under the next free name
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Fresh", Result::exists, nullptr},
+        {"Someone else", Result::done, "Fresh 2.tolvakor"},
+    };
+
+    for (const auto& c : cases)
+    {
+        presets.deleteRecursively();
+        presets.createDirectory();
+        set ("res", 12.0f);
+        const auto preset = library.placeNew ("Fresh");
+        ASSERT_EQ (preset.file, presets.getChildFile ("Fresh.tolvakor"));
+        ASSERT_FALSE (preset.file.exists());
+
+        // Between the lookup and the write, another instance saves to that same file name.
+        const auto theirs = writePreset ("Fresh.tolvakor", c.appeared, "99.0");
+        const auto before = disk();
+        const auto outcome = library.saveNew (preset, false);
+
+        EXPECT_EQ (outcome.result, c.result) << c.appeared;
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (outcome.file, theirs);
+            expectUnchangedExcept (before);
+        }
+        else
+        {
+            const auto file = presets.getChildFile (c.written);
+            EXPECT_EQ (outcome.file, file);
+            expectUnchangedExcept (before, {relative (file)});
+            EXPECT_EQ (file.loadFileAsString(), expectedDocument ("Fresh"));
+        }
+        EXPECT_EQ (theirs.loadFileAsString(), document (c.appeared, "99.0"));
+
+        // Told to replace it, the write replaces it.
+        if (c.result == Result::exists)
+        {
+            EXPECT_TRUE (
+                library.saveNew ({preset.name, preset.folder, outcome.file, {}}, true).succeeded());
+            EXPECT_EQ (theirs.loadFileAsString(), expectedDocument ("Fresh"));
+        }
+    }
+
+    // The same for an import of a new name.
+    const auto source = write (outside.getChildFile ("in.tolvakor"), document ("Imp", "5.0"));
+    const auto import = library.readImport (source);
+    const auto theirs = writePreset ("Imp.tolvakor", "Imp", "6.0");
+    ASSERT_EQ (import.dest, theirs);
+    const auto before = disk();
+    const auto outcome = library.copyIn (import, import.dest, false);
+    EXPECT_EQ (outcome.result, Result::exists);
+    EXPECT_EQ (outcome.file, theirs);
+    expectUnchangedExcept (before);
+}
+
+TEST_F (PresetLibraryTest, aPresetThatIsALinkIsSavedWhereItLeadsAndStaysALink)
+{
+    const auto synced = write (home.path().getChildFile ("Sync/Bass.tolvakor"), document ("Bass"));
+    const auto link = presets.getChildFile ("Bass.tolvakor");
+    ASSERT_TRUE (synced.createSymbolicLink (link, false));
+    set ("res", 44.0f);
+
+    const auto before = disk();
+    EXPECT_TRUE (library.save (link, "Bass").succeeded());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), synced);
+    EXPECT_EQ (synced.loadFileAsString(), expectedDocument ("Bass"));
+    // Only the linked file changed; no temporary file is left in either folder.
+    expectUnchangedExcept (before, {relative (synced), relative (link)});
+
+    // Replacing it through Save As goes the same way.
+    set ("res", 45.0f);
+    const auto preset = library.placeNew ("Bass");
+    ASSERT_EQ (preset.file, link);
+    EXPECT_TRUE (library.saveNew (preset, true).succeeded());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (synced.loadFileAsString(), expectedDocument ("Bass"));
+}
+
+TEST_F (PresetLibraryTest, aWriteProtectedPresetIsRefusedWithAReasonAndKept)
+{
+    const auto kept = writePreset ("Bass.tolvakor", "Bass");
+    ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 0444), 0);
+    set ("res", 12.0f);
+
+    const auto before = disk();
+    const auto preset = library.placeNew ("Bass");
+    ASSERT_EQ (preset.file, kept);
+    for (const auto& outcome : {library.save (kept, "Bass"), library.saveNew (preset, true)})
+    {
+        EXPECT_EQ (outcome.result, Result::failed);
+        EXPECT_EQ (outcome.reason, "\"" + kept.getFullPathName() + "\" is write-protected.");
+    }
+    expectUnchangedExcept (before);
+
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (kept.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0444u);
+}
+
+TEST_F (PresetLibraryTest, namesLongInBytesGiveFileNamesThatFitAndSave)
+{
+    const auto emoji = juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")); // 4 bytes
+    for (const int count : {57, 61, 64})
+    {
+        const auto name = juce::String::repeatedString (emoji, count);
+        const auto preset = library.placeNew ("Folder " + name + "/" + name);
+        ASSERT_NE (preset.file, juce::File()) << count;
+        EXPECT_LE (preset.file.getFileName().getNumBytesAsUTF8(), 255u) << count;
+        EXPECT_LE (preset.folder.getFileName().getNumBytesAsUTF8(), 255u) << count;
+        EXPECT_EQ (preset.name, name);
+
+        const auto outcome = library.saveNew (preset, false);
+        ASSERT_TRUE (outcome.succeeded()) << count << ": " << outcome.reason;
+        EXPECT_EQ (PresetManager::nameOf (outcome.file), name);
+
+        // A second preset of another name that cuts to the same file name gets its own file.
+        const auto other =
+            library.placeNew ("Folder " + name + "/" + name.dropLastCharacters (1) + "x");
+        EXPECT_NE (other.file, outcome.file);
+        EXPECT_LE (other.file.getFileName().getNumBytesAsUTF8(), 255u);
+        EXPECT_TRUE (library.saveNew (other, false).succeeded()) << count;
+    }
+}
+
+TEST_F (PresetLibraryTest, failuresSayWhatFailedAndTheSystemsReason)
+{
+    // A file where the folder would go.
+    write (presets.getChildFile ("X"), "a file where the folder would go");
+    auto outcome = library.saveNew (library.placeNew ("X/Y"), false);
+    EXPECT_EQ (outcome.result, Result::failed);
+    EXPECT_EQ (outcome.reason,
+               "The folder \"" + presets.getChildFile ("X").getFullPathName() +
+                   "\" could not be made: " + juce::String (std::strerror (ENOTDIR)) + ".");
+
+    // Something that is no file in the preset's place when it is removed.
+    const auto gone = presets.getChildFile ("Gone.tolvakor");
+    ASSERT_TRUE (gone.getChildFile ("inside").createDirectory());
+    outcome = library.remove (gone);
+    EXPECT_EQ (outcome.result, Result::failed);
+    EXPECT_EQ (outcome.reason, "\"" + gone.getFullPathName() + "\" could not be removed: " +
+                                   juce::String (std::strerror (EISDIR)) + ".");
+    EXPECT_TRUE (gone.getChildFile ("inside").isDirectory());
+
+    // A file already removed by someone else is what the user asked for.
+    EXPECT_TRUE (library.remove (presets.getChildFile ("Never.tolvakor")).succeeded());
+
+    // No user folder can be made where a file stands.
+    ASSERT_TRUE (presets.deleteRecursively());
+    write (presets, "a file where the folder would go");
+    outcome = library.makeUserFolder();
+    EXPECT_EQ (outcome.result, Result::failed);
+    EXPECT_EQ (outcome.reason,
+               "The folder \"" + presets.getFullPathName() +
+                   "\" could not be made: " + juce::String (std::strerror (ENOTDIR)) + ".");
+}
+
+TEST_F (PresetLibraryTest, aSaveOnAFullDiskFailsWithTheReasonAndKeepsTheOldFile)
+{
+    const auto bass = writePreset ("Bass.tolvakor", "Bass");
+    set ("res", 12.0f);
+    const auto before = disk();
+
+    FileOutcome outcome;
+    {
+        const FileSizeLimit limit (100);
+        outcome = library.save (bass, "Bass");
+    }
+    EXPECT_EQ (outcome.result, Result::failed);
+    EXPECT_EQ (outcome.reason, "\"" + bass.getFullPathName() + "\" could not be written: " +
+                                   juce::String (std::strerror (EFBIG)) + ".");
+    expectUnchangedExcept (before);
+}
+
+TEST_F (PresetLibraryTest, newPresetsNestOnlyAsDeepAsTheListLooks)
+{
+    juce::StringArray folders;
+    for (int depth = 1; depth <= PresetManager::maximumFolderDepth; ++depth)
+        folders.add ("d" + juce::String (depth));
+
+    const auto deepest = library.placeNew (folders.joinIntoString ("/") + "/Deep");
+    ASSERT_NE (deepest.file, juce::File());
+    ASSERT_TRUE (library.saveNew (deepest, false).succeeded());
+    const auto& listed = manager().list();
+    EXPECT_TRUE (std::any_of (listed.begin(), listed.end(),
+                              [&] (const PresetManager::Entry& e)
+                              { return e.file == deepest.file; }));
+
+    folders.add ("one more");
+    const auto before = disk();
+    const auto tooDeep = library.placeNew (folders.joinIntoString ("/") + "/Deeper");
+    EXPECT_EQ (tooDeep.file, juce::File());
+    EXPECT_EQ (tooDeep.reason, "Folders can be nested at most 32 deep.");
+    EXPECT_EQ (library.saveNew (tooDeep, false).result, Result::failed);
+    expectUnchangedExcept (before);
+}
+
+TEST_F (PresetLibraryTest, listingRemovesOnlyTheWritesOwnTemporaryFilesLeftLongAgo)
+{
+    struct Case
+    {
+        const char* path;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".tolvakor-0123456789abcdef.tmp", true, true},
+        {"Sub/.tolvakor-fedcba9876543210.tmp", true, true},
+        {".Bass.tolvakor.tmp-1f2e3d4c5b6a7988", true, true}, // the older name form
+        {".tolvakor-0123456789abcdee.tmp", false, false},    // a write still under way
+        {".tolvakor-notahexnumber.tmp", true, false},
+        {".notes.tmp", true, false},
+        {"Bass.tmp-1f2e", true, false},
+        {".config.tmp-xyz", true, false},
+    };
+
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (2);
+    for (const auto& c : cases)
+    {
+        const auto file = write (presets.getChildFile (c.path), "left over");
+        if (c.old)
+        {
+            ASSERT_TRUE (file.setLastModificationTime (longAgo));
+        }
+    }
+    const auto kept = writePreset ("Kept.tolvakor", "Kept");
+
+    manager().list();
+    for (const auto& c : cases)
+        EXPECT_EQ (presets.getChildFile (c.path).exists(), !c.removed) << c.path;
+    EXPECT_TRUE (kept.existsAsFile());
+}
+
 } // namespace

@@ -16,6 +16,9 @@ constexpr auto presetPattern = "*.tolvakor";
 constexpr auto saveFailed = "Could not save the preset.";
 constexpr auto notAPreset = "That file is not a Tolvakor preset.";
 constexpr auto exportFailed = "Could not export the preset.";
+constexpr auto deleteFailed = "Could not delete the preset.";
+constexpr auto importFailed = "Could not import the preset.";
+constexpr auto folderFailed = "Could not show the presets folder.";
 
 int factoryCount() { return static_cast<int> (tolvakor::presets::factory().size()); }
 
@@ -318,15 +321,21 @@ void PresetNavigator::saveCurrent (const juce::File& chosen)
 
     // Only the file that was current when the menu opened, and only while it still is.
     const auto index = indexOf (chosen);
-    if (index >= 0 && index == manager.current &&
-        library.save (chosen, manager.entries[static_cast<size_t> (index)].name).succeeded())
+    if (index < 0 || index != manager.current)
     {
-        manager.baseline = manager.state.copyState();
+        saveAsDialog();
         changed();
         return;
     }
 
-    saveAsDialog();
+    // A write that fails says why; asking for another name instead would hide that the
+    // changes were not saved where the user thinks.
+    const auto outcome = library.save (chosen, manager.entries[static_cast<size_t> (index)].name);
+    if (outcome.succeeded())
+        manager.baseline = manager.state.copyState();
+    else
+        showFailure (saveFailed, outcome);
+
     changed();
 }
 
@@ -450,7 +459,8 @@ void PresetNavigator::deleteCurrent()
 
 void PresetNavigator::deleteChosen (const juce::File& file)
 {
-    library.remove (file);
+    if (const auto outcome = library.remove (file); !outcome.succeeded())
+        showFailure (deleteFailed, outcome);
 
     // The list follows the current preset by its file, so the label and the menu never show
     // the deleted one: without it there is no current preset (-1).
@@ -507,7 +517,9 @@ void PresetNavigator::copyIn (const tolvakor::presets::PresetLibrary::Import& im
         return;
     }
 
-    if (!outcome.succeeded() || !loadFile (outcome.file))
+    if (!outcome.succeeded() && outcome.reason.isNotEmpty())
+        showFailure (importFailed, outcome);
+    else if (!outcome.succeeded() || !loadFile (outcome.file))
         dialogs->showWarning (notAPreset);
 
     changed();
@@ -561,7 +573,12 @@ void PresetNavigator::writeExport (const tolvakor::presets::PresetLibrary::Expor
 //==============================================================================
 void PresetNavigator::revealPresetsFolder()
 {
-    library.makeUserFolder();
+    if (const auto outcome = library.makeUserFolder(); !outcome.succeeded())
+    {
+        showFailure (folderFailed, outcome);
+        return;
+    }
+
     launcher.revealFolder (manager.userDir);
 }
 
