@@ -47,10 +47,11 @@ int makeFolder (const juce::File& folder)
         if (const auto error = makeFolder (parent); error != 0)
             return error;
 
-    if (::mkdir (path.toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+    if (::mkdir (path.toRawUTF8(), 0777) == 0)
         return 0;
 
-    return errno;
+    const auto error = errno;
+    return error == EEXIST && folder.isDirectory() ? 0 : error;
 }
 
 FileOutcome folderFailure (const juce::File& folder, int error)
@@ -220,10 +221,14 @@ FileOutcome PresetLibrary::remove (const juce::File& file) const
         return FileOutcome::failed();
 
     // A file already gone is what the user asked for.
-    if (::unlink (file.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT)
+    if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
         return FileOutcome::done (file);
 
-    return FileOutcome::failed (quoted (file) + " could not be removed: " + systemText (errno) +
+    const auto error = errno;
+    if (error == ENOENT)
+        return FileOutcome::done (file);
+
+    return FileOutcome::failed (quoted (file) + " could not be removed: " + systemText (error) +
                                 ".");
 }
 

@@ -1,6 +1,8 @@
 #include "ui/SystemLauncher.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
