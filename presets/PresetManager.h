@@ -9,7 +9,7 @@
 // under the preset folder), loading an entry into the parameter state, the test whether the
 // parameters have moved since the last load or save, the preset document of the current
 // state, and the naming rules for preset names, folders and files. Writing and deleting preset
-// files is the preset navigator's; every file or folder it touches must pass `contains`.
+// files is the PresetLibrary's; every file or folder it touches must pass `contains`.
 class PresetManager
 {
 public:

@@ -1104,4 +1104,20 @@ TEST_F (PresetNavigatorTest, saveAsDeeperThanTheListLooksIsRefusedWithAMessage)
     EXPECT_EQ (navigator->labelText(), "Bass *");
 }
 
+TEST_F (PresetNavigatorTest, anImportThatCannotBeCopiedSaysWhyNotThatTheFileIsNoPreset)
+{
+    const auto source = write (outside.getChildFile ("in.tolvakor"), document ("Good", "9.0"));
+    ASSERT_TRUE (presets.deleteRecursively());
+    write (presets, "a file where the folder would go");
+
+    const auto before = disk();
+    importFile (source);
+    expectUnchangedExcept (before);
+    EXPECT_EQ (dialogs->warnings,
+               juce::StringArray (
+                   "Could not import the preset.\n\nThe folder \"" + presets.getFullPathName() +
+                   "\" could not be made: " + juce::String (std::strerror (ENOTDIR)) + "."));
+    EXPECT_EQ (manager().current, 0);
+}
+
 } // namespace
