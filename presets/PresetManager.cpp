@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "engine/Parameters.h"
+#include "presets/AtomicFile.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 
@@ -22,6 +23,10 @@ const juce::Identifier valueProperty ("value");
 constexpr auto presetPattern = "*.tolvakor";
 constexpr auto presetExtension = ".tolvakor";
 constexpr int maximumNameLength = 64;
+
+// A file name holds at most 255 bytes of UTF-8: a base name keeps room for the extension and
+// for the " 1234567" that tells apart two files of one base name.
+constexpr int longestBaseNameBytes = 255 - 9 - 8;
 
 bool isFactoryIndex (int index)
 {
@@ -60,7 +65,7 @@ juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identif
 // Bounds of the walk through the user folder: how many folders deep it goes, and how many
 // folder entries it looks at in all, so no folder tree (however linked) makes a listing
 // endless.
-constexpr int maximumFolderDepth = 32;
+constexpr int maximumFolderDepth = PresetManager::maximumFolderDepth;
 constexpr int maximumFolderEntries = 100000;
 
 using NodeId = std::pair<dev_t, ino_t>;
@@ -111,6 +116,11 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
             // Joined by hand: the framework reads a child name that starts with "~" as a path
             // in a home folder.
             const auto path = folder + "/" + name;
+
+            // A save cut off by a crash leaves its hidden temporary file behind.
+            if (name.startsWithChar ('.') && tolvakor::presets::removeStaleTemporary (path, name))
+                continue;
+
             if (::stat (path.toRawUTF8(), &info) != 0)
                 continue;
 
@@ -369,6 +379,8 @@ juce::String PresetManager::fileNameFor (const juce::String& text)
     // Removing characters can leave a new leading "~" or a bare ".." behind ("#~x", ".:."),
     // so both are checked again on the file name itself.
     auto name = withoutLeadingTildes (juce::File::createLegalFileName (sanitizeName (text)).trim());
+    while (static_cast<int> (name.getNumBytesAsUTF8()) > longestBaseNameBytes)
+        name = name.dropLastCharacters (1).trimEnd();
 
     if (name.isEmpty() || name == "." || name == "..")
         return "Preset";

@@ -9,7 +9,7 @@
 // under the preset folder), loading an entry into the parameter state, the test whether the
 // parameters have moved since the last load or save, the preset document of the current
 // state, and the naming rules for preset names, folders and files. Writing and deleting preset
-// files is the preset navigator's; every file or folder it touches must pass `contains`.
+// files is the PresetLibrary's; every file or folder it touches must pass `contains`.
 class PresetManager
 {
 public:
@@ -55,6 +55,9 @@ public:
     static juce::String fileNameFor (const juce::String& text);
     static juce::StringArray splitPath (const juce::String& text);
     static juce::File fileForName (const juce::File& folder, const juce::String& name);
+
+    // How many folders deep below userDir the list looks for presets.
+    static constexpr int maximumFolderDepth = 32;
 
     juce::AudioProcessorValueTreeState& state;
     juce::File userDir;

@@ -17,5 +17,10 @@ struct SystemLauncher
 
     // The default browser and the system's file manager.
     static SystemLauncher system();
+
+    // Starts the first of `programs` found on the search path with `argument`, directly (no
+    // shell reads the argument), and returns at once without leaving a child process to reap.
+    // False when none of them is there or no process could be started.
+    static bool startDetached (const juce::StringArray& programs, const juce::String& argument);
 };
 } // namespace tolvakor::ui

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -156,4 +158,127 @@ TEST_F (AtomicFile, ALinkAtTheTargetIsReplacedAndWhatItPointedAtIsKept)
     EXPECT_FALSE (target.isSymbolicLink());
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (shared.loadFileAsString(), "shared");
+}
+
+TEST_F (AtomicFile, TemporaryNamesAreShortHiddenAndTheSameForAnyTarget)
+{
+    const auto name = tolvakor::presets::temporaryName();
+    EXPECT_TRUE (name.startsWith (".")) << name;
+    EXPECT_LE (name.getNumBytesAsUTF8(), 32u) << name;
+    EXPECT_FALSE (name.endsWith (".tolvakor"));
+
+    // A target whose own name takes all of the file system's 255 bytes still gets written.
+    const auto longest = juce::String::repeatedString ("b", 255 - 9) + ".tolvakor";
+    const auto target = folder.getChildFile (longest);
+    EXPECT_TRUE (replaceFileAtomically (target, pattern (10, 'a')));
+    EXPECT_EQ (bytesOf (target), pattern (10, 'a'));
+    EXPECT_EQ (namesInFolder(), juce::StringArray (longest));
+}
+
+TEST_F (AtomicFile, APlacementOnlyIfNewNeverReplacesAndExactlyOneRacingWriterWins)
+{
+    using tolvakor::presets::Links;
+    using tolvakor::presets::Placement;
+    using tolvakor::presets::writeFileAtomically;
+
+    const auto target = folder.getChildFile ("New.tolvakor");
+    ASSERT_EQ (
+        writeFileAtomically (target, pattern (10, 'a'), Placement::onlyIfNew, Links::replace), 0);
+    EXPECT_EQ (
+        writeFileAtomically (target, pattern (20, 'b'), Placement::onlyIfNew, Links::replace),
+        EEXIST);
+    EXPECT_EQ (bytesOf (target), pattern (10, 'a'));
+    EXPECT_EQ (namesInFolder(), juce::StringArray ("New.tolvakor"));
+
+    // Eight processes place the same new name at the same moment: one file, from one of them.
+    const auto racing = folder.getChildFile ("Race.tolvakor");
+    int go[2];
+    ASSERT_EQ (::pipe (go), 0);
+    std::vector<pid_t> children;
+    for (char writer = 0; writer < 8; ++writer)
+    {
+        const auto child = ::fork();
+        if (child == 0)
+        {
+            char byte = 0;
+            ::close (go[1]);
+            if (::read (go[0], &byte, 1) < 0)
+                ::_exit (3);
+            ::_exit (writeFileAtomically (racing, pattern (4000, static_cast<char> ('a' + writer)),
+                                          Placement::onlyIfNew, Links::replace) == 0
+                         ? 1
+                         : 0);
+        }
+        children.push_back (child);
+    }
+    ::close (go[0]);
+    ::close (go[1]); // every child reads end of file at once
+
+    int winners = 0;
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        ASSERT_TRUE (WIFEXITED (status));
+        winners += WEXITSTATUS (status) == 1 ? 1 : 0;
+    }
+    EXPECT_EQ (winners, 1);
+    bool whole = false;
+    for (char writer = 0; writer < 8; ++writer)
+        whole = whole || bytesOf (racing) == pattern (4000, static_cast<char> ('a' + writer));
+    EXPECT_TRUE (whole);
+    EXPECT_EQ (namesInFolder(), juce::StringArray ({"New.tolvakor", "Race.tolvakor"}));
+}
+
+TEST_F (AtomicFile, WritingThroughALinkReplacesTheFileItLeadsToInItsOwnFolder)
+{
+    using tolvakor::presets::Links;
+    using tolvakor::presets::Placement;
+    using tolvakor::presets::writeFileAtomically;
+
+    const auto elsewhere = home.path().getChildFile ("sync");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto shared = elsewhere.getChildFile ("shared.tolvakor");
+    ASSERT_TRUE (shared.replaceWithText ("shared"));
+    ::chmod (shared.getFullPathName().toRawUTF8(), 0640);
+    const auto target = folder.getChildFile ("Link.tolvakor");
+    ASSERT_TRUE (shared.createSymbolicLink (target, false));
+
+    EXPECT_EQ (writeFileAtomically (target, pattern (30, 'n'), Placement::replaceExisting,
+                                    Links::writeThrough),
+               0);
+    EXPECT_TRUE (target.isSymbolicLink());
+    EXPECT_EQ (bytesOf (shared), pattern (30, 'n'));
+    EXPECT_EQ (namesInFolder(), juce::StringArray ("Link.tolvakor"));
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    struct stat info
+    {
+    };
+    ASSERT_EQ (::stat (shared.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0640u);
+
+    // A link that leads nowhere is not a place to create a file.
+    const auto dangling = folder.getChildFile ("Dangling.tolvakor");
+    ASSERT_TRUE (elsewhere.getChildFile ("gone.tolvakor").createSymbolicLink (dangling, false));
+    EXPECT_EQ (writeFileAtomically (dangling, pattern (30, 'n'), Placement::replaceExisting,
+                                    Links::writeThrough),
+               ENOENT);
+    EXPECT_FALSE (elsewhere.getChildFile ("gone.tolvakor").exists());
+}
+
+TEST_F (AtomicFile, AWriteProtectedTargetIsRefusedAndKept)
+{
+    const auto target = folder.getChildFile ("Locked.tolvakor");
+    const auto old = pattern (50, 'o');
+    ASSERT_TRUE (target.replaceWithData (old.getData(), old.getSize()));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0444), 0);
+
+    EXPECT_TRUE (tolvakor::presets::isWriteProtected (target));
+    EXPECT_EQ (tolvakor::presets::writeFileAtomically (
+                   target, pattern (10, 'n'), tolvakor::presets::Placement::replaceExisting,
+                   tolvakor::presets::Links::replace),
+               EACCES);
+    EXPECT_FALSE (replaceFileAtomically (target, pattern (10, 'n')));
+    EXPECT_EQ (bytesOf (target), old);
+    EXPECT_EQ (namesInFolder(), juce::StringArray ("Locked.tolvakor"));
 }

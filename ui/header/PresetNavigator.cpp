@@ -1,6 +1,5 @@
 #include "ui/header/PresetNavigator.h"
 
-#include "presets/AtomicFile.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
 #include "ui/theme/Palette.h"
@@ -17,59 +16,13 @@ constexpr auto presetPattern = "*.tolvakor";
 constexpr auto saveFailed = "Could not save the preset.";
 constexpr auto notAPreset = "That file is not a Tolvakor preset.";
 constexpr auto exportFailed = "Could not export the preset.";
+constexpr auto deleteFailed = "Could not delete the preset.";
+constexpr auto importFailed = "Could not import the preset.";
+constexpr auto folderFailed = "Could not show the presets folder.";
 
 int factoryCount() { return static_cast<int> (tolvakor::presets::factory().size()); }
 
 juce::String ellipsis() { return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")); }
-
-// The file called `name` in the same folder. The framework's sibling and child lookups read a
-// name that starts with "~" as a home folder ("~root.tolvakor"), so the path is put together
-// here.
-juce::File siblingNamed (const juce::File& file, const juce::String& name)
-{
-    return juce::File (file.getParentDirectory().getFullPathName() +
-                       juce::File::getSeparatorString() + name);
-}
-
-// The bytes of a file the way the preset reader takes them: a regular file of at most the
-// largest preset size, read once. Empty when refused.
-juce::MemoryBlock readPresetBytes (const juce::File& file)
-{
-    if (tolvakor::presets::parseFile (file) == nullptr)
-        return {};
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
-        return {};
-
-    juce::MemoryBlock bytes;
-    const auto limit = static_cast<size_t> (tolvakor::presets::maximumFileBytes);
-    if (stream.readIntoMemoryBlock (bytes, static_cast<juce::pointer_sized_int> (limit) + 1) >
-        limit)
-        return {};
-
-    return bytes;
-}
-
-// The preset name held by these bytes when a load would accept them: a preset root with a
-// non-empty name and a child of the parameter state's type (both tags ignoring case). Empty
-// when a load would fail, so a broken file is refused before anything is replaced.
-juce::String loadableName (const juce::MemoryBlock& bytes, const juce::Identifier& stateType)
-{
-    if (bytes.isEmpty())
-        return {};
-
-    const auto root = tolvakor::presets::parseText (juce::String::fromUTF8 (
-        static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize())));
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
-        return {};
-
-    for (auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase (stateType.toString()))
-            return root->getStringAttribute ("name");
-
-    return {};
-}
 
 // Builds the entries of one side (factory or user) whose folder lies at or below `prefix` into
 // `menu`: the level's own presets first, in list order, then one sub-menu per folder in order
@@ -131,6 +84,7 @@ PresetNavigator::PresetNavigator (juce::AudioProcessor& processorToUse, PresetMa
     , manager (managerToUse)
     , dialogs (std::move (dialogsToUse))
     , launcher (std::move (launcherToUse))
+    , library (managerToUse)
 {
     setSize (barWidth, barHeight);
     shownName = currentName();
@@ -174,18 +128,6 @@ int PresetNavigator::indexOf (const juce::File& file) const
             return static_cast<int> (i);
 
     return -1;
-}
-
-bool PresetNavigator::insideUserFolder (const juce::File& file) const
-{
-    return manager.userDir != juce::File() && file.isAChildOf (manager.userDir);
-}
-
-bool PresetNavigator::writeDocument (const juce::File& file, const juce::String& name) const
-{
-    const auto document = manager.stateXml (name);
-    return document != nullptr &&
-           tolvakor::presets::replaceFileAtomically (file, document->toString());
 }
 
 void PresetNavigator::changed()
@@ -366,21 +308,34 @@ void PresetNavigator::menuChosen (int id, const std::vector<PresetManager::Entry
 }
 
 //==============================================================================
+void PresetNavigator::showFailure (const juce::String& what,
+                                   const tolvakor::presets::FileOutcome& outcome)
+{
+    dialogs->showWarning (outcome.reason.isEmpty() ? what : what + "\n\n" + outcome.reason);
+}
+
+//==============================================================================
 void PresetNavigator::saveCurrent (const juce::File& chosen)
 {
     manager.list();
 
     // Only the file that was current when the menu opened, and only while it still is.
     const auto index = indexOf (chosen);
-    if (index >= 0 && index == manager.current && insideUserFolder (chosen) &&
-        writeDocument (chosen, manager.entries[static_cast<size_t> (index)].name))
+    if (index < 0 || index != manager.current)
     {
-        manager.baseline = manager.state.copyState();
+        saveAsDialog();
         changed();
         return;
     }
 
-    saveAsDialog();
+    // A write that fails says why; asking for another name instead would hide that the
+    // changes were not saved where the user thinks.
+    const auto outcome = library.save (chosen, manager.entries[static_cast<size_t> (index)].name);
+    if (outcome.succeeded())
+        manager.baseline = manager.state.copyState();
+    else
+        showFailure (saveFailed, outcome);
+
     changed();
 }
 
@@ -406,62 +361,64 @@ void PresetNavigator::askForName (const juce::String& title, const juce::String&
 
 void PresetNavigator::saveAsNamed (const juce::String& text)
 {
-    const auto parts = PresetManager::splitPath (text);
-    if (parts.isEmpty())
+    const auto preset = library.placeNew (text);
+    if (preset.file == juce::File())
     {
-        dialogs->showWarning (saveFailed);
-        changed();
-        return;
-    }
-
-    const auto name = parts[parts.size() - 1];
-    const auto folder = manager.folderFor (parts);
-    const auto folderInside = folder == manager.userDir || insideUserFolder (folder);
-    const auto target = folderInside ? PresetManager::fileForName (folder, name) : juce::File();
-    if (!folderInside || !insideUserFolder (target))
-    {
-        dialogs->showWarning (saveFailed);
+        showFailure (saveFailed, tolvakor::presets::FileOutcome::failed (preset.reason));
         changed();
         return;
     }
 
     // The question and the write use one lookup: the file asked about is the file written.
     juce::Component::SafePointer<PresetNavigator> safe (this);
-    confirmReplace (target,
-                    [safe, folder, target, name]
+    confirmReplace (preset.file,
+                    [safe, preset] (bool replace)
                     {
                         if (safe != nullptr)
-                            safe->writeNewPreset (folder, target, name);
+                            safe->writeNewPreset (preset, replace);
                     });
 }
 
-void PresetNavigator::writeNewPreset (const juce::File& folder, const juce::File& target,
-                                      const juce::String& name)
+void PresetNavigator::writeNewPreset (tolvakor::presets::PresetLibrary::NewPreset preset,
+                                      bool replace)
 {
-    const auto written = insideUserFolder (target) &&
-                         (folder == manager.userDir || insideUserFolder (folder)) &&
-                         folder.createDirectory().wasOk() && writeDocument (target, name);
+    const auto outcome = library.saveNew (preset, replace);
+    using Result = tolvakor::presets::FileOutcome::Result;
 
-    if (written)
+    if (outcome.result == Result::exists)
+    {
+        // Another instance saved this name since the question: ask again, about that file.
+        preset.file = outcome.file;
+        juce::Component::SafePointer<PresetNavigator> safe (this);
+        confirmReplace (preset.file,
+                        [safe, preset] (bool agreed)
+                        {
+                            if (safe != nullptr)
+                                safe->writeNewPreset (preset, agreed);
+                        });
+        return;
+    }
+
+    if (outcome.succeeded())
     {
         manager.list();
-        if (const auto index = indexOf (target); index >= 0)
+        if (const auto index = indexOf (outcome.file); index >= 0)
             manager.current = index;
         manager.baseline = manager.state.copyState();
     }
     else
     {
-        dialogs->showWarning (saveFailed);
+        showFailure (saveFailed, outcome);
     }
 
     changed();
 }
 
-void PresetNavigator::confirmReplace (const juce::File& target, std::function<void()> action)
+void PresetNavigator::confirmReplace (const juce::File& target, std::function<void (bool)> action)
 {
     if (!target.existsAsFile())
     {
-        action();
+        action (false);
         return;
     }
 
@@ -472,7 +429,7 @@ void PresetNavigator::confirmReplace (const juce::File& target, std::function<vo
                           [action = std::move (action)] (bool replace)
                           {
                               if (replace)
-                                  action();
+                                  action (true);
                           });
 }
 
@@ -502,8 +459,8 @@ void PresetNavigator::deleteCurrent()
 
 void PresetNavigator::deleteChosen (const juce::File& file)
 {
-    if (insideUserFolder (file) && file.existsAsFile())
-        file.deleteFile();
+    if (const auto outcome = library.remove (file); !outcome.succeeded())
+        showFailure (deleteFailed, outcome);
 
     // The list follows the current preset by its file, so the label and the menu never show
     // the deleted one: without it there is no current preset (-1).
@@ -527,11 +484,8 @@ void PresetNavigator::importChosen (const juce::File& chosen)
 {
     // The whole file is checked as a load would check it before anything is asked or copied,
     // and the bytes that passed are the bytes copied.
-    const auto bytes = readPresetBytes (chosen);
-    const auto name = loadableName (bytes, manager.state.state.getType());
-    const auto dest =
-        name.isEmpty() ? juce::File() : PresetManager::fileForName (manager.userDir, name);
-    if (!insideUserFolder (dest))
+    const auto import = library.readImport (chosen);
+    if (import.dest == juce::File())
     {
         dialogs->showWarning (notAPreset);
         changed();
@@ -539,23 +493,33 @@ void PresetNavigator::importChosen (const juce::File& chosen)
     }
 
     juce::Component::SafePointer<PresetNavigator> safe (this);
-    confirmReplace (dest,
-                    [safe, chosen, bytes, dest]
+    confirmReplace (import.dest,
+                    [safe, import] (bool replace)
                     {
                         if (safe != nullptr)
-                            safe->copyIn (chosen, bytes, dest);
+                            safe->copyIn (import, import.dest, replace);
                     });
 }
 
-void PresetNavigator::copyIn (const juce::File& chosen, const juce::MemoryBlock& bytes,
-                              const juce::File& dest)
+void PresetNavigator::copyIn (const tolvakor::presets::PresetLibrary::Import& import,
+                              const juce::File& dest, bool replace)
 {
-    auto ok = insideUserFolder (dest);
-    if (ok && dest != chosen)
-        ok = manager.userDir.createDirectory().wasOk() &&
-             tolvakor::presets::replaceFileAtomically (dest, bytes);
+    const auto outcome = library.copyIn (import, dest, replace);
+    if (outcome.result == tolvakor::presets::FileOutcome::Result::exists)
+    {
+        juce::Component::SafePointer<PresetNavigator> safe (this);
+        confirmReplace (outcome.file,
+                        [safe, import, dest = outcome.file] (bool agreed)
+                        {
+                            if (safe != nullptr)
+                                safe->copyIn (import, dest, agreed);
+                        });
+        return;
+    }
 
-    if (!ok || !loadFile (dest))
+    if (!outcome.succeeded() && outcome.reason.isNotEmpty())
+        showFailure (importFailed, outcome);
+    else if (!outcome.succeeded() || !loadFile (outcome.file))
         dialogs->showWarning (notAPreset);
 
     changed();
@@ -578,49 +542,43 @@ void PresetNavigator::exportDialog()
 
 void PresetNavigator::exportChosen (const juce::File& chosen)
 {
-    // The name before the extension; "" for ".tolvakor", which the framework counts as both.
-    const auto base = chosen.getFileName().dropLastCharacters (chosen.getFileExtension().length());
-    auto target = chosen.hasFileExtension (presetExtension)
-                      ? chosen
-                      : siblingNamed (chosen, base + presetExtension);
-
-    // A name that leaves nothing usable ("~.txt", ".tolvakor") still gives a file that lists
-    // and imports.
-    auto name = PresetManager::sanitizeName (base);
-    if (name.isEmpty())
-        name = PresetManager::fileNameFor ({});
-    if (base.trim().isEmpty())
-        target = siblingNamed (chosen, name + presetExtension);
+    const auto target = tolvakor::presets::PresetLibrary::exportFor (chosen);
 
     // The file dialog asked about the name as typed; a changed extension can point at another
     // existing file, which gets its own question.
-    if (target != chosen && target.exists())
+    if (target.file != chosen && target.file.exists())
     {
         juce::Component::SafePointer<PresetNavigator> safe (this);
         dialogs->askOkCancel (*this, "Replace file",
-                              "\"" + target.getFileName() + "\" already exists. Replace it?",
+                              "\"" + target.file.getFileName() + "\" already exists. Replace it?",
                               "Replace", "Cancel",
-                              [safe, target, name] (bool replace)
+                              [safe, target] (bool replace)
                               {
                                   if (safe != nullptr && replace)
-                                      safe->writeExport (target, name);
+                                      safe->writeExport (target);
                               });
         return;
     }
 
-    writeExport (target, name);
+    writeExport (target);
 }
 
-void PresetNavigator::writeExport (const juce::File& target, const juce::String& name)
+void PresetNavigator::writeExport (const tolvakor::presets::PresetLibrary::Export& target)
 {
-    if (!writeDocument (target, name))
-        dialogs->showWarning (exportFailed);
+    const auto outcome = library.exportTo (target);
+    if (!outcome.succeeded())
+        showFailure (exportFailed, outcome);
 }
 
 //==============================================================================
 void PresetNavigator::revealPresetsFolder()
 {
-    manager.userDir.createDirectory();
+    if (const auto outcome = library.makeUserFolder(); !outcome.succeeded())
+    {
+        showFailure (folderFailed, outcome);
+        return;
+    }
+
     launcher.revealFolder (manager.userDir);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetLibrary.h"
 #include "presets/PresetManager.h"
 #include "ui/SystemLauncher.h"
 #include "ui/header/HeaderDialogs.h"
@@ -17,10 +18,10 @@ namespace tolvakor::ui
 // Save As, Delete, Import, Export and Show presets folder. It keeps no preset data of its own:
 // every list, name, document and load goes through the processor's PresetManager.
 //
-// It is the only writer of user preset files, so every command acts on the file the user chose
-// (captured when the choice was made, never an index re-read later), writes only inside the
-// user preset folder, and replaces a file only through a checked write that keeps the old one
-// on failure.
+// It asks the questions and shows the results of the preset file commands; the files
+// themselves are written, copied and removed by the PresetLibrary, always on the file the user
+// chose (captured when the choice was made, never an index re-read later). After a save it
+// moves the manager's current entry and baseline itself.
 class PresetNavigator : public juce::Component, private juce::Timer
 {
 public:
@@ -78,26 +79,28 @@ private:
     void askForName (const juce::String& title, const juce::String& initial,
                      std::function<void (juce::String)> onName);
     void saveAsNamed (const juce::String& text);
-    void writeNewPreset (const juce::File& folder, const juce::File& target,
-                         const juce::String& name);
-    void confirmReplace (const juce::File& target, std::function<void()> action);
+    void writeNewPreset (tolvakor::presets::PresetLibrary::NewPreset preset, bool replace);
+
+    // Asks before `target` is replaced when it exists; `action` then gets whether the user
+    // agreed to replace it (false when there was nothing to replace).
+    void confirmReplace (const juce::File& target, std::function<void (bool)> action);
 
     void deleteCurrent();
     void deleteChosen (const juce::File& file);
 
     void importDialog();
     void importChosen (const juce::File& chosen);
-    void copyIn (const juce::File& chosen, const juce::MemoryBlock& bytes, const juce::File& dest);
+    void copyIn (const tolvakor::presets::PresetLibrary::Import& import, const juce::File& dest,
+                 bool replace);
 
     void exportDialog();
     void exportChosen (const juce::File& chosen);
-    void writeExport (const juce::File& target, const juce::String& name);
+    void writeExport (const tolvakor::presets::PresetLibrary::Export& target);
 
     void revealPresetsFolder();
 
-    // True only for files and folders below the user preset folder (not the folder itself).
-    bool insideUserFolder (const juce::File& file) const;
-    bool writeDocument (const juce::File& file, const juce::String& name) const;
+    // A failure the user must see: what was being done, then why when the library knows.
+    void showFailure (const juce::String& what, const tolvakor::presets::FileOutcome& outcome);
     juce::String currentName() const;
 
     juce::AudioProcessor& processor;
@@ -106,6 +109,7 @@ private:
     bool shownDirty = false;
     std::shared_ptr<HeaderDialogs> dialogs;
     SystemLauncher launcher;
+    tolvakor::presets::PresetLibrary library;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetNavigator)
 };

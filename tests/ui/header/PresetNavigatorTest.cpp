@@ -2,6 +2,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/FileSizeLimit.h"
 #include "support/TemporaryHome.h"
 #include "ui/header/ScriptedDialogs.h"
 #include "ui/theme/Palette.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -549,7 +554,7 @@ TEST_F (PresetNavigatorTest,
     const auto saved = writePreset ("Kept.tolvakor", "Kept");
     makeCurrent (saved);
 
-    for (const auto* text : {"", "   ", "/", "~", "..", "\\\\", "~~/ /"})
+    for (const auto* text : {"", "~~/ /"})
     {
         const auto before = disk();
         const auto warnings = dialogs->warnings.size();
@@ -565,11 +570,8 @@ TEST_F (PresetNavigatorTest,
         const char* text;
         const char* file; // where it lands, relative to the user folder
     };
-    const Case cases[] = {
-        {"~/x", "x.tolvakor"},           {"../x1", "x1.tolvakor"},
-        {"a/../../x2", "a/x2.tolvakor"}, {"..\\..\\x3", "x3.tolvakor"},
-        {"/etc/x4", "etc/x4.tolvakor"},  {"~root/x5", "root/x5.tolvakor"},
-    };
+    // The whole table of texts is the library's; here the navigator makes the file current.
+    const Case cases[] = {{"~/x", "x.tolvakor"}, {"a/../../x2", "a/x2.tolvakor"}};
     for (const auto& c : cases)
     {
         const auto before = disk();
@@ -587,7 +589,10 @@ TEST_F (PresetNavigatorTest, saveAsReportsAFolderThatCannotBeMade)
     const auto before = disk();
     saveAs ("X/Y");
     expectUnchangedExcept (before);
-    EXPECT_EQ (dialogs->warnings, juce::StringArray ("Could not save the preset."));
+    EXPECT_EQ (dialogs->warnings, juce::StringArray ("Could not save the preset.\n\nThe folder \"" +
+                                                     presets.getChildFile ("X").getFullPathName() +
+                                                     "\" could not be made: " +
+                                                     juce::String (std::strerror (ENOTDIR)) + "."));
     EXPECT_EQ (navigator->labelText(), presets::factory()[0].name);
 }
 
@@ -691,14 +696,10 @@ TEST_F (PresetNavigatorTest, importRefusesAnythingALoadWouldRefuseBeforeAskingOr
         const char* file;
         juce::String text;
     };
+    // The whole table of refused files is the library's; here the navigator says so.
     const Case cases[] = {
         {"notes.tolvakor", "hello"},
-        {"other.tolvakor",
-         "<?xml version=\"1.0\"?><SOMETHING name=\"Bass\"><TOLVAKOR/></SOMETHING>"},
         {"broken.tolvakor", document ("Bass", "1.0", "SETTINGS")}, // right root, wrong state child
-        {"childless.tolvakor", "<TOLVAKOR_PRESET name=\"Bass\"/>"},
-        {"nameless.tolvakor", document ("")},
-        {"cut.tolvakor", document ("Bass").substring (0, 52)},
     };
 
     for (const auto& c : cases)
@@ -846,42 +847,25 @@ TEST_F (PresetNavigatorTest, exportAsksBeforeOverwritingTheFileTheExtensionChang
     EXPECT_EQ (existing.loadFileAsString(), expectedDocument ("Bass"));
 }
 
-TEST_F (PresetNavigatorTest, exportGivesANameThatSanitisesToNothingAUsableOne)
-{
-    struct Case
-    {
-        const char* chosen;
-        const char* written;
-    };
-    // Built by hand: the framework's child lookup would read a leading "~" as a home folder.
-    const auto in = [this] (const char* name)
-    { return juce::File (outside.getFullPathName() + "/" + name); };
-    for (const auto& c :
-         {Case {"~.txt", "~.tolvakor"}, Case {".tolvakor", "Preset.tolvakor"},
-          Case {"  .TOLVAKOR", "Preset.tolvakor"}, Case {"~root.txt", "~root.tolvakor"}})
-    {
-        const auto file = in (c.written);
-        file.deleteFile();
-        const auto before = disk();
-        exportTo (in (c.chosen));
-        expectUnchangedExcept (before, {relative (file)});
-        const auto name = juce::String (c.chosen).startsWith ("~r") ? "root" : "Preset";
-        EXPECT_EQ (file.loadFileAsString(), expectedDocument (name)) << c.chosen;
-    }
-}
-
-TEST_F (PresetNavigatorTest, exportReportsAWriteThatFails)
+TEST_F (PresetNavigatorTest, exportReportsAWriteThatFailsWithTheReason)
 {
     const auto notAFolder = write (outside.getChildFile ("file.txt"), "plain");
-    for (const auto& target :
-         {notAFolder.getChildFile ("Out.tolvakor"), outside.getChildFile ("missing/Out.tolvakor")})
+    struct Case
+    {
+        juce::File target;
+        int error;
+    };
+    for (const auto& c : {Case {notAFolder.getChildFile ("Out.tolvakor"), ENOTDIR},
+                          Case {outside.getChildFile ("missing/Out.tolvakor"), ENOENT}})
     {
         const auto before = disk();
         const auto warnings = dialogs->warnings.size();
-        exportTo (target);
+        exportTo (c.target);
         expectUnchangedExcept (before);
         ASSERT_EQ (dialogs->warnings.size(), warnings + 1);
-        EXPECT_EQ (dialogs->warnings[warnings], "Could not export the preset.");
+        EXPECT_EQ (dialogs->warnings[warnings],
+                   "Could not export the preset.\n\n\"" + c.target.getFullPathName() +
+                       "\" could not be written: " + juce::String (std::strerror (c.error)) + ".");
     }
 }
 
@@ -1008,4 +992,132 @@ TEST_F (PresetNavigatorTest, rendersAShortNameWithItsChangedMark)
     tolvakor::testing::writeScreenshot (*navigator, ui::colors::chromeBackground,
                                         "preset-navigator.png");
 }
+
+//==============================================================================
+TEST_F (PresetNavigatorTest, aFailedSaveSaysWhyInsteadOfAskingForANewName)
+{
+    const auto bass = writePreset ("Bass.tolvakor", "Bass");
+    const auto locked = writePreset ("Locked.tolvakor", "Locked");
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0444), 0);
+
+    struct Case
+    {
+        juce::File file;
+        juce::String reason;
+        rlim_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        {bass, "could not be written: " + juce::String (std::strerror (EFBIG)) + ".", 100},
+        {locked, "is write-protected.", 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        makeCurrent (c.file);
+        set ("res", 12.0f);
+        const auto before = disk();
+        const auto warnings = dialogs->warnings.size();
+        if (c.sizeLimit > 0)
+        {
+            const tolvakor::testing::FileSizeLimit limit (c.sizeLimit);
+            choose (Navigator::save);
+        }
+        else
+        {
+            choose (Navigator::save);
+        }
+
+        expectUnchangedExcept (before);
+        EXPECT_TRUE (dialogs->names.empty()) << "no Save As in place of the message";
+        ASSERT_EQ (dialogs->warnings.size(), warnings + 1);
+        EXPECT_EQ (dialogs->warnings[warnings], "Could not save the preset.\n\n\"" +
+                                                    c.file.getFullPathName() + "\" " + c.reason);
+        EXPECT_EQ (currentFile(), c.file);
+        EXPECT_TRUE (manager().isDirty()) << "the changes are still unsaved";
+    }
+}
+
+TEST_F (PresetNavigatorTest, saveOfAPresetThatIsALinkWritesWhereItLeads)
+{
+    const auto synced = write (home.path().getChildFile ("Sync/Bass.tolvakor"), document ("Bass"));
+    const auto link = presets.getChildFile ("Bass.tolvakor");
+    ASSERT_TRUE (synced.createSymbolicLink (link, false));
+    makeCurrent (link);
+    set ("res", 44.0f);
+
+    choose (Navigator::save);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (synced.loadFileAsString(), expectedDocument ("Bass"));
+    EXPECT_EQ (currentFile(), link);
+    EXPECT_EQ (navigator->labelText(), "Bass");
+    EXPECT_TRUE (dialogs->warnings.isEmpty());
+}
+
+TEST_F (PresetNavigatorTest, aFailedDeleteSaysWhatFailedAndWhy)
+{
+    const auto bass = writePreset ("Bass.tolvakor", "Bass");
+    makeCurrent (bass);
+    choose (Navigator::deletePreset);
+    ASSERT_EQ (dialogs->questions.size(), 1u);
+
+    // Before the answer, something that cannot be removed as a file takes the preset's place.
+    ASSERT_TRUE (bass.deleteFile());
+    ASSERT_TRUE (bass.getChildFile ("inside").createDirectory());
+    dialogs->questions.back().onAnswer (true);
+
+    EXPECT_TRUE (bass.isDirectory());
+    EXPECT_EQ (dialogs->warnings,
+               juce::StringArray (
+                   "Could not delete the preset.\n\n\"" + bass.getFullPathName() +
+                   "\" could not be removed: " + juce::String (std::strerror (EISDIR)) + "."));
+}
+
+TEST_F (PresetNavigatorTest, showPresetsFolderSaysWhyWhenTheFolderCannotBeMade)
+{
+    ASSERT_TRUE (presets.deleteRecursively());
+    write (presets, "a file where the folder would go");
+    choose (Navigator::showPresetsFolder);
+    EXPECT_TRUE (launched.folders.empty());
+    EXPECT_EQ (dialogs->warnings,
+               juce::StringArray ("Could not show the presets folder.\n\nThe folder \"" +
+                                  presets.getFullPathName() + "\" could not be made: " +
+                                  juce::String (std::strerror (ENOTDIR)) + "."));
+}
+
+TEST_F (PresetNavigatorTest, saveAsDeeperThanTheListLooksIsRefusedWithAMessage)
+{
+    const auto bass = writePreset ("Bass.tolvakor", "Bass");
+    makeCurrent (bass);
+    set ("res", 12.0f);
+
+    juce::StringArray folders;
+    for (int depth = 1; depth <= 34; ++depth)
+        folders.add ("d" + juce::String (depth));
+    const auto before = disk();
+    saveAs (folders.joinIntoString ("/") + "/Deep");
+
+    expectUnchangedExcept (before);
+    EXPECT_EQ (
+        dialogs->warnings,
+        juce::StringArray ("Could not save the preset.\n\nFolders can be nested at most 32 deep."));
+    EXPECT_EQ (currentFile(), bass);
+    EXPECT_EQ (navigator->labelText(), "Bass *");
+}
+
+TEST_F (PresetNavigatorTest, anImportThatCannotBeCopiedSaysWhyNotThatTheFileIsNoPreset)
+{
+    const auto source = write (outside.getChildFile ("in.tolvakor"), document ("Good", "9.0"));
+    ASSERT_TRUE (presets.deleteRecursively());
+    write (presets, "a file where the folder would go");
+
+    const auto before = disk();
+    importFile (source);
+    expectUnchangedExcept (before);
+    EXPECT_EQ (dialogs->warnings,
+               juce::StringArray (
+                   "Could not import the preset.\n\nThe folder \"" + presets.getFullPathName() +
+                   "\" could not be made: " + juce::String (std::strerror (ENOTDIR)) + "."));
+    EXPECT_EQ (manager().current, 0);
+}
+
 } // namespace
