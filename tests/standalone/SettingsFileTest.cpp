@@ -193,7 +193,7 @@ TEST_F (SettingsFileTest, damagedFilesNeverCrashTheStartAndLoseNothingSaved)
         if (c.setAside)
         {
             EXPECT_FALSE (location.exists());
-            EXPECT_EQ (bytesOf (aside), c.bytes) << "the unreadable file is kept whole";
+            EXPECT_TRUE (bytesOf (aside) == c.bytes) << "the unreadable file is kept whole";
             EXPECT_NE (errors.find (aside.getFullPathName().toStdString()), std::string::npos)
                 << errors;
             EXPECT_TRUE (settings->getAllProperties().getAllKeys().isEmpty());
@@ -211,7 +211,7 @@ TEST_F (SettingsFileTest, damagedFilesNeverCrashTheStartAndLoseNothingSaved)
         EXPECT_EQ (open()->getIntValue ("windowY"), 90);
         if (c.setAside)
         {
-            EXPECT_EQ (bytesOf (aside), c.bytes);
+            EXPECT_TRUE (bytesOf (aside) == c.bytes);
         }
     }
 }
