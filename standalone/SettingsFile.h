@@ -44,7 +44,8 @@ public:
                   Reporter reporter = toStandardError);
     ~SettingsFile() override;
 
-    // Hide the framework's, which would write the file in place, unchecked.
+    // Hide the framework's, whose write does not notice a short write and so reports a cut-off
+    // file as saved.
     bool save();
     bool saveIfNeeded();
 
