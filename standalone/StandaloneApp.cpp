@@ -2,7 +2,7 @@
 
 namespace tolvakor::standalone
 {
-StandaloneApp::StandaloneApp() { properties.setStorageParameters (settingsOptions()); }
+StandaloneApp::StandaloneApp() = default;
 
 StandaloneApp::~StandaloneApp() = default;
 
@@ -47,14 +47,19 @@ void StandaloneApp::initialise (const juce::String&)
     const auto title = getApplicationName();
     const auto colour = lookAndFeel->findColour (juce::ResizableWindow::backgroundColourId);
 
-    window = std::make_unique<StandaloneWindow> (title, colour, properties.getUserSettings());
+    const auto options = settingsOptions();
+    properties = std::make_unique<SettingsFile> (options.getDefaultFile(), options);
+    window = std::make_unique<StandaloneWindow> (title, colour, properties.get());
     window->setVisible (true);
 }
 
 void StandaloneApp::shutdown()
 {
     window = nullptr;
-    properties.saveIfNeeded();
+
+    // A session that could not be written is not an ordinary exit.
+    if (properties != nullptr && !properties->saveIfNeeded())
+        setApplicationReturnValue (1);
     quitSignals = nullptr;
 }
 

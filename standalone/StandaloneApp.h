@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/QuitSignals.h"
+#include "standalone/SettingsFile.h"
 #include "standalone/StandaloneWindow.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
 
@@ -34,7 +35,9 @@ public:
 
 private:
     juce::SharedResourcePointer<ui::TolvakorLookAndFeel> lookAndFeel;
-    juce::ApplicationProperties properties;
+    // Opened on first use, like the framework's application properties, so a run without a
+    // display neither reads nor writes it.
+    std::unique_ptr<SettingsFile> properties;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<QuitSignals> quitSignals;
 };

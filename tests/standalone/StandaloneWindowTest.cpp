@@ -1,4 +1,5 @@
 #include "standalone/StandaloneWindow.h"
+#include "standalone/SettingsFile.h"
 #include "support/SilentProcessor.h"
 #include "support/WindowManagerAtoms.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
@@ -199,6 +200,53 @@ TEST_F (StandaloneWindowTest, closingRemembersThePositionAndTheProcessorRunsWith
     EXPECT_EQ (settings.getIntValue ("windowX", -1), 140);
     EXPECT_EQ (settings.getIntValue ("windowY", -1), 80);
 }
+// The holder restores "filterState" from the settings file as the application starts: a value
+// its decoder cannot take leaves the processor as it was made, a good one restores the state.
+TEST_F (StandaloneWindowTest, aSavedStateIsRestoredOnlyWhenItCanBeDecoded)
+{
+    juce::MemoryBlock initial, changed;
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        processor->getStateInformation (initial);
+        processor->getParameters()[3]->setValueNotifyingHost (0.9f);
+        processor->getStateInformation (changed);
+    }
+    ASSERT_NE (initial, changed);
+
+    struct Case
+    {
+        juce::String saved;
+        const juce::MemoryBlock& expected;
+    };
+    const Case cases[] = {
+        {"-1.ABCD", initial},
+        {"2000000000.ABCD", initial},
+        {changed.toBase64Encoding().dropLastCharacters (2), initial},
+        {changed.toBase64Encoding(), changed},
+    };
+
+    const juce::TemporaryFile file (".settings");
+    for (const auto& c : cases)
+    {
+        juce::XmlElement document ("PROPERTIES");
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "filterState");
+        value->setAttribute ("val", c.saved);
+        ASSERT_TRUE (file.getFile().replaceWithText (document.toString()));
+
+        juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
+        tolvakor::standalone::SettingsFile saved (file.getFile(), options);
+        StandaloneWindow window (
+            "Tolvakor", lookAndFeel->findColour (juce::ResizableWindow::backgroundColourId),
+            &saved);
+
+        juce::MemoryBlock state;
+        window.getAudioProcessor()->getStateInformation (state);
+        EXPECT_TRUE (state == c.expected) << c.saved.substring (0, 20).toStdString();
+    }
+}
+
 TEST_F (StandaloneWindowTest, aNoteFromAnEnabledMidiInputSoundsThroughThePlayer)
 {
     // The device manager hands every message of every enabled MIDI input to the holder's
