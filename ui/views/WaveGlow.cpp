@@ -11,6 +11,21 @@ constexpr int blurRadius = 2;
 constexpr float silentPeak = 1e-4f;
 // The afterglow keeps 224/255 of its brightness from one frame to the next.
 constexpr int persistence = 224;
+
+// The smallest range holding both; an empty range adds nothing.
+juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b)
+{
+    if (a.isEmpty())
+        return b;
+    return b.isEmpty() ? a : a.getUnionWith (b);
+}
+
+void clearRows (juce::Image& image, juce::Range<int> rows)
+{
+    rows = rows.getIntersectionWith ({0, image.getHeight()});
+    if (!rows.isEmpty())
+        image.clear ({0, rows.getStart(), image.getWidth(), rows.getLength()});
+}
 } // namespace
 
 WaveGlow::WaveGlow (juce::Colour glowColour, float traceAmplitude)
@@ -40,7 +55,7 @@ void WaveGlow::setArea (juce::Rectangle<int> newArea)
     s.trace = juce::Image (juce::Image::ARGB, w, h, true);
     dirtyStart = dirtyEnd = peakAlpha = 0;
     imagesBlank = true;
-    traceRows = {};
+    traceRows = scratchRows = {};
     s.makeRowFades (h);
 }
 
@@ -147,12 +162,17 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         juce::Range<int> range;
         if (!(imagesBlank && peak < silentPeak))
         {
-            s.trace.clear (s.trace.getBounds());
-            s.scratch.clear (s.scratch.getBounds());
+            // Outside the rows of the last stroke and the last passes both images are
+            // transparent already; so are they, after this frame's stroke, outside its rows.
+            const juce::Range<int> all (0, s.glow.getHeight());
+            clearRows (s.trace, wholeImages ? all : traceRows);
+            clearRows (s.scratch, wholeImages ? all : unite (traceRows, scratchRows));
             traceRows = peak >= silentPeak ? drawTrace (wave) : juce::Range<int>();
-            s.fadeRows (s.trace);
-            s.fadeRows (s.scratch);
-            range = rowsWithAlpha (s.scratch, 0, s.scratch.getHeight(), nullptr);
+            const auto lit = wholeImages ? all : traceRows;
+            s.fadeRows (s.trace, lit.getStart(), lit.getEnd());
+            s.fadeRows (s.scratch, lit.getStart(), lit.getEnd());
+            range = rowsWithAlpha (s.scratch, lit.getStart(), lit.getEnd(), nullptr);
+            scratchRows = traceRows;
             imagesBlank = peak < silentPeak && range.isEmpty();
         }
         if (dirtyEnd > dirtyStart)
@@ -174,6 +194,8 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
+            // The range only grew, and it held every lit row of the old glow.
+            scratchRows = unite (scratchRows, {start, end});
 
             const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
             dirtyStart = lit.getStart();

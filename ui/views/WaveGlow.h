@@ -39,6 +39,10 @@ public:
     int peakAlpha = 0;
     bool idle = true;
 
+    // Seam: clear, fade and scan the whole images at every frame instead of the rows known to
+    // hold anything; the pictures are the same either way.
+    bool wholeImages = false;
+
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
     juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
@@ -53,5 +57,7 @@ private:
     bool imagesBlank = true;
     // The rows of `trace` that the last frame's stroke may have lit.
     juce::Range<int> traceRows;
+    // The rows of `scratch` that the last frame's passes may have left anything in.
+    juce::Range<int> scratchRows;
 };
 } // namespace tolvakor::ui

@@ -5,9 +5,12 @@
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
 #include "ui/views/TitleReadout.h"
+#include "ui/views/WaveGlow.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -368,3 +371,50 @@ TEST (TitleReadoutRepaint, aPartialPaintLeavesTheNextTickToRepaint)
 }
 } // namespace
 
+namespace
+{
+using tolvakor::ui::WaveGlow;
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pa.height; ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
+                         static_cast<size_t> (pa.width * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWorkingOnThemWhole)
+{
+    tolvakor::testing::RenderedMeters played;
+    played.rig.set ("uniVoices", 5.0f);
+    std::vector<std::array<float, WaveGlow::wavePoints>> waves;
+    for (const auto note : {33, 45, 28})
+    {
+        played.changeNote (note);
+        played.play (30, [&] (const Snapshot& s) { waves.push_back (s.scopeDrask); });
+    }
+    // Silence long enough for the afterglow to die, then the note again.
+    waves.insert (waves.end(), 80, std::array<float, WaveGlow::wavePoints> {});
+    played.changeNote (40);
+    played.play (10, [&] (const Snapshot& s) { waves.push_back (s.scopeSub); });
+
+    WaveGlow rows (colors::draskAccent, 0.17f), whole (colors::draskAccent, 0.17f);
+    whole.wholeImages = true;
+    rows.setArea ({8, 0, 600, 90});
+    whole.setArea ({8, 0, 600, 90});
+    for (size_t i = 0; i < waves.size(); ++i)
+    {
+        SCOPED_TRACE (static_cast<int> (i));
+        ASSERT_EQ (rows.advance (waves[i]), whole.advance (waves[i]));
+        ASSERT_EQ (rows.dirtyStart, whole.dirtyStart);
+        ASSERT_EQ (rows.dirtyEnd, whole.dirtyEnd);
+        ASSERT_EQ (rows.peakAlpha, whole.peakAlpha);
+        ASSERT_TRUE (sameImages (rows.surface.glow, whole.surface.glow));
+        ASSERT_TRUE (sameImages (rows.surface.trace, whole.surface.trace));
+    }
+    EXPECT_TRUE (rows.idle || rows.peakAlpha > 1);
+}
+} // namespace
