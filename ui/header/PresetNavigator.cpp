@@ -208,6 +208,7 @@ void PresetNavigator::timerCallback()
     {
         shownName = name;
         shownDirty = dirty;
+        ++pollRepaints;
         repaint();
     }
 }
