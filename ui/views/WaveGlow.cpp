@@ -55,7 +55,7 @@ void WaveGlow::setArea (juce::Rectangle<int> newArea)
     s.trace = juce::Image (juce::Image::ARGB, w, h, true);
     dirtyStart = dirtyEnd = peakAlpha = 0;
     imagesBlank = true;
-    traceRows = scratchRows = {};
+    traceRows = scratchRows = changedRows = {};
     s.makeRowFades (h);
 }
 
@@ -63,6 +63,26 @@ juce::Rectangle<int> WaveGlow::region() const
 {
     return {area.getX(), area.getY() - rowScale * surface.rowsAbove, area.getWidth(),
             area.getHeight() + rowScale * (surface.rowsAbove + surface.rowsBelow)};
+}
+
+juce::Rectangle<int> WaveGlow::changedRegion() const
+{
+    const auto whole = region();
+    if (changedRows.isEmpty())
+        return {whole.getX(), whole.getY(), whole.getWidth(), 0};
+    return {whole.getX(), whole.getY() + rowScale * changedRows.getStart(), whole.getWidth(),
+            rowScale * changedRows.getLength()};
+}
+
+juce::Range<int> WaveGlow::paintedRows() const
+{
+    if (!surface.glow.isValid() || peakAlpha <= 1)
+        return {};
+    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
+    if (!traceRows.isEmpty())
+        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    return juce::Range<int> (lit.getStart() - 2, lit.getEnd() + 2)
+        .getIntersectionWith ({0, surface.glow.getHeight()});
 }
 
 juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
@@ -153,6 +173,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         return false;
 
     auto& s = surface;
+    const auto paintedBefore = paintedRows();
     if (s.glow.isValid())
     {
         float peak = 0.0f;
@@ -203,6 +224,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         }
     }
 
+    changedRows = unite (paintedBefore, paintedRows());
     const auto repaint = peakAlpha > 1 || !idle;
     idle = peakAlpha < 2;
     return repaint;

@@ -43,9 +43,9 @@ protected:
                 inEditor (editor->voiceSection, editor->voiceSection.getLocalBounds()));
         // The editor repaints a glow's rows while the glow is lit and once after it died.
         if (subLive || editor->subGlow.peakAlpha > 1)
-            areas.push_back (inEditor (editor->subSection, editor->subGlow.region()));
+            areas.push_back (inEditor (editor->subSection, editor->subGlow.changedRegion()));
         if (draskLive || editor->draskGlow.peakAlpha > 1)
-            areas.push_back (inEditor (editor->draskSection, editor->draskGlow.region()));
+            areas.push_back (inEditor (editor->draskSection, editor->draskGlow.changedRegion()));
 
         tolvakor::ui::Meter* const meters[] = {&editor->spectrumMeter, &editor->correlationMeter,
                                                &editor->loudnessMeter};

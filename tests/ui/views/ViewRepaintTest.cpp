@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -416,5 +417,51 @@ TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWork
         ASSERT_TRUE (sameImages (rows.surface.trace, whole.surface.trace));
     }
     EXPECT_TRUE (rows.idle || rows.peakAlpha > 1);
+}
+} // namespace
+
+namespace
+{
+juce::Image glowOnBackground (const WaveGlow& glow, juce::Image screen, juce::Rectangle<int> area)
+{
+    juce::Graphics g (screen);
+    g.reduceClipRegion (area);
+    g.fillAll (colors::sectionBackground);
+    glow.paint (g);
+    return screen;
+}
+
+TEST (WaveGlowRows, repaintingOnlyTheChangedRowsKeepsTheScreenUpToDate)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({8, 10, 600, 90});
+    const auto whole = glow.region();
+    juce::Image screen (juce::Image::ARGB, whole.getRight(), whole.getBottom(), true);
+    screen = glowOnBackground (glow, screen, screen.getBounds());
+
+    std::array<float, WaveGlow::wavePoints> wave {};
+    int narrower = 0, frames = 0;
+    // A quiet sine that moves down the image, then silence until the glow has died.
+    for (; frames < 200; ++frames)
+    {
+        const auto amplitude = frames < 30 ? 0.15f : 0.0f;
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = amplitude * std::sin (0.02f * static_cast<float> (i) +
+                                            0.3f * static_cast<float> (frames)) -
+                      (frames < 30 ? 0.02f * static_cast<float> (frames) : 0.0f);
+        const auto asked = glow.advance (wave);
+        if (!asked && frames > 30)
+            break;
+        if (!asked)
+            continue;
+        const auto changed = glow.changedRegion();
+        EXPECT_TRUE (whole.contains (changed));
+        narrower += changed.getHeight() < whole.getHeight() ? 1 : 0;
+        screen = glowOnBackground (glow, screen, changed);
+        const auto full = glowOnBackground (glow, screen.createCopy(), screen.getBounds());
+        ASSERT_TRUE (sameImages (screen, full)) << "frame " << frames;
+    }
+    EXPECT_LT (frames, 200);
+    EXPECT_GT (narrower, 20);
 }
 } // namespace
