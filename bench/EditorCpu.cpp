@@ -172,7 +172,8 @@ int main (int argc, char** argv)
     pumpFor (6.0);
     measure ("idle again after the note", audio, seconds);
 
-    // Where the idle time goes: the meters repaint on every tick of their timers, signal or not.
+    // The share of the meters' and the readout's timers at rest: with nothing moving their ticks
+    // copy and compare and draw nothing, so stopping them should change little.
     if (auto* ours = dynamic_cast<PluginEditor*> (editor.get()))
     {
         ours->spectrumMeter.stopTimer();

@@ -109,10 +109,11 @@ void knobAfterValueChange (benchmark::State& state)
 
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
-void glowFrame (benchmark::State& state, bool live)
+void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    glow.wholeImages = wholeImages;
     // The DRASK PATH section's glow at the design size.
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
@@ -143,6 +144,8 @@ void glowFrame (benchmark::State& state, bool live)
 }
 
 void glowLive (benchmark::State& state) { glowFrame (state, true); }
+// The same clearing, fading and scanning both images whole at every frame.
+void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, true); }
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
 
 void glowAdvanceOnly (benchmark::State& state)
@@ -217,12 +220,59 @@ void readoutPaint (benchmark::State& state)
 
 BENCHMARK (knobAfterValueChange)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (loudnessPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readoutPaint)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// A timer tick of each live view while nothing moves: the editor at rest pays this and no
+// paint. The meters still copy the snapshot, so that the feed knows a reader is there.
+template <typename View>
+void tickAtRest (benchmark::State& state, View& view)
+{
+    view.timerCallback();
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    paintInto (view, image);
+    const auto before = view.repaintRequests;
+    for (auto _ : state)
+        view.timerCallback();
+    state.counters["repaints"] =
+        benchmark::Counter (view.repaintRequests - before, benchmark::Counter::kAvgIterations);
+}
+
+void spectrumTickAtRest (benchmark::State& state)
+{
+    tolvakor::ui::SpectrumMeter meter (recording().processor.meterFeed, "SPECTRUM", 60, true);
+    meter.setSize (522, 113);
+    tickAtRest (state, meter);
+}
+
+void correlationTickAtRest (benchmark::State& state)
+{
+    tolvakor::ui::CorrelationMeter meter (recording().processor.meterFeed);
+    meter.setSize (522, 113);
+    tickAtRest (state, meter);
+}
+
+void readoutTickAtRest (benchmark::State& state)
+{
+    auto& feed = recording().processor.meterFeed;
+    feed.peakLevel = 0.0f;
+    feed.momentaryLufs = -100.0f;
+    tolvakor::ui::TitleReadout readout (feed);
+    readout.setSize (226, 56);
+    tickAtRest (state, readout);
+}
+} // namespace
+
+BENCHMARK (spectrumTickAtRest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (correlationTickAtRest)->Unit (benchmark::kMicrosecond);
+BENCHMARK (readoutTickAtRest)->Unit (benchmark::kMicrosecond);
 
 namespace
 {
@@ -251,8 +301,9 @@ BENCHMARK (glowBlurPasses)->Unit (benchmark::kMicrosecond);
 
 namespace
 {
-// The two strokes of one frame's trace, the sharp and the soft, on their own.
-void glowStrokes (benchmark::State& state)
+// The two strokes of one frame's trace, the sharp and the soft, on their own, with the
+// joints the glow uses and, for comparison, with mitred ones.
+void glowStrokesWith (benchmark::State& state, juce::PathStrokeType::JointStyle joints)
 {
     auto& r = recording();
     juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
@@ -275,17 +326,25 @@ void glowStrokes (benchmark::State& state)
         {
             juce::Graphics g (a);
             g.setColour (juce::Colours::white);
-            g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+            g.strokePath (path, juce::PathStrokeType (1.1f, joints, juce::PathStrokeType::rounded));
         }
         {
             juce::Graphics g (b);
             g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
-            g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved,
-                                                      juce::PathStrokeType::rounded));
+            g.strokePath (path, juce::PathStrokeType (3.0f, joints, juce::PathStrokeType::rounded));
         }
     }
+}
+
+void glowStrokes (benchmark::State& state)
+{
+    glowStrokesWith (state, juce::PathStrokeType::curved);
+}
+void glowStrokesMitred (benchmark::State& state)
+{
+    glowStrokesWith (state, juce::PathStrokeType::mitered);
 }
 } // namespace
 
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);

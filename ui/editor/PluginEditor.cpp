@@ -495,11 +495,12 @@ void PluginEditor::timerCallback()
     MeterFeed::Snapshot snapshot;
     processorRef.meterFeed.copySnapshot (snapshot);
 
-    // A glow repaints only its own rows, and only while it changes.
+    // A glow repaints only the rows it lights or lit, and only while it changes.
     if (subGlow.advance (snapshot.scopeSub))
-        subSection.repaint (subGlow.region().getIntersection (subSection.getLocalBounds()));
+        subSection.repaint (subGlow.changedRegion().getIntersection (subSection.getLocalBounds()));
     if (draskGlow.advance (snapshot.scopeDrask))
-        draskSection.repaint (draskGlow.region().getIntersection (draskSection.getLocalBounds()));
+        draskSection.repaint (
+            draskGlow.changedRegion().getIntersection (draskSection.getLocalBounds()));
 
     if (snapshot.currentNote != lastNote)
     {

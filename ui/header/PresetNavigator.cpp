@@ -150,6 +150,7 @@ void PresetNavigator::timerCallback()
     {
         shownName = name;
         shownDirty = dirty;
+        ++pollRepaints;
         repaint();
     }
 }

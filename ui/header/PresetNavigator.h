@@ -53,6 +53,8 @@ public:
 
     // The 100 ms poll: shows a load by the host and every parameter edit.
     void timerCallback() override;
+    // Seam: the repaints the poll asked for.
+    int pollRepaints = 0;
 
     // The label as drawn: the name (cut to longestShownName) with " *" while changed, or
     // "(unsaved)" without a current preset.

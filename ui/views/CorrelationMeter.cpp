@@ -118,4 +118,15 @@ void CorrelationMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area
                 juce::Rectangle<float> (ox + 3.0f, oy + 1.0f, 44.0f, 10.0f),
                 juce::Justification::centredLeft, true);
 }
+bool CorrelationMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
+{
+    // Entries past the count are not drawn.
+    const auto n =
+        static_cast<size_t> (std::clamp (a.correlationHistoryCount, 0, MeterFeed::historyLength));
+    return a.correlationHistoryCount == b.correlationHistoryCount &&
+           sameBits (a.correlation.data(), b.correlation.data(), a.correlation.size()) &&
+           sameBits (&a.crossoverHz, &b.crossoverHz, 1) &&
+           sameBits (a.correlationHistoryA.data(), b.correlationHistoryA.data(), n) &&
+           sameBits (a.correlationHistoryB.data(), b.correlationHistoryB.data(), n);
+}
 } // namespace tolvakor::ui

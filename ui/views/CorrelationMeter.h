@@ -13,6 +13,7 @@ public:
 
     void paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
                     const MeterFeed::Snapshot& snapshot) override;
+    bool drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const override;
 
     // The crossover as the meter shows it: a whole number of hertz.
     static juce::String crossoverText (float hz);

@@ -39,13 +39,18 @@ void GlowSurface::makeRowFades (int height)
 
 void GlowSurface::fadeRows (juce::Image& image) const
 {
+    fadeRows (image, 0, image.isValid() ? image.getHeight() : 0);
+}
+
+void GlowSurface::fadeRows (juce::Image& image, int from, int to) const
+{
     if ((fadeTop == 0 && fadeBottom == 0) || !image.isValid())
         return;
 
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    const auto rows = std::min (pixels.height, static_cast<int> (rowFade.size()));
+    const auto rows = std::min ({pixels.height, static_cast<int> (rowFade.size()), to});
     const auto bytes = pixels.width * pixels.pixelStride;
-    for (int y = 0; y < rows; ++y)
+    for (int y = std::max (from, 0); y < rows; ++y)
     {
         const int f = rowFade[static_cast<size_t> (y)];
         if (f >= 255)

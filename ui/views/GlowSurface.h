@@ -16,6 +16,8 @@ class GlowSurface
 public:
     // Scales every byte of each row whose fade byte is below 255: v becomes (v f + 127) / 255.
     void fadeRows (juce::Image& image) const;
+    // The same over the rows [from, to) only.
+    void fadeRows (juce::Image& image, int from, int to) const;
 
     // One direction of a box blur of width 2r + 1, edge pixels repeated, into `destination`
     // over the rows [rowStart, rowEnd). A vertical pass reads and writes r more rows on each

@@ -2,13 +2,17 @@
 
 #include "meters/MeterFeed.h"
 
+#include <cstring>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tolvakor::ui
 {
 // A titled meter panel of the editor's bottom row: a caption above a framed well, and a plot
-// that a subclass draws from a copy of the meter feed's snapshot. It repaints itself on its own
-// timer and takes no input.
+// that a subclass draws from a copy of the meter feed's snapshot. Its own timer copies the
+// snapshot at every tick (which also tells the feed that a reader is present) and repaints the
+// well only when what the plot draws has changed since it was last painted; the caption is
+// never repainted by the timer. It takes no input.
 class Meter : public juce::Component, public juce::Timer
 {
 public:
@@ -20,11 +24,36 @@ public:
                             const MeterFeed::Snapshot& snapshot) = 0;
     void timerCallback() override;
 
+    // True when the plot drawn from `a` is the same as the one drawn from `b`; a panel that
+    // draws only part of the snapshot compares only that part.
+    virtual bool drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const;
+
+    // The well: everything the plot may touch, its frame included, without the caption row.
+    juce::Rectangle<int> wellBounds() const;
+
     MeterFeed& feed;
     juce::String title;
     bool gradientWell;
 
+    // Seam: the repaints the timer asked for, and the last area asked for.
+    int repaintRequests = 0;
+    juce::Rectangle<int> lastRepaintArea;
+
+protected:
+    // Bit-for-bit equality of the first `count` values, so that a stored NaN compares equal to
+    // itself and any difference at all repaints.
+    template <typename T>
+    static bool sameBits (const T* a, const T* b, size_t count)
+    {
+        return std::memcmp (a, b, count * sizeof (T)) == 0;
+    }
+
 private:
+    // What the well shows, when the last paint covered all of it.
+    MeterFeed::Snapshot shown;
+    bool shownValid = false;
+    MeterFeed::Snapshot latest;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
 };
 } // namespace tolvakor::ui

@@ -44,4 +44,16 @@ void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> are
                                             slot - 2.0f, f * h));
     }
 }
+bool NoteLoudnessMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
+{
+    if (a.noteLoudnessCount != b.noteLoudnessCount)
+        return false;
+    // Only the loudness of the listed notes is drawn.
+    const auto n = std::clamp (a.noteLoudnessCount, 0, MeterFeed::noteListLength);
+    for (int i = 0; i < n; ++i)
+        if (!sameBits (&a.noteLoudness[static_cast<size_t> (i)].lufs,
+                       &b.noteLoudness[static_cast<size_t> (i)].lufs, 1))
+            return false;
+    return true;
+}
 } // namespace tolvakor::ui

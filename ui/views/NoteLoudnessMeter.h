@@ -17,6 +17,7 @@ public:
 
     void paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
                     const MeterFeed::Snapshot& snapshot) override;
+    bool drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const override;
 
     static const char* const emptyText;
 };

@@ -71,4 +71,9 @@ void SpectrumMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
     drawMarker (g, area, snapshot.cutoffHz,
                 colors::modAccent.withAlpha (static_cast<juce::uint8> (0xBF)), "res");
 }
+bool SpectrumMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
+{
+    return sameBits (a.spectrumDb.data(), b.spectrumDb.data(), a.spectrumDb.size()) &&
+           sameBits (&a.noteHz, &b.noteHz, 1) && sameBits (&a.cutoffHz, &b.cutoffHz, 1);
+}
 } // namespace tolvakor::ui

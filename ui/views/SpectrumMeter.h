@@ -13,6 +13,7 @@ public:
 
     void paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
                     const MeterFeed::Snapshot& snapshot) override;
+    bool drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const override;
 
     // The x of a frequency on the axis of `area`.
     static float frequencyX (juce::Rectangle<float> area, float hz);

@@ -43,9 +43,19 @@ void TitleReadout::update()
     }
 }
 
+TitleReadout::Shown TitleReadout::shownNow() const
+{
+    // Below the floor neither the bar nor the marker is drawn and the peak reads "-inf"; the
+    // loudness shows only through its text.
+    return {std::max (peakDb, floorDb), std::max (holdDb, floorDb), loudnessText (readoutLufs)};
+}
+
 void TitleReadout::timerCallback()
 {
     update();
+    if (shownValid && shownNow() == shown)
+        return;
+    ++repaintRequests;
     repaint();
 }
 
@@ -107,5 +117,17 @@ void TitleReadout::paint (juce::Graphics& g)
     g.drawText (loudnessText (readoutLufs),
                 juce::Rectangle<float> (rest + peakWidth, 0.0f, loudnessWidth, h),
                 juce::Justification::centredLeft, false);
+
+    // Only a paint of the whole readout tells what it shows.
+    const auto now = shownNow();
+    if (g.getClipBounds().contains (getLocalBounds()))
+    {
+        shown = now;
+        shownValid = true;
+    }
+    else if (!(shownValid && now == shown))
+    {
+        shownValid = false;
+    }
 }
 } // namespace tolvakor::ui

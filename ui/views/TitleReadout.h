@@ -11,6 +11,9 @@ namespace tolvakor::ui
 // The output readout in the editor's header: a peak bar from -48 to 0 dB with a hold marker,
 // the peak in dB and the momentary loudness in LUFS. It reads the feed's two lock-free values
 // only: the peak taken with an exchange, so every peak the audio thread raised is seen once.
+// Its timer updates the values at every tick and repaints only when the picture changes: once
+// the bar and the marker have fallen to the floor and the loudness text stands still, nothing
+// is drawn.
 class TitleReadout : public juce::Component, public juce::Timer
 {
 public:
@@ -31,6 +34,18 @@ public:
     // the last update.
     void update();
 
+    // What the readout draws, reduced to what tells one picture from another.
+    struct Shown
+    {
+        float peakDb, holdDb;
+        juce::String loudness;
+        bool operator== (const Shown& other) const
+        {
+            return peakDb == other.peakDb && holdDb == other.holdDb && loudness == other.loudness;
+        }
+    };
+    Shown shownNow() const;
+
     static juce::String peakText (float db);
     static juce::String loudnessText (float lufs);
 
@@ -42,7 +57,14 @@ public:
     double holdTime = 0.0;
     double lastTick;
 
+    // Seam: the repaints the timer asked for.
+    int repaintRequests = 0;
+
 private:
+    // What the readout shows, when the last paint covered all of it.
+    Shown shown {};
+    bool shownValid = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TitleReadout)
 };
 } // namespace tolvakor::ui

@@ -11,6 +11,21 @@ constexpr int blurRadius = 2;
 constexpr float silentPeak = 1e-4f;
 // The afterglow keeps 224/255 of its brightness from one frame to the next.
 constexpr int persistence = 224;
+
+// The smallest range holding both; an empty range adds nothing.
+juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b)
+{
+    if (a.isEmpty())
+        return b;
+    return b.isEmpty() ? a : a.getUnionWith (b);
+}
+
+void clearRows (juce::Image& image, juce::Range<int> rows)
+{
+    rows = rows.getIntersectionWith ({0, image.getHeight()});
+    if (!rows.isEmpty())
+        image.clear ({0, rows.getStart(), image.getWidth(), rows.getLength()});
+}
 } // namespace
 
 WaveGlow::WaveGlow (juce::Colour glowColour, float traceAmplitude)
@@ -40,7 +55,7 @@ void WaveGlow::setArea (juce::Rectangle<int> newArea)
     s.trace = juce::Image (juce::Image::ARGB, w, h, true);
     dirtyStart = dirtyEnd = peakAlpha = 0;
     imagesBlank = true;
-    traceRows = {};
+    traceRows = scratchRows = changedRows = {};
     s.makeRowFades (h);
 }
 
@@ -48,6 +63,26 @@ juce::Rectangle<int> WaveGlow::region() const
 {
     return {area.getX(), area.getY() - rowScale * surface.rowsAbove, area.getWidth(),
             area.getHeight() + rowScale * (surface.rowsAbove + surface.rowsBelow)};
+}
+
+juce::Rectangle<int> WaveGlow::changedRegion() const
+{
+    const auto whole = region();
+    if (changedRows.isEmpty())
+        return {whole.getX(), whole.getY(), whole.getWidth(), 0};
+    return {whole.getX(), whole.getY() + rowScale * changedRows.getStart(), whole.getWidth(),
+            rowScale * changedRows.getLength()};
+}
+
+juce::Range<int> WaveGlow::paintedRows() const
+{
+    if (!surface.glow.isValid() || peakAlpha <= 1)
+        return {};
+    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
+    if (!traceRows.isEmpty())
+        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    return juce::Range<int> (lit.getStart() - 2, lit.getEnd() + 2)
+        .getIntersectionWith ({0, surface.glow.getHeight()});
 }
 
 juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
@@ -138,6 +173,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         return false;
 
     auto& s = surface;
+    const auto paintedBefore = paintedRows();
     if (s.glow.isValid())
     {
         float peak = 0.0f;
@@ -147,12 +183,17 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         juce::Range<int> range;
         if (!(imagesBlank && peak < silentPeak))
         {
-            s.trace.clear (s.trace.getBounds());
-            s.scratch.clear (s.scratch.getBounds());
+            // Outside the rows of the last stroke and the last passes both images are
+            // transparent already; so are they, after this frame's stroke, outside its rows.
+            const juce::Range<int> all (0, s.glow.getHeight());
+            clearRows (s.trace, wholeImages ? all : traceRows);
+            clearRows (s.scratch, wholeImages ? all : unite (traceRows, scratchRows));
             traceRows = peak >= silentPeak ? drawTrace (wave) : juce::Range<int>();
-            s.fadeRows (s.trace);
-            s.fadeRows (s.scratch);
-            range = rowsWithAlpha (s.scratch, 0, s.scratch.getHeight(), nullptr);
+            const auto lit = wholeImages ? all : traceRows;
+            s.fadeRows (s.trace, lit.getStart(), lit.getEnd());
+            s.fadeRows (s.scratch, lit.getStart(), lit.getEnd());
+            range = rowsWithAlpha (s.scratch, lit.getStart(), lit.getEnd(), nullptr);
+            scratchRows = traceRows;
             imagesBlank = peak < silentPeak && range.isEmpty();
         }
         if (dirtyEnd > dirtyStart)
@@ -174,6 +215,8 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
+            // The range only grew, and it held every lit row of the old glow.
+            scratchRows = unite (scratchRows, {start, end});
 
             const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
             dirtyStart = lit.getStart();
@@ -181,6 +224,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         }
     }
 
+    changedRows = unite (paintedBefore, paintedRows());
     const auto repaint = peakAlpha > 1 || !idle;
     idle = peakAlpha < 2;
     return repaint;

@@ -28,6 +28,10 @@ public:
 
     // The region paint covers: the area and the rows below it.
     juce::Rectangle<int> region() const;
+    // The part of region() that the last advance changed: the rows paint draws now and those
+    // it drew before, outside which both pictures are the section's own background. Empty when
+    // neither draws anything.
+    juce::Rectangle<int> changedRegion() const;
 
     juce::Colour colour;
     float amplitude;
@@ -39,6 +43,10 @@ public:
     int peakAlpha = 0;
     bool idle = true;
 
+    // Seam: clear, fade and scan the whole images at every frame instead of the rows known to
+    // hold anything; the pictures are the same either way.
+    bool wholeImages = false;
+
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
     juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
@@ -47,11 +55,17 @@ private:
     static juce::Range<int> rowsWithAlpha (const juce::Image& image, int from, int to,
                                            int* largestAlpha);
     void addAfterglow (int from, int to);
+    // The image rows paint draws into: the lit rows and two of margin on each side.
+    juce::Range<int> paintedRows() const;
 
     // True while `trace` and `scratch` are known to be fully transparent, so that a silent
     // frame over a dead glow has nothing to clear, fade or scan.
     bool imagesBlank = true;
     // The rows of `trace` that the last frame's stroke may have lit.
     juce::Range<int> traceRows;
+    // The rows of `scratch` that the last frame's passes may have left anything in.
+    juce::Range<int> scratchRows;
+    // The image rows painted before the last advance or after it.
+    juce::Range<int> changedRows;
 };
 } // namespace tolvakor::ui

@@ -1,0 +1,147 @@
+#include "support/RenderedMeters.h"
+#include "ui/editor/EditorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The open editor as a window shows it: repainting only the areas its timers ask for, on top
+// of what is already on screen, must leave the same picture as painting everything anew, at
+// rest and while a note plays; and at rest the timers ask for nothing.
+
+namespace
+{
+using Snapshot = MeterFeed::Snapshot;
+
+class EditorRepaint : public tolvakor::testing::EditorRig
+{
+protected:
+    void publish (const Snapshot& s)
+    {
+        const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
+        processor.meterFeed.snapshot = s;
+    }
+
+    // One frame of every timer that shows live data, each area it repaints collected in the
+    // editor's coordinates.
+    std::vector<juce::Rectangle<int>> tick()
+    {
+        std::vector<juce::Rectangle<int>> areas;
+        const auto requests = [this]
+        {
+            return std::vector<int> {
+                editor->spectrumMeter.repaintRequests, editor->correlationMeter.repaintRequests,
+                editor->loudnessMeter.repaintRequests, editor->outputReadout.repaintRequests};
+        };
+        const auto before = requests();
+        const bool subLive = !editor->subGlow.idle || editor->subGlow.peakAlpha > 1;
+        const bool draskLive = !editor->draskGlow.idle || editor->draskGlow.peakAlpha > 1;
+        const auto subtitle = editor->voiceSection.subtitle;
+        editor->timerCallback();
+        if (editor->voiceSection.subtitle != subtitle)
+            areas.push_back (
+                inEditor (editor->voiceSection, editor->voiceSection.getLocalBounds()));
+        // The editor repaints a glow's rows while the glow is lit and once after it died.
+        if (subLive || editor->subGlow.peakAlpha > 1)
+            areas.push_back (inEditor (editor->subSection, editor->subGlow.changedRegion()));
+        if (draskLive || editor->draskGlow.peakAlpha > 1)
+            areas.push_back (inEditor (editor->draskSection, editor->draskGlow.changedRegion()));
+
+        tolvakor::ui::Meter* const meters[] = {&editor->spectrumMeter, &editor->correlationMeter,
+                                               &editor->loudnessMeter};
+        for (auto* m : meters)
+            m->timerCallback();
+        editor->outputReadout.timerCallback();
+        const auto after = requests();
+        for (size_t i = 0; i < 3; ++i)
+            if (after[i] != before[i])
+                areas.push_back (inEditor (*meters[i], meters[i]->lastRepaintArea));
+        if (after[3] != before[3])
+            areas.push_back (
+                inEditor (editor->outputReadout, editor->outputReadout.getLocalBounds()));
+        return areas;
+    }
+
+    juce::Rectangle<int> inEditor (juce::Component& c, juce::Rectangle<int> area) const
+    {
+        return editor->getLocalArea (&c, area.getIntersection (c.getLocalBounds()));
+    }
+
+    void repaintAreas (juce::Image& screen, const std::vector<juce::Rectangle<int>>& areas)
+    {
+        for (const auto& area : areas)
+        {
+            juce::Graphics g (screen);
+            g.reduceClipRegion (area);
+            editor->paintEntireComponent (g, false);
+        }
+    }
+
+    static int differingPixels (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    }
+
+    // The snapshots an editor frame of 33 ms would see while a bass note plays.
+    static std::vector<Snapshot> noteFrames (int frames)
+    {
+        tolvakor::testing::RenderedMeters played;
+        played.rig.set ("uniVoices", 5.0f);
+        played.rig.set ("chorusOn", 1.0f);
+        std::vector<Snapshot> result;
+        played.play (24);
+        for (int i = 0; i < frames; ++i)
+        {
+            played.play (3);
+            result.push_back (played.snapshot());
+        }
+        return result;
+    }
+};
+
+TEST_F (EditorRepaint, atRestNoTimerAsksForARepaintAndThePictureStaysTheSame)
+{
+    auto screen = render();
+    repaintAreas (screen, tick()); // the first tick repaints what was never shown
+    const auto rested = render();
+    EXPECT_EQ (differingPixels (screen, rested), 0);
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE (tick().empty()) << "tick " << i;
+    EXPECT_TRUE (editor->subGlow.idle);
+    EXPECT_TRUE (editor->draskGlow.idle);
+    EXPECT_EQ (differingPixels (render(), rested), 0);
+}
+
+TEST_F (EditorRepaint, whileANotePlaysTheAreasAskedForBringTheScreenUpToDate)
+{
+    const auto frames = noteFrames (12);
+    auto screen = render();
+    repaintAreas (screen, tick());
+    for (const auto& frame : frames)
+    {
+        publish (frame);
+        const auto areas = tick();
+        EXPECT_FALSE (areas.empty());
+        repaintAreas (screen, areas);
+    }
+    EXPECT_EQ (differingPixels (screen, render()), 0);
+
+    // The note gone: everything falls still, the screen still up to date.
+    publish (Snapshot {});
+    int ticks = 0;
+    for (; ticks < 400; ++ticks)
+    {
+        const auto areas = tick();
+        if (areas.empty())
+            break;
+        repaintAreas (screen, areas);
+    }
+    EXPECT_LT (ticks, 400);
+    EXPECT_EQ (differingPixels (screen, render()), 0);
+}
+} // namespace

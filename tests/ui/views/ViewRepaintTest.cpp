@@ -1,0 +1,467 @@
+#include "support/RenderedMeters.h"
+#include "support/UiHarness.h"
+#include "ui/theme/Palette.h"
+#include "ui/views/CorrelationMeter.h"
+#include "ui/views/NoteLoudnessMeter.h"
+#include "ui/views/SpectrumMeter.h"
+#include "ui/views/TitleReadout.h"
+#include "ui/views/WaveGlow.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The live views repaint only what changed: a timer tick over unchanged data asks for no
+// repaint, changed data asks for one over the part that shows it, and what a partial repaint
+// leaves on screen is what a full one would draw.
+
+namespace
+{
+using namespace tolvakor::ui;
+using Snapshot = MeterFeed::Snapshot;
+
+void publish (MeterFeed& feed, const Snapshot& snapshot)
+{
+    const juce::ScopedLock lock (feed.snapshotLock);
+    feed.snapshot = snapshot;
+}
+
+juce::Image renderWhole (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (colors::chromeBackground);
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+// What a window does with a repaint request: paints the component again over that area only,
+// on top of what is already on screen.
+void repaintArea (juce::Component& c, juce::Image& screen, juce::Rectangle<int> area)
+{
+    juce::Graphics g (screen);
+    g.reduceClipRegion (area);
+    g.fillAll (colors::chromeBackground);
+    c.paintEntireComponent (g, false);
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
+
+// A snapshot with something in every field, so that each panel has data to draw.
+Snapshot busySnapshot()
+{
+    Snapshot s;
+    for (size_t i = 0; i < s.spectrumDb.size(); ++i)
+        s.spectrumDb[i] = -20.0f - 0.5f * static_cast<float> (i);
+    s.correlation = {0.8f, 0.3f};
+    s.crossoverHz = 110.0f;
+    s.correlationHistoryCount = 120;
+    for (size_t i = 0; i < 120; ++i)
+    {
+        s.correlationHistoryA[i] = 0.9f - 0.001f * static_cast<float> (i);
+        s.correlationHistoryB[i] = 0.2f + 0.003f * static_cast<float> (i);
+    }
+    s.noteLoudnessCount = 5;
+    for (size_t i = 0; i < 5; ++i)
+        s.noteLoudness[i] = {-14.0f - static_cast<float> (i), 33 + static_cast<int> (i)};
+    s.currentNote = 33;
+    s.noteHz = 55.0f;
+    s.cutoffHz = 900.0f;
+    return s;
+}
+
+struct PanelCase
+{
+    const char* name;
+    std::function<std::unique_ptr<Meter> (MeterFeed&)> make;
+    // Changes something the panel draws.
+    std::function<void (Snapshot&)> changeDrawn;
+    // Changes only what the panel does not draw.
+    std::function<void (Snapshot&)> changeOther;
+};
+
+const PanelCase panelCases[] = {
+    {"spectrum",
+     [] (MeterFeed& f) { return std::make_unique<SpectrumMeter> (f, "SPECTRUM", 60, true); },
+     [] (Snapshot& s) { s.spectrumDb[40] -= 0.25f; },
+     [] (Snapshot& s)
+     {
+         s.correlationHistoryA[3] = -0.5f;
+         s.scopeDrask[100] = 0.5f;
+         s.noteLoudness[0].lufs = -30.0f;
+     }},
+    {"spectrum marker",
+     [] (MeterFeed& f) { return std::make_unique<SpectrumMeter> (f, "SPECTRUM", 60, true); },
+     [] (Snapshot& s) { s.cutoffHz = 1200.0f; }, [] (Snapshot& s) { s.currentNote = 40; }},
+    {"correlation", [] (MeterFeed& f) { return std::make_unique<CorrelationMeter> (f); },
+     [] (Snapshot& s)
+     {
+         // The history scrolls by one entry.
+         for (size_t i = 0; i + 1 < 120; ++i)
+             s.correlationHistoryB[i] = s.correlationHistoryB[i + 1];
+         s.correlationHistoryB[119] = 0.7f;
+     },
+     [] (Snapshot& s)
+     {
+         s.spectrumDb[3] = -90.0f;
+         s.correlationHistoryA[150] = 0.1f; // past the count: not drawn
+         s.momentaryLufs = -12.0f;
+     }},
+    {"correlation value", [] (MeterFeed& f) { return std::make_unique<CorrelationMeter> (f); },
+     [] (Snapshot& s) { s.correlation[1] = 0.31f; }, [] (Snapshot& s) { s.scopeSub[7] = 0.1f; }},
+    {"loudness",
+     [] (MeterFeed& f)
+     { return std::make_unique<NoteLoudnessMeter> (f, "PER-NOTE LOUDNESS", 24, false); },
+     [] (Snapshot& s) { s.noteLoudness[2].lufs = -25.0f; },
+     [] (Snapshot& s)
+     {
+         s.noteLoudness[9].lufs = -3.0f; // past the count: not drawn
+         s.noteLoudness[1].note = 50;
+         s.spectrumDb[0] = -60.0f;
+     }},
+    {"loudness count",
+     [] (MeterFeed& f)
+     { return std::make_unique<NoteLoudnessMeter> (f, "PER-NOTE LOUDNESS", 24, false); },
+     [] (Snapshot& s)
+     {
+         s.noteLoudness[5] = {-14.5f, 40};
+         s.noteLoudnessCount = 6;
+     },
+     [] (Snapshot& s) { s.crossoverHz = 80.0f; }},
+};
+
+TEST (MeterRepaint, aTickRepaintsTheWellOnlyWhenWhatThePanelDrawsHasChanged)
+{
+    for (const auto& c : panelCases)
+    {
+        SCOPED_TRACE (c.name);
+        MeterFeed feed;
+        auto snapshot = busySnapshot();
+        publish (feed, snapshot);
+        auto meter = c.make (feed);
+        meter->setSize (522, 113);
+
+        // Nothing is known to be on screen yet: the first tick repaints.
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 1);
+        renderWhole (*meter);
+
+        for (int i = 0; i < 5; ++i)
+            meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 1) << "unchanged data";
+
+        c.changeOther (snapshot);
+        publish (feed, snapshot);
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 1) << "a change the panel does not draw";
+
+        c.changeDrawn (snapshot);
+        publish (feed, snapshot);
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 2) << "a change the panel draws";
+        // The well, not the caption row above it.
+        EXPECT_EQ (meter->lastRepaintArea, juce::Rectangle<int> (0, 27, 522, 86));
+
+        // Until it is painted, each tick asks again; once painted, it rests.
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 3);
+        renderWhole (*meter);
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, 3);
+    }
+}
+
+TEST (MeterRepaint, repaintingTheWellAloneLeavesWhatAFullPaintWouldDraw)
+{
+    for (const auto& c : panelCases)
+    {
+        SCOPED_TRACE (c.name);
+        MeterFeed feed;
+        auto snapshot = busySnapshot();
+        publish (feed, snapshot);
+        auto meter = c.make (feed);
+        meter->setSize (522, 113);
+        meter->timerCallback();
+        auto screen = renderWhole (*meter);
+
+        c.changeDrawn (snapshot);
+        publish (feed, snapshot);
+        const auto before = meter->repaintRequests;
+        meter->timerCallback();
+        ASSERT_EQ (meter->repaintRequests, before + 1);
+        repaintArea (*meter, screen, meter->lastRepaintArea);
+
+        const auto whole = renderWhole (*meter);
+        EXPECT_EQ (differingPixels (screen, whole), 0);
+    }
+}
+
+TEST (MeterRepaint, aPartialPaintLeavesTheNextTickToRepaintTheWell)
+{
+    MeterFeed feed;
+    auto snapshot = busySnapshot();
+    publish (feed, snapshot);
+    SpectrumMeter meter (feed, "SPECTRUM", 60, true);
+    meter.setSize (522, 113);
+    meter.timerCallback();
+    auto screen = renderWhole (meter);
+    meter.timerCallback();
+    ASSERT_EQ (meter.repaintRequests, 1);
+
+    // New data arrives and a window uncovers only a corner of the well before the tick.
+    snapshot.spectrumDb[0] = -3.0f;
+    publish (feed, snapshot);
+    repaintArea (meter, screen, {0, 60, 40, 40});
+    meter.timerCallback();
+    EXPECT_EQ (meter.repaintRequests, 2);
+}
+
+TEST (MeterRepaint, aRealPhraseRepaintsWhileItPlaysAndNotOnceItHasDiedAway)
+{
+    tolvakor::testing::RenderedMeters played;
+    auto& feed = played.feed();
+    SpectrumMeter spectrum (feed, "SPECTRUM", 60, true);
+    CorrelationMeter correlation (feed);
+    NoteLoudnessMeter loudness (feed, "PER-NOTE LOUDNESS", 24, false);
+    Meter* const meters[] = {&spectrum, &correlation, &loudness};
+    for (auto* m : meters)
+        m->setSize (522, 113);
+    auto frame = [&]
+    {
+        for (auto* m : meters)
+        {
+            m->timerCallback();
+            renderWhole (*m);
+        }
+    };
+
+    played.play (12);
+    frame();
+    const int playing[] = {spectrum.repaintRequests, correlation.repaintRequests};
+    played.play (3);
+    frame();
+    EXPECT_GT (spectrum.repaintRequests, playing[0]);
+    EXPECT_GT (correlation.repaintRequests, playing[1]);
+
+    // The note released, long enough for every level to reach its floor and every history
+    // to fill with silence.
+    played.changeNote (33);
+    played.rig.render (64, {{0, tolvakor::testing::ProcessorRig::off (33)}});
+    for (int i = 0; i < 400; ++i)
+    {
+        played.rig.render (MeterFeed::hopSize, {});
+        feed.analyseQueued();
+    }
+    frame();
+    frame();
+    const int settled[] = {spectrum.repaintRequests, correlation.repaintRequests,
+                           loudness.repaintRequests};
+    for (int i = 0; i < 5; ++i)
+    {
+        played.rig.render (MeterFeed::hopSize, {});
+        feed.analyseQueued();
+        frame();
+    }
+    EXPECT_EQ (spectrum.repaintRequests, settled[0]);
+    EXPECT_EQ (correlation.repaintRequests, settled[1]);
+    EXPECT_EQ (loudness.repaintRequests, settled[2]);
+}
+
+// A readout on a clock the test moves by hand, painted after every tick as a window would.
+struct ReadoutRig
+{
+    ReadoutRig() { readout.setSize (226, 56); }
+
+    void tick (double ms, float peak = 0.0f)
+    {
+        now = ms;
+        if (peak > 0.0f)
+            feed.raisePeak (peak);
+        readout.timerCallback();
+    }
+
+    void tickAndPaint (double ms, float peak = 0.0f)
+    {
+        tick (ms, peak);
+        renderWhole (readout);
+    }
+
+    double now = 1000.0;
+    MeterFeed feed;
+    TitleReadout readout {feed, [this] { return now; }};
+};
+
+TEST (TitleReadoutRepaint, silenceRestsAPeakRepaintsUntilBarAndMarkerHaveFallenToTheFloor)
+{
+    ReadoutRig rig;
+    rig.tickAndPaint (1000.0);
+    EXPECT_EQ (rig.readout.repaintRequests, 1); // nothing on screen yet
+    for (int i = 1; i <= 10; ++i)
+        rig.tickAndPaint (1000.0 + 33.0 * i);
+    EXPECT_EQ (rig.readout.repaintRequests, 1) << "silence";
+
+    // A 0 dBFS peak: the bar falls 26 dB a second after it, the marker a second later, each
+    // frame a new picture; 48 dB of bar and 1 s of hold take under 3 s.
+    double t = 2000.0;
+    rig.tickAndPaint (t, 1.0f);
+    EXPECT_EQ (rig.readout.repaintRequests, 2);
+    int moving = 0;
+    for (int i = 0; i < 120; ++i)
+    {
+        t += 33.0;
+        const auto before = rig.readout.repaintRequests;
+        rig.tickAndPaint (t);
+        if (rig.readout.repaintRequests == before)
+            break;
+        ++moving;
+    }
+    EXPECT_GT (moving, 50);
+    EXPECT_LT (moving, 100);
+    EXPECT_LE (rig.readout.holdDb, TitleReadout::floorDb);
+    const auto rested = rig.readout.repaintRequests;
+    for (int i = 0; i < 10; ++i)
+        rig.tickAndPaint (t += 33.0);
+    EXPECT_EQ (rig.readout.repaintRequests, rested);
+}
+
+TEST (TitleReadoutRepaint, theLoudnessRepaintsOnlyWhenItsTextChanges)
+{
+    ReadoutRig rig;
+    rig.feed.momentaryLufs = -14.02f;
+    rig.tickAndPaint (1000.0);
+    const auto first = rig.readout.repaintRequests;
+
+    rig.feed.momentaryLufs = -13.98f; // still "-14.0 LUFS"
+    rig.tickAndPaint (1033.0);
+    EXPECT_EQ (rig.readout.repaintRequests, first);
+
+    rig.feed.momentaryLufs = -13.9f;
+    rig.tickAndPaint (1066.0);
+    EXPECT_EQ (rig.readout.repaintRequests, first + 1);
+
+    // Anything at or below the floor reads "-inf LUFS".
+    rig.feed.momentaryLufs = -60.0f;
+    rig.tickAndPaint (1100.0);
+    rig.feed.momentaryLufs = -100.0f;
+    rig.tickAndPaint (1133.0);
+    EXPECT_EQ (rig.readout.repaintRequests, first + 2);
+}
+
+TEST (TitleReadoutRepaint, aPartialPaintLeavesTheNextTickToRepaint)
+{
+    ReadoutRig rig;
+    rig.tickAndPaint (1000.0);
+    auto screen = renderWhole (rig.readout);
+    // New loudness, and a window uncovers a corner of the readout before the tick.
+    rig.feed.momentaryLufs = -20.0f;
+    repaintArea (rig.readout, screen, {0, 0, 20, 20});
+    rig.tick (1033.0);
+    EXPECT_EQ (rig.readout.repaintRequests, 2);
+}
+} // namespace
+
+namespace
+{
+using tolvakor::ui::WaveGlow;
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pa.height; ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
+                         static_cast<size_t> (pa.width * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWorkingOnThemWhole)
+{
+    tolvakor::testing::RenderedMeters played;
+    played.rig.set ("uniVoices", 5.0f);
+    std::vector<std::array<float, WaveGlow::wavePoints>> waves;
+    for (const auto note : {33, 45, 28})
+    {
+        played.changeNote (note);
+        played.play (30, [&] (const Snapshot& s) { waves.push_back (s.scopeDrask); });
+    }
+    // Silence long enough for the afterglow to die, then the note again.
+    waves.insert (waves.end(), 80, std::array<float, WaveGlow::wavePoints> {});
+    played.changeNote (40);
+    played.play (10, [&] (const Snapshot& s) { waves.push_back (s.scopeSub); });
+
+    WaveGlow rows (colors::draskAccent, 0.17f), whole (colors::draskAccent, 0.17f);
+    whole.wholeImages = true;
+    rows.setArea ({8, 0, 600, 90});
+    whole.setArea ({8, 0, 600, 90});
+    for (size_t i = 0; i < waves.size(); ++i)
+    {
+        SCOPED_TRACE (static_cast<int> (i));
+        ASSERT_EQ (rows.advance (waves[i]), whole.advance (waves[i]));
+        ASSERT_EQ (rows.dirtyStart, whole.dirtyStart);
+        ASSERT_EQ (rows.dirtyEnd, whole.dirtyEnd);
+        ASSERT_EQ (rows.peakAlpha, whole.peakAlpha);
+        ASSERT_TRUE (sameImages (rows.surface.glow, whole.surface.glow));
+        ASSERT_TRUE (sameImages (rows.surface.trace, whole.surface.trace));
+    }
+    EXPECT_TRUE (rows.idle || rows.peakAlpha > 1);
+}
+} // namespace
+
+namespace
+{
+juce::Image glowOnBackground (const WaveGlow& glow, juce::Image screen, juce::Rectangle<int> area)
+{
+    juce::Graphics g (screen);
+    g.reduceClipRegion (area);
+    g.fillAll (colors::sectionBackground);
+    glow.paint (g);
+    return screen;
+}
+
+TEST (WaveGlowRows, repaintingOnlyTheChangedRowsKeepsTheScreenUpToDate)
+{
+    WaveGlow glow (colors::subAccent, 0.17f);
+    glow.setArea ({8, 10, 600, 90});
+    const auto whole = glow.region();
+    juce::Image screen (juce::Image::ARGB, whole.getRight(), whole.getBottom(), true);
+    screen = glowOnBackground (glow, screen, screen.getBounds());
+
+    std::array<float, WaveGlow::wavePoints> wave {};
+    int narrower = 0, frames = 0;
+    // A quiet sine that moves down the image, then silence until the glow has died.
+    for (; frames < 200; ++frames)
+    {
+        const auto amplitude = frames < 30 ? 0.15f : 0.0f;
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = amplitude * std::sin (0.02f * static_cast<float> (i) +
+                                            0.3f * static_cast<float> (frames)) -
+                      (frames < 30 ? 0.02f * static_cast<float> (frames) : 0.0f);
+        const auto asked = glow.advance (wave);
+        if (!asked && frames > 30)
+            break;
+        if (!asked)
+            continue;
+        const auto changed = glow.changedRegion();
+        EXPECT_TRUE (whole.contains (changed));
+        narrower += changed.getHeight() < whole.getHeight() ? 1 : 0;
+        screen = glowOnBackground (glow, screen, changed);
+        const auto full = glowOnBackground (glow, screen.createCopy(), screen.getBounds());
+        ASSERT_TRUE (sameImages (screen, full)) << "frame " << frames;
+    }
+    EXPECT_LT (frames, 200);
+    EXPECT_GT (narrower, 20);
+}
+} // namespace
