@@ -38,6 +38,15 @@ public:
     void showMenu();
     void showAudioSettings();
 
+    // Sizes and places the window for the displays with these user areas (the primary one
+    // first): the editor keeps its scale when the window fits, else it takes the largest
+    // scale that does; the window lies fully on the display of its restored position, or is
+    // centred on the primary one. The constructor calls it with the desktop's displays.
+    void openOn (const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    // The desktop's display user areas, the primary display first.
+    static juce::Array<juce::Rectangle<int>> desktopUserAreas();
+
     // The menu button's square for a window w wide with the given title-bar height and border.
     static juce::Rectangle<int> menuButtonBounds (int windowWidth, int titleBarHeight,
                                                   juce::BorderSize<int> border);
