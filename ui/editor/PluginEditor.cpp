@@ -71,6 +71,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
+    content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
     subSection.background = [this] (juce::Graphics& g) { subGlow.paint (g); };
     draskSection.background = [this] (juce::Graphics& g) { draskGlow.paint (g); };
 
@@ -361,12 +362,19 @@ void PluginEditor::paintContent (juce::Graphics& g) const
 
     g.setColour (colors::chromeBackground);
     g.fillRect (metersRow.getBounds());
+}
 
-    // One rule under the header and under each row of sections.
+void PluginEditor::paintRules (juce::Graphics& g) const
+{
+    // One rule under the header and under each row of sections, over the sections so that
+    // their edges never cut it at a fractional scale, on whole device pixels so that it shows
+    // at every scale.
+    const auto bounds = content.getLocalBounds().toFloat();
     g.setColour (colors::outline);
     for (const int y : {layout::headerHeight - 1, voiceSection.getBottom(),
                         draskSection.getBottom(), modSection.getBottom(), metersRow.getBottom()})
-        g.fillRect (0, y, w, 1);
+        tolvakor::ui::fillRule (g, {0.0f, static_cast<float> (y), bounds.getWidth(), 1.0f},
+                                bounds);
 }
 
 void PluginEditor::paintDraskForeground (juce::Graphics& g) const

@@ -185,6 +185,7 @@ private:
     void buildGateRules();
 
     void paintContent (juce::Graphics& g) const;
+    void paintRules (juce::Graphics& g) const;
     void paintDraskForeground (juce::Graphics& g) const;
     void paintModForeground (juce::Graphics& g) const;
 
