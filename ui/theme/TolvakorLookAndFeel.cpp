@@ -220,6 +220,19 @@ void TolvakorLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compo
                                               juce::PathStrokeType::rounded));
 }
 
+juce::AlertWindow* TolvakorLookAndFeel::createAlertWindow (
+    const juce::String& title, const juce::String& message, const juce::String& button1,
+    const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType,
+    int numButtons, juce::Component* associatedComponent)
+{
+    // The framework keeps an 80-pixel band and a top-left title for an icon, which this look
+    // never draws, and its newer look grows the box by 50 pixels without moving the text; the
+    // plain layout is the one the name window has.
+    return juce::LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3,
+                                                    juce::MessageBoxIconType::NoIcon, numButtons,
+                                                    associatedComponent);
+}
+
 void TolvakorLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                         const juce::Rectangle<int>& textArea,
                                         juce::TextLayout& textLayout)
