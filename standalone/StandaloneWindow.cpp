@@ -88,22 +88,27 @@ juce::Array<juce::Rectangle<int>> StandaloneWindow::desktopUserAreas()
 
 void StandaloneWindow::openOn (const juce::Array<juce::Rectangle<int>>& userAreas)
 {
-    auto* processor = getAudioProcessor();
-    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
-    if (editor == nullptr || userAreas.isEmpty())
-        return;
-
     std::optional<juce::Point<int>> restored;
     if (auto* props = pluginHolder->settings.get())
         if (props->containsKey ("windowX") && props->containsKey ("windowY"))
             restored = juce::Point<int> (props->getIntValue ("windowX"),
                                          props->getIntValue ("windowY"));
+    placeOn (userAreas, restored);
+}
+
+void StandaloneWindow::placeOn (const juce::Array<juce::Rectangle<int>>& userAreas,
+                                std::optional<juce::Point<int>> position)
+{
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    if (editor == nullptr || userAreas.isEmpty())
+        return;
 
     // The editor's width is its scale: its layout stores width / design width.
     const auto stored = static_cast<float> (editor->getWidth()) /
                         static_cast<float> (ui::layout::designWidth);
     const auto chrome = getContentComponentBorder();
-    const auto first = ui::editorSize::firstWindow (stored, chrome, restored, userAreas);
+    const auto first = ui::editorSize::firstWindow (stored, chrome, position, userAreas);
 
     if (first.scale != stored)
     {
@@ -147,6 +152,10 @@ void StandaloneWindow::showMenu()
                 window->showAudioSettings();
             else
                 window->handleMenuResult (result);
+
+            // A reset's new editor opens at the default scale, which may not fit here.
+            if (result == 4 && window != nullptr)
+                window->placeOn (desktopUserAreas(), window->getPosition());
         });
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <optional>
+
 namespace tolvakor::standalone
 {
 namespace detail
@@ -43,6 +45,11 @@ public:
     // scale that does; the window lies fully on the display of its restored position, or is
     // centred on the primary one. The constructor calls it with the desktop's displays.
     void openOn (const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    // The same rule for a window at `position` (or centred on the primary display without
+    // one); a reset's new editor, which opens at the default scale, goes through it too.
+    void placeOn (const juce::Array<juce::Rectangle<int>>& userAreas,
+                  std::optional<juce::Point<int>> position);
 
     // The desktop's display user areas, the primary display first.
     static juce::Array<juce::Rectangle<int>> desktopUserAreas();

@@ -229,6 +229,18 @@ TEST_F (StandaloneWindowTest, aRestoredPositionStaysOnScreenWithItsTitleBar)
     }
 }
 
+TEST_F (StandaloneWindowTest, aResetEditorIsFittedAndPlacedWhereTheWindowIs)
+{
+    const Rect laptop (0, 0, 1366, 768);
+    auto window = makeWindow();
+    window->openOn ({laptop});
+    window->setTopLeftPosition (150, 60);
+    window->resetToDefaultState(); // the new editor opens at the default scale
+    window->placeOn ({laptop}, window->getPosition());
+    EXPECT_TRUE (laptop.contains (window->getBounds())) << window->getBounds().toString();
+    EXPECT_EQ (window->getAudioProcessor()->getActiveEditor()->getWidth(), 1161);
+}
+
 TEST_F (StandaloneWindowTest, resetBuildsAFreshProcessorAndForgetsTheSavedState)
 {
     auto window = makeWindow();
