@@ -91,8 +91,8 @@ void StandaloneWindow::openOn (const juce::Array<juce::Rectangle<int>>& userArea
     std::optional<juce::Point<int>> restored;
     if (auto* props = pluginHolder->settings.get())
         if (props->containsKey ("windowX") && props->containsKey ("windowY"))
-            restored = juce::Point<int> (props->getIntValue ("windowX"),
-                                         props->getIntValue ("windowY"));
+            restored =
+                juce::Point<int> (props->getIntValue ("windowX"), props->getIntValue ("windowY"));
     placeOn (userAreas, restored);
 }
 
@@ -105,8 +105,8 @@ void StandaloneWindow::placeOn (const juce::Array<juce::Rectangle<int>>& userAre
         return;
 
     // The editor's width is its scale: its layout stores width / design width.
-    const auto stored = static_cast<float> (editor->getWidth()) /
-                        static_cast<float> (ui::layout::designWidth);
+    const auto stored =
+        static_cast<float> (editor->getWidth()) / static_cast<float> (ui::layout::designWidth);
     const auto chrome = getContentComponentBorder();
     const auto first = ui::editorSize::firstWindow (stored, chrome, position, userAreas);
 

@@ -213,10 +213,10 @@ TEST_F (StandaloneWindowTest, aRestoredPositionStaysOnScreenWithItsTitleBar)
         juce::Point<int> expected;
     };
     const Case cases[] = {
-        {50, 40, {50, 40}},      // on the display: kept
-        {100, -900, {100, 0}},   // title bar above the display
-        {-3000, 60, {0, 60}},    // far to the left
-        {600, 500, {201, 85}},   // hanging over the bottom right: moved fully on
+        {50, 40, {50, 40}},    // on the display: kept
+        {100, -900, {100, 0}}, // title bar above the display
+        {-3000, 60, {0, 60}},  // far to the left
+        {600, 500, {201, 85}}, // hanging over the bottom right: moved fully on
     };
     for (const auto& c : cases)
     {

@@ -373,8 +373,7 @@ void PluginEditor::paintRules (juce::Graphics& g) const
     g.setColour (colors::outline);
     for (const int y : {layout::headerHeight - 1, voiceSection.getBottom(),
                         draskSection.getBottom(), modSection.getBottom(), metersRow.getBottom()})
-        tolvakor::ui::fillRule (g, {0.0f, static_cast<float> (y), bounds.getWidth(), 1.0f},
-                                bounds);
+        tolvakor::ui::fillRule (g, {0.0f, static_cast<float> (y), bounds.getWidth(), 1.0f}, bounds);
 }
 
 void PluginEditor::paintDraskForeground (juce::Graphics& g) const
@@ -487,10 +486,10 @@ void PluginEditor::parentHierarchyChanged()
     const auto* top = getTopLevelComponent();
     const auto window = top->getScreenBounds();
     const auto own = getScreenBounds();
-    const juce::BorderSize<int> chrome (
-        juce::jmax (0, own.getY() - window.getY()), juce::jmax (0, own.getX() - window.getX()),
-        juce::jmax (0, window.getBottom() - own.getBottom()),
-        juce::jmax (0, window.getRight() - own.getRight()));
+    const juce::BorderSize<int> chrome (juce::jmax (0, own.getY() - window.getY()),
+                                        juce::jmax (0, own.getX() - window.getX()),
+                                        juce::jmax (0, window.getBottom() - own.getBottom()),
+                                        juce::jmax (0, window.getRight() - own.getRight()));
 
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window))
         fitTo (display->userArea, chrome);

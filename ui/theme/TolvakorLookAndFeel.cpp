@@ -233,10 +233,11 @@ void TolvakorLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compo
                                               juce::PathStrokeType::rounded));
 }
 
-juce::AlertWindow* TolvakorLookAndFeel::createAlertWindow (
-    const juce::String& title, const juce::String& message, const juce::String& button1,
-    const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType,
-    int numButtons, juce::Component* associatedComponent)
+juce::AlertWindow*
+TolvakorLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                        const juce::String& button1, const juce::String& button2,
+                                        const juce::String& button3, juce::MessageBoxIconType,
+                                        int numButtons, juce::Component* associatedComponent)
 {
     // The framework keeps an 80-pixel band and a top-left title for an icon, which this look
     // never draws, and its newer look grows the box by 50 pixels without moving the text; the

@@ -157,15 +157,15 @@ void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<f
         const auto pixels = std::max (1.0f, std::round (size * k));
         auto first = std::round ((start + size * 0.5f) * k - pixels * 0.5f);
         if (high > low)
-            first = std::max (std::ceil (low * k), std::min (first, std::floor (high * k) - pixels));
+            first =
+                std::max (std::ceil (low * k), std::min (first, std::floor (high * k) - pixels));
         return juce::Range<float> (first / k, (first + pixels) / k);
     };
 
     const auto horizontal = rule.getWidth() >= rule.getHeight();
     if (horizontal)
     {
-        const auto ys =
-            across (rule.getY(), rule.getHeight(), within.getY(), within.getBottom());
+        const auto ys = across (rule.getY(), rule.getHeight(), within.getY(), within.getBottom());
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (
             edge (rule.getX()), ys.getStart(), edge (rule.getRight()), ys.getEnd()));
     }

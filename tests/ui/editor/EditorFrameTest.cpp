@@ -154,11 +154,11 @@ TEST_F (EditorFrame, shrinksToTheDisplayItOpensOnAndKeepsAScaleThatFits)
         int w, h;
     };
     const Case cases[] = {
-        {{0, 0, 1920, 1200}, {}, 1711, 1077},       // fits: unchanged
+        {{0, 0, 1920, 1200}, {}, 1711, 1077},            // fits: unchanged
         {{0, 0, 1920, 1080}, {31, 1, 1, 1}, 1666, 1048}, // a title bar and border around it
         {{0, 0, 1366, 768}, {}, 1221, 768},
-        {{1920, 0, 1366, 768}, {}, 1221, 768},      // a second display
-        {{0, 0, 800, 600}, {}, 856, 538},           // nothing fits: the smallest
+        {{1920, 0, 1366, 768}, {}, 1221, 768}, // a second display
+        {{0, 0, 800, 600}, {}, 856, 538},      // nothing fits: the smallest
     };
     for (const auto& c : cases)
     {
