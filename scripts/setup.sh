@@ -6,7 +6,7 @@ TOLVAKOR_PACKAGES=(
     juce-modules-source libjack-jackd2-dev libasound2-dev libfreetype-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
-    fonts-jetbrains-mono
+    fonts-jetbrains-mono libfontconfig-dev fonts-noto-cjk fonts-symbola
     xvfb xauth xdotool x11-utils imagemagick jackd2 python3
 )
 

@@ -1,5 +1,7 @@
 #include "standalone/StandaloneWindow.h"
 
+#include "ui/editor/EditorLayout.h"
+#include "ui/editor/EditorSize.h"
 #include "ui/theme/Palette.h"
 
 namespace tolvakor::standalone
@@ -67,9 +69,54 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
     menuButton.onClick = [this] { showMenu(); };
 
     resized();
+    openOn (desktopUserAreas());
 }
 
 StandaloneWindow::~StandaloneWindow() = default;
+
+juce::Array<juce::Rectangle<int>> StandaloneWindow::desktopUserAreas()
+{
+    juce::Array<juce::Rectangle<int>> areas;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (const auto* primary = displays.getPrimaryDisplay())
+        areas.add (primary->userArea);
+    for (const auto& display : displays.displays)
+        if (!display.isMain)
+            areas.add (display.userArea);
+    return areas;
+}
+
+void StandaloneWindow::openOn (const juce::Array<juce::Rectangle<int>>& userAreas)
+{
+    std::optional<juce::Point<int>> restored;
+    if (auto* props = pluginHolder->settings.get())
+        if (props->containsKey ("windowX") && props->containsKey ("windowY"))
+            restored =
+                juce::Point<int> (props->getIntValue ("windowX"), props->getIntValue ("windowY"));
+    placeOn (userAreas, restored);
+}
+
+void StandaloneWindow::placeOn (const juce::Array<juce::Rectangle<int>>& userAreas,
+                                std::optional<juce::Point<int>> position)
+{
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+    if (editor == nullptr || userAreas.isEmpty())
+        return;
+
+    // The editor's width is its scale: its layout stores width / design width.
+    const auto stored =
+        static_cast<float> (editor->getWidth()) / static_cast<float> (ui::layout::designWidth);
+    const auto chrome = getContentComponentBorder();
+    const auto first = ui::editorSize::firstWindow (stored, chrome, position, userAreas);
+
+    if (first.scale != stored)
+    {
+        const auto size = ui::editorSize::forScale (first.scale);
+        editor->setSize (size.x, size.y);
+    }
+    setBounds (first.bounds);
+}
 
 juce::Rectangle<int> StandaloneWindow::menuButtonBounds (int windowWidth, int titleBarH,
                                                          juce::BorderSize<int> border)
@@ -105,6 +152,10 @@ void StandaloneWindow::showMenu()
                 window->showAudioSettings();
             else
                 window->handleMenuResult (result);
+
+            // A reset's new editor opens at the default scale, which may not fit here.
+            if (result == 4 && window != nullptr)
+                window->placeOn (desktopUserAreas(), window->getPosition());
         });
 }
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <optional>
+
 namespace tolvakor::standalone
 {
 namespace detail
@@ -37,6 +39,20 @@ public:
 
     void showMenu();
     void showAudioSettings();
+
+    // Sizes and places the window for the displays with these user areas (the primary one
+    // first): the editor keeps its scale when the window fits, else it takes the largest
+    // scale that does; the window lies fully on the display of its restored position, or is
+    // centred on the primary one. The constructor calls it with the desktop's displays.
+    void openOn (const juce::Array<juce::Rectangle<int>>& userAreas);
+
+    // The same rule for a window at `position` (or centred on the primary display without
+    // one); a reset's new editor, which opens at the default scale, goes through it too.
+    void placeOn (const juce::Array<juce::Rectangle<int>>& userAreas,
+                  std::optional<juce::Point<int>> position);
+
+    // The desktop's display user areas, the primary display first.
+    static juce::Array<juce::Rectangle<int>> desktopUserAreas();
 
     // The menu button's square for a window w wide with the given title-bar height and border.
     static juce::Rectangle<int> menuButtonBounds (int windowWidth, int titleBarHeight,

@@ -12,6 +12,7 @@
 namespace
 {
 using tolvakor::standalone::StandaloneWindow;
+using Rect = juce::Rectangle<int>;
 
 // A processor with a chosen set of output buses, for the settings dialog's channel rule.
 class BusProcessor final : public tolvakor::testing::SilentProcessor
@@ -171,6 +172,74 @@ TEST_F (StandaloneWindowTest, tallerTitleBarLeavesTheEditorAtItsOwnSize)
 
     const auto border = window->getBorderThickness();
     EXPECT_EQ (window->getHeight(), ownSize.y + 30 + border.getTopAndBottom());
+}
+
+TEST_F (StandaloneWindowTest, opensFittedToItsDisplayAndFullyOnIt)
+{
+    using Rect = juce::Rectangle<int>;
+    struct Case
+    {
+        Rect area;
+        int editorWidth;
+    };
+    // The default scale's editor is 1711 x 1077; the window adds the title bar and border.
+    const Case cases[] = {
+        {{0, 0, 1920, 1200}, 1711},
+        {{0, 0, 1920, 1080}, 1656},
+        {{0, 0, 1366, 768}, 1161},
+        {{1920, 0, 1366, 768}, 1161},
+    };
+    for (const auto& c : cases)
+    {
+        auto window = makeWindow();
+        window->openOn ({c.area});
+        const auto* editor = window->getAudioProcessor()->getActiveEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), c.editorWidth) << c.area.toString();
+        EXPECT_TRUE (c.area.contains (window->getBounds()))
+            << c.area.toString() << " " << window->getBounds().toString();
+        const auto border = window->getBorderThickness();
+        EXPECT_EQ (window->getHeight(), editor->getHeight() + 30 + border.getTopAndBottom());
+        EXPECT_EQ (window->getWidth(), editor->getWidth() + border.getLeftAndRight());
+    }
+}
+
+TEST_F (StandaloneWindowTest, aRestoredPositionStaysOnScreenWithItsTitleBar)
+{
+    const Rect screen (0, 0, 1920, 1200);
+    // The window at the default scale is 1719 x 1115 (title bar 30, borders 4).
+    struct Case
+    {
+        int x, y;
+        juce::Point<int> expected;
+    };
+    const Case cases[] = {
+        {50, 40, {50, 40}},    // on the display: kept
+        {100, -900, {100, 0}}, // title bar above the display
+        {-3000, 60, {0, 60}},  // far to the left
+        {600, 500, {201, 85}}, // hanging over the bottom right: moved fully on
+    };
+    for (const auto& c : cases)
+    {
+        settings.setValue ("windowX", c.x);
+        settings.setValue ("windowY", c.y);
+        auto window = makeWindow();
+        window->openOn ({screen});
+        EXPECT_EQ (window->getPosition(), c.expected) << c.x << ", " << c.y;
+        EXPECT_TRUE (screen.contains (window->getBounds()));
+    }
+}
+
+TEST_F (StandaloneWindowTest, aResetEditorIsFittedAndPlacedWhereTheWindowIs)
+{
+    const Rect laptop (0, 0, 1366, 768);
+    auto window = makeWindow();
+    window->openOn ({laptop});
+    window->setTopLeftPosition (150, 60);
+    window->resetToDefaultState(); // the new editor opens at the default scale
+    window->placeOn ({laptop}, window->getPosition());
+    EXPECT_TRUE (laptop.contains (window->getBounds())) << window->getBounds().toString();
+    EXPECT_EQ (window->getAudioProcessor()->getActiveEditor()->getWidth(), 1161);
 }
 
 TEST_F (StandaloneWindowTest, resetBuildsAFreshProcessorAndForgetsTheSavedState)

@@ -26,44 +26,70 @@ bool isSteppedParameter (const juce::RangedAudioParameter& p)
 } // namespace
 
 //==================================================================================================
-bool Knob::BipolarSlider::takesAltAsDoubleClickOnly (const juce::MouseEvent& e) const
+Knob::BipolarSlider::~BipolarSlider() { closeGesture(); }
+
+void Knob::BipolarSlider::closeGesture()
 {
-    return resetToZero && isEnabled() && e.mods.isAltDown();
+    stopTimer();
+    altGesture.reset();
 }
 
 void Knob::BipolarSlider::mouseDown (const juce::MouseEvent& e)
 {
-    // The framework would apply its Alt-click return value on each press of an Alt +
-    // double-click, so the host would hear the default for a moment and get three writes.
-    // On a bipolar knob an Alt press waits for the double-click instead.
-    swallowingPress = takesAltAsDoubleClickOnly (e);
-    if (!swallowingPress)
-        juce::Slider::mouseDown (e);
+    const auto alt = resetToZero && isEnabled() && e.mods.isAltDown();
+
+    // The second press of an Alt + double-click: the value is already at the default inside
+    // the open gesture, and the double-click that follows takes it to 0.
+    if (alt && altGesture != nullptr && e.getNumberOfClicks() > 1)
+    {
+        stopTimer();
+        return;
+    }
+    closeGesture();
+
+    if (alt)
+    {
+        // The framework's Alt-click, with the gesture kept open so that a double-click can
+        // still reach 0 inside it.
+        altGesture = std::make_unique<ScopedDragNotification> (*this);
+        if (isDoubleClickReturnEnabled())
+            setValue (getDoubleClickReturnValue(), juce::sendNotificationSync);
+        return;
+    }
+    juce::Slider::mouseDown (e);
 }
 
 void Knob::BipolarSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!swallowingPress)
+    if (altGesture == nullptr)
         juce::Slider::mouseDrag (e);
 }
 
 void Knob::BipolarSlider::mouseUp (const juce::MouseEvent& e)
 {
-    if (swallowingPress)
-        swallowingPress = false;
-    else
+    if (altGesture == nullptr)
+    {
         juce::Slider::mouseUp (e);
+        return;
+    }
+    // After an Alt-drag no double-click can follow.
+    if (e.mouseWasDraggedSinceMouseDown())
+        closeGesture();
+    else
+        startTimer (juce::MouseEvent::getDoubleClickTimeout());
 }
 
 void Knob::BipolarSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (takesAltAsDoubleClickOnly (e))
+    if (resetToZero && isEnabled() && e.mods.isAltDown())
     {
-        // One gesture with one write, straight to 0.
-        const ScopedDragNotification gesture (*this);
+        if (altGesture == nullptr)
+            altGesture = std::make_unique<ScopedDragNotification> (*this);
         setValue (0.0, juce::sendNotificationSync);
+        closeGesture();
         return;
     }
+    closeGesture();
     if (isEnabled())
         juce::Slider::mouseDoubleClick (e);
 }
@@ -112,7 +138,12 @@ Knob::Knob (juce::String labelText, Lane laneToUse, KnobStyle knobStyle, bool is
     setSize (width, height);
 }
 
-Knob::~Knob() { attachment.reset(); }
+Knob::~Knob()
+{
+    // A gesture still open must end while the attachment can still tell the host.
+    slider.closeGesture();
+    attachment.reset();
+}
 
 void Knob::attach (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {

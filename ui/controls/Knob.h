@@ -21,24 +21,33 @@ class Knob : public juce::Component,
              public juce::Timer
 {
 public:
-    // The slider behind the dial. A bipolar knob returns to 0 on Alt + double-click and, in an
-    // absolute drag, lands on exactly 0 near it.
-    class BipolarSlider : public juce::Slider
+    // The slider behind the dial. Alt-click returns to the parameter's default; on a bipolar
+    // knob an Alt + double-click goes on to 0 inside the same host gesture, which stays open
+    // for the double-click time after an Alt-click. In an absolute drag a bipolar knob lands on
+    // exactly 0 near it.
+    class BipolarSlider : public juce::Slider, private juce::Timer
     {
     public:
+        ~BipolarSlider() override;
+
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         void mouseDoubleClick (const juce::MouseEvent& e) override;
         double snapValue (double attemptedValue, DragMode dragMode) override;
 
+        // Ends the gesture an Alt-click left open for a double-click; the timer calls it when
+        // the double-click time has passed, tests call it instead of waiting.
+        void closeGesture();
+        bool gestureOpen() const noexcept { return altGesture != nullptr; }
+
         bool resetToZero = false;
         bool snapToZero = false;
 
     private:
-        bool takesAltAsDoubleClickOnly (const juce::MouseEvent& e) const;
-        // True from an Alt press that the framework must not see until its release.
-        bool swallowingPress = false;
+        void timerCallback() override { closeGesture(); }
+
+        std::unique_ptr<ScopedDragNotification> altGesture;
     };
 
     static constexpr float startAngle = 3.926991f;  // 1.25 pi: the bottom-left end of the track

@@ -10,4 +10,10 @@ void Panel::paint (juce::Graphics& g)
     if (painter)
         painter (g);
 }
+
+void Panel::paintOverChildren (juce::Graphics& g)
+{
+    if (overlay)
+        overlay (g);
+}
 } // namespace tolvakor::ui

@@ -6,7 +6,8 @@
 
 namespace tolvakor::ui
 {
-// A plain component whose whole painting is a function the owner installs.
+// A plain component whose whole painting is what the owner installs: one function under the
+// children and one over them.
 class Panel : public juce::Component
 {
 public:
@@ -14,8 +15,11 @@ public:
     ~Panel() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
 
     std::function<void (juce::Graphics&)> painter;
+    // Drawn over the children.
+    std::function<void (juce::Graphics&)> overlay;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Panel)

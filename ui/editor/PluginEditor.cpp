@@ -71,6 +71,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
+    content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
     subSection.background = [this] (juce::Graphics& g) { subGlow.paint (g); };
     draskSection.background = [this] (juce::Graphics& g) { draskGlow.paint (g); };
 
@@ -96,16 +97,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     buildMod();
     buildGateRules();
 
-    // The stored scale must be read before the limits are set: setting them constrains the
-    // still empty editor to its minimum, whose layout stores that smaller scale.
-    const auto scale = processorRef.editorScale.load();
     setResizable (true, false);
     addAndMakeVisible (resizeHandle);
-    setResizeLimits (856, 538, 2566, 1616);
-    getConstrainer()->setFixedAspectRatio (static_cast<double> (layout::designWidth) /
-                                           static_cast<double> (layout::designHeight));
-    setSize (static_cast<int> (std::lround (layout::designWidth * scale)),
-             static_cast<int> (std::lround (layout::designHeight * scale)));
+    setConstrainer (&sizeConstrainer);
+    const auto size = tolvakor::ui::editorSize::forScale (processorRef.editorScale.load());
+    setSize (size.x, size.y);
 }
 
 PluginEditor::~PluginEditor()
@@ -366,12 +362,18 @@ void PluginEditor::paintContent (juce::Graphics& g) const
 
     g.setColour (colors::chromeBackground);
     g.fillRect (metersRow.getBounds());
+}
 
-    // One rule under the header and under each row of sections.
+void PluginEditor::paintRules (juce::Graphics& g) const
+{
+    // One rule under the header and under each row of sections, over the sections so that
+    // their edges never cut it at a fractional scale, on whole device pixels so that it shows
+    // at every scale.
+    const auto bounds = content.getLocalBounds().toFloat();
     g.setColour (colors::outline);
     for (const int y : {layout::headerHeight - 1, voiceSection.getBottom(),
                         draskSection.getBottom(), modSection.getBottom(), metersRow.getBottom()})
-        g.fillRect (0, y, w, 1);
+        tolvakor::ui::fillRule (g, {0.0f, static_cast<float> (y), bounds.getWidth(), 1.0f}, bounds);
 }
 
 void PluginEditor::paintDraskForeground (juce::Graphics& g) const
@@ -472,6 +474,35 @@ void PluginEditor::resized()
     matrixRowLabels = result.matrixRowLabels;
     draskDividers = result.draskDividers;
     modDividers = result.modDividers;
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    if (fittedToDisplay || getPeer() == nullptr)
+        return;
+    fittedToDisplay = true;
+
+    // What the window around the editor adds (title bar, borders); nothing in most hosts.
+    const auto* top = getTopLevelComponent();
+    const auto window = top->getScreenBounds();
+    const auto own = getScreenBounds();
+    const juce::BorderSize<int> chrome (juce::jmax (0, own.getY() - window.getY()),
+                                        juce::jmax (0, own.getX() - window.getX()),
+                                        juce::jmax (0, window.getBottom() - own.getBottom()),
+                                        juce::jmax (0, window.getRight() - own.getRight()));
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window))
+        fitTo (display->userArea, chrome);
+}
+
+void PluginEditor::fitTo (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome)
+{
+    const auto scale = static_cast<float> (getWidth()) / static_cast<float> (layout::designWidth);
+    const auto fitted = tolvakor::ui::editorSize::fittingScale (scale, userArea, chrome);
+    if (fitted >= scale)
+        return;
+    const auto size = tolvakor::ui::editorSize::forScale (fitted);
+    setSize (size.x, size.y);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "ui/controls/ToggleSwitch.h"
 #include "ui/editor/BrandLink.h"
 #include "ui/editor/EditorLayout.h"
+#include "ui/editor/EditorSize.h"
 #include "ui/editor/Panel.h"
 #include "ui/editor/ResizeHandle.h"
 #include "ui/editor/Section.h"
@@ -52,11 +53,19 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // The first time the editor is on screen it shrinks, if it must, to fit the display it
+    // opened on.
+    void parentHierarchyChanged() override;
+
+    // Shrinks the editor to the largest scale that fits in `userArea` with `chrome` (what its
+    // window adds around it); a scale that fits is kept.
+    void fitTo (juce::Rectangle<int> userArea, juce::BorderSize<int> chrome);
 
     // The 33 ms tick, reachable by tests so that none has to wait for a real timer.
     void timerCallback() override;
 
     PluginProcessor& processorRef;
+    tolvakor::ui::editorSize::Constrainer sizeConstrainer;
     juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
     juce::TooltipWindow tooltipWindow;
     Panel content;
@@ -82,6 +91,7 @@ public:
     std::vector<Divider> draskDividers, modDividers;
     std::vector<GroupLabel> matrixColumnLabels, matrixRowLabels;
     int lastNote = -2;
+    bool fittedToDisplay = false;
 
     // One pointer per control, named after its parameter.
     tolvakor::ui::SegmentedControl* mode = nullptr;
@@ -175,6 +185,7 @@ private:
     void buildGateRules();
 
     void paintContent (juce::Graphics& g) const;
+    void paintRules (juce::Graphics& g) const;
     void paintDraskForeground (juce::Graphics& g) const;
     void paintModForeground (juce::Graphics& g) const;
 

@@ -1,5 +1,7 @@
 #include "ui/header/HeaderDialogs.h"
 
+#include "ui/theme/FallbackFonts.h"
+
 namespace tolvakor::ui
 {
 HeaderDialogs::HeaderDialogs() = default;
@@ -20,6 +22,8 @@ std::unique_ptr<juce::AlertWindow> HeaderDialogs::createNameWindow (juce::Compon
     auto window = std::make_unique<juce::AlertWindow> (title, message,
                                                        juce::MessageBoxIconType::NoIcon, &owner);
     window->addTextEditor ("name", initial, "Name");
+    if (auto* field = window->getTextEditor ("name"))
+        field->applyFontToAllText (fallback::fontFor (initial, field->getFont()));
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

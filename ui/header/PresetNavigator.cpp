@@ -2,6 +2,7 @@
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "ui/theme/FallbackFonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Typography.h"
 
@@ -606,10 +607,9 @@ void PresetNavigator::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (arrow, 1.0f, 1.0f, h - 2.0f));
     g.fillRect (juce::Rectangle<float> (w - arrow, 1.0f, 1.0f, h - 2.0f));
 
-    g.setColour (colors::textPrimary);
-    g.setFont (type::mono (12.0f));
-    g.drawText (labelText(), juce::Rectangle<float> (48.0f, 0.0f, 258.0f, h),
-                juce::Justification::centredLeft, true);
+    fallback::drawText (g, labelText(), type::mono (12.0f), colors::textPrimary,
+                        juce::Rectangle<float> (48.0f, 0.0f, 258.0f, h),
+                        juce::Justification::centredLeft, true);
 
     juce::Path mark;
     mark.addTriangle (313.0f, 16.0f, 321.0f, 16.0f, 317.0f, 21.0f);

@@ -1,5 +1,6 @@
 #include "ui/theme/TolvakorLookAndFeel.h"
 
+#include "ui/theme/FallbackFonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Typography.h"
 
@@ -7,6 +8,18 @@ namespace tolvakor::ui
 {
 namespace
 {
+// An alert's message, which the framework keeps only in the label it gives to accessibility
+// clients, after the title and ". ".
+juce::String alertMessage (juce::AlertWindow& alert)
+{
+    const auto prefix = alert.getName() + ". ";
+    for (auto* child : alert.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->getText().startsWith (prefix))
+                return label->getText().substring (prefix.length());
+    return {};
+}
+
 // A title-bar button: a 12-pixel circle, filled with its accent and showing its glyph only
 // while the pointer is on it.
 class WindowButton final : public juce::Button
@@ -220,6 +233,20 @@ void TolvakorLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compo
                                               juce::PathStrokeType::rounded));
 }
 
+juce::AlertWindow*
+TolvakorLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                        const juce::String& button1, const juce::String& button2,
+                                        const juce::String& button3, juce::MessageBoxIconType,
+                                        int numButtons, juce::Component* associatedComponent)
+{
+    // The framework keeps an 80-pixel band and a top-left title for an icon, which this look
+    // never draws, and its newer look grows the box by 50 pixels without moving the text; the
+    // plain layout is the one the name window has.
+    return juce::LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3,
+                                                    juce::MessageBoxIconType::NoIcon, numButtons,
+                                                    associatedComponent);
+}
+
 void TolvakorLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                         const juce::Rectangle<int>& textArea,
                                         juce::TextLayout& textLayout)
@@ -237,7 +264,25 @@ void TolvakorLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& al
     g.fillRect (4.0f, 0.0f, juce::jmax (0.0f, w - 8.0f), 2.0f);
 
     g.setColour (findColour (juce::AlertWindow::textColourId));
-    textLayout.draw (g, textArea.toFloat());
+    const auto title = alert.getName();
+    const auto message = alertMessage (alert);
+    if (!fallback::needed (title) && !fallback::needed (message))
+    {
+        textLayout.draw (g, textArea.toFloat());
+        return;
+    }
+
+    // A name the embedded font cannot draw: the same texts again, its missing characters in
+    // a system font that has them.
+    juce::AttributedString texts;
+    texts.setJustification (juce::Justification::centredTop);
+    const auto colour = findColour (juce::AlertWindow::textColourId);
+    fallback::append (texts, title, getAlertWindowTitleFont(), colour);
+    if (message.isNotEmpty())
+        fallback::append (texts, "\n\n" + message, getAlertWindowMessageFont(), colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (texts, textLayout.getWidth());
+    layout.draw (g, textArea.toFloat());
 }
 
 int TolvakorLookAndFeel::getAlertWindowButtonHeight() { return 26; }
@@ -339,8 +384,14 @@ void TolvakorLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rect
     const juce::Rectangle<float> textArea {r.getX() + s, r.getY(), juce::jmax (0.0f, rw - 8.0f),
                                            r.getHeight()};
     g.setColour (colour);
-    g.setFont (getPopupMenuFont());
-    g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centredLeft, 1);
+    if (fallback::needed (text))
+        fallback::drawText (g, text, getPopupMenuFont(), colour, textArea.toNearestInt().toFloat(),
+                            juce::Justification::centredLeft, false);
+    else
+    {
+        g.setFont (getPopupMenuFont());
+        g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centredLeft, 1);
+    }
 
     if (shortcutKeyText.isNotEmpty())
     {
@@ -376,8 +427,9 @@ void TolvakorLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
     }
 
     idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : 24;
-    idealWidth = static_cast<int> (std::ceil (type::stringWidth (getPopupMenuFont(), text))) +
-                 2 * idealHeight + 24;
+    const auto textWidth = fallback::needed (text) ? fallback::width (text, getPopupMenuFont())
+                                                   : type::stringWidth (getPopupMenuFont(), text);
+    idealWidth = static_cast<int> (std::ceil (textWidth)) + 2 * idealHeight + 24;
 }
 
 int TolvakorLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)

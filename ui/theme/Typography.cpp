@@ -140,6 +140,43 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     glyphs.draw (g);
 }
 
+void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<float> within)
+{
+    const auto k = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(k > 0.0f))
+    {
+        g.fillRect (rule);
+        return;
+    }
+
+    // Along the rule the ends go to the nearest pixel edge; across it the rule takes the
+    // device pixels nearest its centre line, as many as its thickness rounds to, at least one.
+    const auto edge = [k] (float v) { return std::round (v * k) / k; };
+    const auto across = [&] (float start, float size, float low, float high)
+    {
+        const auto pixels = std::max (1.0f, std::round (size * k));
+        auto first = std::round ((start + size * 0.5f) * k - pixels * 0.5f);
+        if (high > low)
+            first =
+                std::max (std::ceil (low * k), std::min (first, std::floor (high * k) - pixels));
+        return juce::Range<float> (first / k, (first + pixels) / k);
+    };
+
+    const auto horizontal = rule.getWidth() >= rule.getHeight();
+    if (horizontal)
+    {
+        const auto ys = across (rule.getY(), rule.getHeight(), within.getY(), within.getBottom());
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (
+            edge (rule.getX()), ys.getStart(), edge (rule.getRight()), ys.getEnd()));
+    }
+    else
+    {
+        const auto xs = across (rule.getX(), rule.getWidth(), within.getX(), within.getRight());
+        g.fillRect (juce::Rectangle<float>::leftTopRightBottom (
+            xs.getStart(), edge (rule.getY()), xs.getEnd(), edge (rule.getBottom())));
+    }
+}
+
 void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
 {
     if (g.getClipBounds().isEmpty())

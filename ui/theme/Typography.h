@@ -57,6 +57,11 @@ float stringWidth (const juce::Font& font, const juce::String& text);
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification);
 
+// Fills a thin rule (a horizontal one when it is wider than high, else a vertical one) on whole
+// device pixels, at least one device pixel thick, so that it shows at every scale and stays
+// unbroken. It stays inside `within` (the painting component's bounds) when one is given.
+void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<float> within = {});
+
 // A 1-pixel dashed line, 3 px on and 3 px off from `from`, in the current colour.
 void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to);
 

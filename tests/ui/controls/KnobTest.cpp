@@ -263,7 +263,7 @@ TEST_F (KnobTest, doubleClickAndAltClickReturnValues)
     const Case cases[] = {
         {"cutoffSemis", true, 10.0f, 0, true, 24.0f, "plain double-click: the default"},
         {"cutoffSemis", true, 10.0f, alt, true, 0.0f, "Alt + double-click on a bipolar knob"},
-        {"cutoffSemis", true, 10.0f, alt, false, 10.0f, "Alt-click on a bipolar knob waits"},
+        {"cutoffSemis", true, 10.0f, alt, false, 24.0f, "Alt-click on a bipolar knob: the default"},
         {"glideTime", false, 500.0f, 0, true, 40.0f, "plain double-click"},
         {"glideTime", false, 500.0f, alt, false, 40.0f, "Alt-click on a unipolar knob"},
         {"glideTime", false, 500.0f, alt, true, 40.0f, "Alt + double-click on a unipolar knob"},
@@ -282,9 +282,10 @@ TEST_F (KnobTest, doubleClickAndAltClickReturnValues)
     }
 }
 
-TEST_F (KnobTest, altDoubleClickOnABipolarKnobIsOneGestureStraightToZero)
+TEST_F (KnobTest, altDoubleClickOnABipolarKnobReachesZeroInsideOneGesture)
 {
-    // Cutoff's default is +24: the framework's Alt-click would write it on each press.
+    // Cutoff's default is +24: the first press's Alt-click goes there, the double-click on to 0,
+    // and the host sees both inside one gesture.
     const auto knob = make ("cutoffSemis", hero, true);
     knob->slider.snapToZero = false;
     setParameter (state(), "cutoffSemis", 10.0f);
@@ -293,20 +294,60 @@ TEST_F (KnobTest, altDoubleClickOnABipolarKnobIsOneGestureStraightToZero)
     HostRecorder host (*parameter);
     doubleClick (*knob, alt);
 
-    const std::vector<Event> expected {
-        {Event::begin, 0.0f}, {Event::value, parameter->convertTo0to1 (0.0f)}, {Event::end, 0.0f}};
+    const std::vector<Event> expected {{Event::begin, 0.0f},
+                                       {Event::value, parameter->convertTo0to1 (24.0f)},
+                                       {Event::value, parameter->convertTo0to1 (0.0f)},
+                                       {Event::end, 0.0f}};
     EXPECT_EQ (host.events, expected);
+    EXPECT_FALSE (knob->slider.gestureOpen());
     EXPECT_EQ (parameterValue (state(), "cutoffSemis"), 0.0f);
 }
 
-TEST_F (KnobTest, anAltPressSwallowedOnABipolarKnobLeavesLaterDragsIntact)
+TEST_F (KnobTest, altClickOnABipolarKnobIsOneGestureThatEndsAfterTheDoubleClickTime)
 {
-    const auto knob = make ("shapeBias", standard, true);
-    setParameter (state(), "shapeBias", 50.0f);
+    const auto knob = make ("cutoffSemis", hero, true);
+    auto* parameter = state().getParameter ("cutoffSemis");
+    setParameter (state(), "cutoffSemis", 10.0f);
+    {
+        HostRecorder host (*parameter);
+        press (*knob, alt, 1);
+        EXPECT_TRUE (knob->slider.gestureOpen());
+        knob->slider.closeGesture(); // the double-click time has passed
+        const std::vector<Event> expected {{Event::begin, 0.0f},
+                                           {Event::value, parameter->convertTo0to1 (24.0f)},
+                                           {Event::end, 0.0f}};
+        EXPECT_EQ (host.events, expected);
+    }
+    {
+        // A plain press before that time ends the Alt-click's gesture first.
+        setParameter (state(), "cutoffSemis", 10.0f);
+        HostRecorder host (*parameter);
+        press (*knob, alt, 1);
+        press (*knob, 0, 1);
+        ASSERT_GE (host.events.size(), 3u);
+        EXPECT_EQ (host.events[2], (Event {Event::end, 0.0f}));
+        EXPECT_EQ (host.events.back(), (Event {Event::end, 0.0f}));
+        EXPECT_FALSE (knob->slider.gestureOpen());
+    }
+}
+
+TEST_F (KnobTest, altDragOnABipolarKnobReturnsToTheDefaultAndLaterDragsWork)
+{
+    const auto knob = make ("cutoffSemis", standard, true);
+    knob->slider.snapToZero = false;
+    setParameter (state(), "cutoffSemis", 10.0f);
+    auto* parameter = state().getParameter ("cutoffSemis");
+    HostRecorder host (*parameter);
     drag (*knob, 10.0f, alt);
-    EXPECT_EQ (parameterValue (state(), "shapeBias"), 50.0f);
-    drag (*knob, 10.0f);
-    EXPECT_EQ (parameterValue (state(), "shapeBias"), 60.0f);
+    EXPECT_EQ (parameterValue (state(), "cutoffSemis"), 24.0f);
+    EXPECT_FALSE (knob->slider.gestureOpen()) << "a drag cannot become a double-click";
+    const std::vector<Event> expected {
+        {Event::begin, 0.0f}, {Event::value, parameter->convertTo0to1 (24.0f)}, {Event::end, 0.0f}};
+    EXPECT_EQ (host.events, expected);
+
+    const auto before = parameterValue (state(), "cutoffSemis");
+    drag (*knob, -10.0f);
+    EXPECT_LT (parameterValue (state(), "cutoffSemis"), before);
 }
 
 TEST_F (KnobTest, aClosedGateStopsClicksOnTheDial)

@@ -94,7 +94,7 @@ TEST_F (EditorFrame, everySizeScalesTheWholeDesignAndStoresTheScale)
     {
         int w, h;
     };
-    for (const auto c : {Case {856, 539}, Case {901, 567}, Case {1711, 1077}, Case {2053, 1292},
+    for (const auto c : {Case {856, 538}, Case {901, 567}, Case {1711, 1077}, Case {2053, 1292},
                          Case {2566, 1615}})
     {
         editor->setSize (c.w, c.h);
@@ -118,8 +118,13 @@ TEST_F (EditorFrame, theConstrainerKeepsTheAspectBetweenHalfAndOneAndAHalf)
 
     editor->setBoundsConstrained ({0, 0, 100, 100});
     EXPECT_EQ (editor->getWidth(), 856);
-    EXPECT_EQ (editor->getHeight(), 539);
+    EXPECT_EQ (editor->getHeight(), 538);
     EXPECT_NEAR (processor.editorScale.load(), 856.0f / 1711.0f, 1e-6f);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1615);
+
+    editor->setBoundsConstrained ({0, 0, 4000, 3000});
+    EXPECT_EQ (editor->getWidth(), 2566);
+    EXPECT_EQ (editor->getHeight(), 1615);
 }
 
 TEST_F (EditorFrame, opensAtTheStoredScale)
@@ -129,7 +134,7 @@ TEST_F (EditorFrame, opensAtTheStoredScale)
         float stored;
         int w, h;
     };
-    for (const auto c : {Case {1.2f, 2053, 1292}, Case {0.5f, 856, 539}, Case {1.5f, 2567, 1616}})
+    for (const auto c : {Case {1.2f, 2053, 1292}, Case {0.5f, 856, 538}, Case {1.5f, 2566, 1615}})
     {
         editor.reset();
         processor.editorScale = c.stored;
@@ -138,6 +143,36 @@ TEST_F (EditorFrame, opensAtTheStoredScale)
         EXPECT_EQ (editor->getHeight(), c.h) << c.stored;
         EXPECT_FLOAT_EQ (processor.editorScale.load(), static_cast<float> (c.w) / 1711.0f);
     }
+}
+
+TEST_F (EditorFrame, shrinksToTheDisplayItOpensOnAndKeepsAScaleThatFits)
+{
+    struct Case
+    {
+        Rect userArea;
+        juce::BorderSize<int> chrome;
+        int w, h;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1200}, {}, 1711, 1077},            // fits: unchanged
+        {{0, 0, 1920, 1080}, {31, 1, 1, 1}, 1666, 1048}, // a title bar and border around it
+        {{0, 0, 1366, 768}, {}, 1221, 768},
+        {{1920, 0, 1366, 768}, {}, 1221, 768}, // a second display
+        {{0, 0, 800, 600}, {}, 856, 538},      // nothing fits: the smallest
+    };
+    for (const auto& c : cases)
+    {
+        editor->setSize (1711, 1077);
+        editor->fitTo (c.userArea, c.chrome);
+        EXPECT_EQ (editor->getWidth(), c.w) << c.userArea.toString();
+        EXPECT_EQ (editor->getHeight(), c.h) << c.userArea.toString();
+        EXPECT_FLOAT_EQ (processor.editorScale.load(), static_cast<float> (c.w) / 1711.0f);
+    }
+
+    // A smaller editor is never enlarged.
+    editor->setSize (1000, 628);
+    editor->fitTo ({0, 0, 3840, 2160}, {});
+    EXPECT_EQ (editor->getWidth(), 1000);
 }
 
 TEST_F (EditorFrame, theVoiceSubtitleNamesTheSoundingNote)

@@ -1,4 +1,5 @@
 #include "ui/editor/ResizeHandle.h"
+#include "ui/editor/EditorSize.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/MouseEvents.h"
@@ -9,8 +10,8 @@ namespace
 {
 using namespace tolvakor::ui;
 
-// An editor with the product's limits: a fixed aspect ratio between half and one and a half
-// times the design size.
+// An editor with the product's constrainer: a fixed aspect ratio between half and one and a
+// half times the design size.
 struct LimitedEditor : juce::AudioProcessorEditor
 {
     explicit LimitedEditor (juce::AudioProcessor& p)
@@ -18,13 +19,13 @@ struct LimitedEditor : juce::AudioProcessorEditor
         , handle (*this)
     {
         setResizable (true, false);
-        setResizeLimits (856, 538, 2566, 1616);
-        getConstrainer()->setFixedAspectRatio (1711.0 / 1077.0);
+        setConstrainer (&constrainer);
         setSize (1711, 1077);
         addAndMakeVisible (handle);
         handle.setTopLeftPosition (getWidth() - 16, getHeight() - 16);
     }
 
+    editorSize::Constrainer constrainer;
     ResizeHandle handle;
 };
 
@@ -64,12 +65,12 @@ TEST_F (ResizeHandleTest, horizontalDragsSizeTheEditorThroughItsConstrainer)
         Drag drag;
         int w, h;
     };
-    // The framework's constrainer rounds the fixed aspect ratio its own way: a drag to width
-    // 900 comes out 901 x 567, and the minimum 856 x 539.
+    // The framework's aspect rule lets the taller side lead: a drag to width 900 comes out
+    // 901 x 567. The limits are whole sizes of the design's aspect: 856 x 538 to 2566 x 1615.
     const Case cases[] = {
         {{0.0f, 300.0f}, 1711, 1077}, // vertical movement alone changes nothing
         {{-811.0f, 0.0f}, 901, 567},
-        {{-2000.0f, 40.0f}, 856, 539}, // far past the start: the minimum
+        {{-2000.0f, 40.0f}, 856, 538}, // far past the start: the minimum
         {{342.0f, 0.0f}, 2053, 1292},
         {{4000.0f, 0.0f}, 2566, 1615},
     };
