@@ -385,7 +385,16 @@ TEST_F (LookAndFeelTest, labelsAreDrawnInTheLabelColourAndFontHalvedWhenDisabled
     EXPECT_TRUE (near (brightest (enabled), over (ground, colors::textLabel), 8))
         << brightest (enabled).toString();
     EXPECT_GT (inkRows (enabled, ground), 5);
-    EXPECT_LT (inkRows (enabled, ground), 14);
+    // The text's width is that of the label font, not of the label's own 36 px one.
+    int first = -1, last = -1;
+    for (int x = 0; x < enabled.getWidth(); ++x)
+        if (tolvakor::testing::countInk (enabled, {x, 0, 1, 40}, ground) > 0)
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    EXPECT_NEAR (static_cast<float> (last - first + 1),
+                 type::stringWidth (type::label (11.0f, true), "CUTOFF"), 4.0f);
     // No background, no outline.
     EXPECT_EQ (enabled.getPixelAt (1, 1), ground);
     EXPECT_EQ (enabled.getPixelAt (60, 0), ground);
