@@ -44,8 +44,10 @@ TEST_F (EditorFrame, opensAtTheDesignSizeWithItsPartsNamed)
 TEST_F (EditorFrame, layoutPlacesTheRealControlsAsTheDesignRulesSay)
 {
     const auto expected = ui::layout::compute (tolvakor::testing::designInputs());
-    for (const auto& [id, bounds] : expected.controls)
+    for (size_t i = 0; i < expected.controls.size; ++i)
     {
+        const juce::String id = ui::layout::controlIds[i];
+        const auto bounds = expected.controls.rects[i];
         auto* c = control (id);
         ASSERT_NE (c, nullptr) << id;
         EXPECT_EQ (c->getBounds(), bounds) << id;
@@ -63,7 +65,7 @@ TEST_F (EditorFrame, layoutPlacesTheRealControlsAsTheDesignRulesSay)
         {&editor->busPanel, "bus"},
     };
     for (const auto& [component, name] : frame)
-        EXPECT_EQ (component->getBounds(), expected.frame.at (name)) << name;
+        EXPECT_EQ (component->getBounds(), tolvakor::testing::at (expected.frame, name)) << name;
 
     EXPECT_EQ (editor->draskLabels, expected.draskLabels);
     EXPECT_EQ (editor->modLabels, expected.modLabels);
@@ -344,4 +346,21 @@ TEST_F (EditorFrame, rendersTheEditorWithANoteSounding)
                    100);
 }
 
+} // namespace
+
+namespace
+{
+// The editor makes one control for each slot of the layout, named after the slot's parameter.
+TEST_F (EditorFrame, makesOneControlForEverySlotOfTheLayout)
+{
+    ASSERT_EQ (editor->placed.size(), ui::layout::Placements<ui::layout::Control>::size);
+    for (size_t i = 0; i < editor->placed.size(); ++i)
+    {
+        const auto* c = editor->placed[i];
+        ASSERT_NE (c, nullptr) << "no control made for " << ui::layout::controlIds[i];
+        EXPECT_EQ (c->getName(), ui::layout::controlIds[i]);
+    }
+    EXPECT_EQ (editor->knobs.size() + editor->segmenteds.size() + editor->switches.size(),
+               static_cast<int> (editor->placed.size()));
+}
 } // namespace
