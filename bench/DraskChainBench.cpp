@@ -1,5 +1,5 @@
 #include "bench/PerSample.h"
-#include "tests/support/BuiltWavetable.h"
+#include "support/BuiltWavetable.h"
 #include "engine/DraskChain.h"
 #include "engine/WavetableOscillator.h"
 

@@ -12,6 +12,7 @@
 #include "presets/AtomicFile.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/BlockRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -81,27 +82,18 @@ juce::AudioBuffer<float> render (int program, double rate)
 
     const auto events = phrase();
     const auto total = static_cast<int> ((events.back().seconds + 1.0) * rate);
-    juce::AudioBuffer<float> output (2, total);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    size_t next = 0;
+    std::vector<tolvakor::testing::TimedMidi> messages;
+    for (const auto& e : events)
+        messages.push_back ({static_cast<int> (e.seconds * rate), e.message});
 
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const auto length = std::min (blockSize, total - start);
-        block.setSize (2, length, false, false, true);
-        midi.clear();
-        while (next < events.size() &&
-               static_cast<int> (events[next].seconds * rate) < start + length)
+    juce::AudioBuffer<float> output (2, total);
+    tolvakor::testing::renderInBlocks (
+        processor, 2, total, blockSize, std::move (messages),
+        [&output] (const juce::AudioBuffer<float>& block, int start, int length)
         {
-            midi.addEvent (events[next].message,
-                           std::max (0, static_cast<int> (events[next].seconds * rate) - start));
-            ++next;
-        }
-        processor.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, start, block, c, 0, length);
-    }
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, start, block, c, 0, length);
+        });
     return output;
 }
 

@@ -1,5 +1,5 @@
 #include "plugin/PluginProcessor.h"
-#include "tests/support/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "ui/header/PresetNavigator.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,9 @@
 // real-time factor (seconds of audio per second of CPU time of the rendering thread) and the
 // worst block's time as a fraction of the block's duration.
 
-#include "bench/WorstCase.h"
 #include "plugin/PluginProcessor.h"
+#include "support/BlockRender.h"
+#include "support/WorstCase.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -176,12 +177,6 @@ bool loadPreset (PluginProcessor& processor, const juce::File& file)
     return found > 0;
 }
 
-void applyWorstCase (PluginProcessor& processor)
-{
-    for (const auto& [id, value] : tolvakor::bench::worstCaseSettings)
-        setParameter (processor, id, value);
-}
-
 struct Settings
 {
     juce::String presetPath;
@@ -202,7 +197,7 @@ bool configure (PluginProcessor& processor, const Settings& settings)
         return false;
     }
     if (settings.worstCase)
-        applyWorstCase (processor);
+        tolvakor::testing::applyWorstCase (processor.apvts);
     using Target = tolvakor::DraskBank::Target;
     if (settings.target == "reference")
         processor.synth.referenceChains = true;
@@ -254,38 +249,32 @@ bool renderPass (const Settings& settings, const std::vector<TimedMessage>& even
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    const int totalSamples = output.getNumSamples();
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
+    std::vector<tolvakor::testing::TimedMidi> messages;
+    messages.reserve (events.size());
+    for (const auto& e : events)
+        messages.push_back (
+            {static_cast<int> (static_cast<juce::int64> (e.seconds * rate)), e.message});
+
     blockCpu.clear();
     blockWall.clear();
-
-    size_t nextEvent = 0;
-    for (int start = 0; start < totalSamples; start += blockSize)
-    {
-        const int len = std::min (blockSize, totalSamples - start);
-        block.setSize (2, len, false, false, true);
-        midi.clear();
-        while (nextEvent < events.size() &&
-               juce::int64 (events[nextEvent].seconds * rate) < start + len)
+    juce::int64 wallStart = 0;
+    double cpuStart = 0.0;
+    tolvakor::testing::renderInBlocks (
+        processor, 2, output.getNumSamples(), blockSize, std::move (messages),
+        [&] (int start, int)
         {
-            const auto at = juce::int64 (events[nextEvent].seconds * rate) - start;
-            midi.addEvent (events[nextEvent].message, int (std::max<juce::int64> (0, at)));
-            ++nextEvent;
-        }
-        playHead.samplePosition = start;
-
-        const auto wallStart = juce::Time::getHighResolutionTicks();
-        const double cpuStart = threadCpuSeconds();
-        processor.processBlock (block, midi);
-        blockCpu.push_back (threadCpuSeconds() - cpuStart);
-        blockWall.push_back (juce::Time::highResolutionTicksToSeconds (
-            juce::Time::getHighResolutionTicks() - wallStart));
-
-        for (int c = 0; c < 2; ++c)
-            output.copyFrom (c, start, block, c, 0, len);
-    }
+            playHead.samplePosition = start;
+            wallStart = juce::Time::getHighResolutionTicks();
+            cpuStart = threadCpuSeconds();
+        },
+        [&] (const juce::AudioBuffer<float>& block, int start, int length)
+        {
+            blockCpu.push_back (threadCpuSeconds() - cpuStart);
+            blockWall.push_back (juce::Time::highResolutionTicksToSeconds (
+                juce::Time::getHighResolutionTicks() - wallStart));
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, start, block, c, 0, length);
+        });
     return true;
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "bench/CpuTarget.h"
 #include "bench/PerSample.h"
-#include "tests/support/BuiltWavetable.h"
+#include "support/BuiltWavetable.h"
 #include "engine/Wavetable.h"
 #include "engine/WavetableLanes.h"
 #include "engine/WavetableOscillator.h"

@@ -1,6 +1,7 @@
-#include "bench/WorstCase.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "support/BlockRender.h"
+#include "support/WorstCase.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,7 @@ void setParameter (PluginProcessor& p, const char* id, float value)
 
 void applyWorstCase (PluginProcessor& p)
 {
-    for (const auto& [id, value] : tolvakor::bench::worstCaseSettings)
-        setParameter (p, id, value);
+    ASSERT_TRUE (tolvakor::testing::applyWorstCase (p.apvts));
 }
 
 // program < 0: the worst case on top of the defaults; otherwise a factory preset. Renders
@@ -59,12 +59,7 @@ Render render (bool reference, Target limit, int program, double rate, double se
 
     const int total = static_cast<int> (seconds * rate);
     auto at = [rate] (double s) { return static_cast<int> (s * rate); };
-    struct Event
-    {
-        int sample;
-        juce::MidiMessage message;
-    };
-    const std::vector<Event> events {
+    const std::vector<tolvakor::testing::TimedMidi> events {
         {at (0.0), juce::MidiMessage::noteOn (1, 33, 1.0f)},
         {at (0.10 * seconds), juce::MidiMessage::controllerEvent (1, 1, 110)},
         {at (0.15 * seconds), juce::MidiMessage::noteOn (1, 45, 0.7f)},
@@ -76,33 +71,21 @@ Render render (bool reference, Target limit, int program, double rate, double se
     };
 
     Render out;
-    out.channels.assign (6, {});
-    juce::AudioBuffer<float> buffer (6, block);
-    size_t nextEvent = 0;
     size_t nextCount = 0;
-    for (int start = 0; start < total; start += block)
-    {
-        const int len = std::min (block, total - start);
-        const size_t step =
-            static_cast<size_t> (start) * counts.size() / static_cast<size_t> (total);
-        if (step >= nextCount && nextCount < counts.size())
+    tolvakor::testing::renderInBlocks (
+        p, 6, total, block, events,
+        [&] (int start, int)
         {
-            setParameter (p, "uniVoices", static_cast<float> (counts[nextCount]));
-            ++nextCount;
-        }
-        buffer.setSize (6, len, false, false, true);
-        juce::MidiBuffer midi;
-        while (nextEvent < events.size() && events[nextEvent].sample < start + len)
-        {
-            midi.addEvent (events[nextEvent].message,
-                           std::max (0, events[nextEvent].sample - start));
-            ++nextEvent;
-        }
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < 6; ++c)
-            for (int i = 0; i < len; ++i)
-                out.channels[static_cast<size_t> (c)].push_back (buffer.getSample (c, i));
-    }
+            const size_t step =
+                static_cast<size_t> (start) * counts.size() / static_cast<size_t> (total);
+            if (step >= nextCount && nextCount < counts.size())
+            {
+                setParameter (p, "uniVoices", static_cast<float> (counts[nextCount]));
+                ++nextCount;
+            }
+        },
+        [&] (const juce::AudioBuffer<float>& buffer, int, int length)
+        { tolvakor::testing::appendBlock (out.channels, buffer, length); });
     return out;
 }
 

@@ -1,5 +1,6 @@
-#include "bench/WorstCase.h"
 #include "plugin/PluginProcessor.h"
+#include "support/BlockRender.h"
+#include "support/WorstCase.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,9 @@ std::vector<std::vector<float>> render (Buses buses, Target limit, bool worstCas
     if (buses == Buses::all)
         enableAll (p);
     if (worstCase)
-        for (const auto& [id, value] : tolvakor::bench::worstCaseSettings)
-            setParameter (p, id, value);
+    {
+        EXPECT_TRUE (tolvakor::testing::applyWorstCase (p.apvts));
+    }
     setParameter (p, "outTrim", 6.0f);
     setParameter (p, "subDrive", 80.0f);
     p.synth.voice.draskBank.targetLimit = limit;
@@ -62,21 +64,13 @@ std::vector<std::vector<float>> render (Buses buses, Target limit, bool worstCas
     const int total = static_cast<int> (0.6 * rate);
     const int releaseAt = static_cast<int> (0.25 * rate), againAt = static_cast<int> (0.45 * rate);
     std::vector<std::vector<float>> out (6);
-    juce::AudioBuffer<float> buffer (6, block);
-    for (int start = 0; start < total; start += block)
-    {
-        juce::MidiBuffer midi;
-        if (start == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 33, 1.0f), 0);
-        if (start <= releaseAt && releaseAt < start + block)
-            midi.addEvent (juce::MidiMessage::noteOff (1, 33), releaseAt - start);
-        if (start <= againAt && againAt < start + block)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.9f), againAt - start);
-        p.processBlock (buffer, midi);
-        for (int c = 0; c < 6; ++c)
-            for (int i = 0; i < block; ++i)
-                out[static_cast<size_t> (c)].push_back (buffer.getSample (c, i));
-    }
+    tolvakor::testing::renderInBlocks (
+        p, 6, total, block,
+        {{0, juce::MidiMessage::noteOn (1, 33, 1.0f)},
+         {releaseAt, juce::MidiMessage::noteOff (1, 33)},
+         {againAt, juce::MidiMessage::noteOn (1, 40, 0.9f)}},
+        [&out] (const juce::AudioBuffer<float>& buffer, int, int length)
+        { tolvakor::testing::appendBlock (out, buffer, length); });
     return out;
 }
 
@@ -102,11 +96,15 @@ std::string describe (const Case& c)
 
 bool supported (Target limit)
 {
-    return static_cast<int> (limit) <= static_cast<int> (tolvakor::DraskBank::bestSupportedTarget());
+    return static_cast<int> (limit) <=
+           static_cast<int> (tolvakor::DraskBank::bestSupportedTarget());
 }
 
-const Case kCases[] = {{Target::baseline, false}, {Target::avx2, false}, {Target::avx2, true},
-                       {Target::avx512, false}, {Target::avx512, true}};
+const Case kCases[] = {{Target::baseline, false},
+                       {Target::avx2, false},
+                       {Target::avx2, true},
+                       {Target::avx512, false},
+                       {Target::avx512, true}};
 } // namespace
 
 // Every target this CPU has (the AVX2 one steps only the main pair), defaults and worst case:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "support/BlockRender.h"
 
 #include <cmath>
 #include <vector>
@@ -12,11 +13,7 @@ namespace tolvakor::testing
 class ProcessorRig
 {
 public:
-    struct Event
-    {
-        int at; // sample index from the start of the render
-        juce::MidiMessage message;
-    };
+    using Event = TimedMidi;
 
     explicit ProcessorRig (double sampleRate = 48000.0, int blockSize = 64, bool prepare = true)
         : rate (sampleRate)
@@ -38,23 +35,17 @@ public:
     {
         std::vector<float> left;
         left.reserve (static_cast<size_t> (n));
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int start = 0; start < n; start += block)
-        {
-            const int len = std::min (block, n - start);
-            buffer.setSize (2, len, false, false, true);
-            juce::MidiBuffer midi;
-            for (const auto& e : events)
-                if (e.at >= start && e.at < start + len)
-                    midi.addEvent (e.message, e.at - start);
-            processor.processBlock (buffer, midi);
-            for (int i = 0; i < len; ++i)
-            {
-                left.push_back (buffer.getSample (0, i));
-                if (rightOut != nullptr)
-                    rightOut->push_back (buffer.getSample (1, i));
-            }
-        }
+        renderInBlocks (processor, 2, n, block, events,
+                        [&] (const juce::AudioBuffer<float>& buffer, int, int length)
+                        {
+                            const auto* l = buffer.getReadPointer (0);
+                            left.insert (left.end(), l, l + length);
+                            if (rightOut != nullptr)
+                            {
+                                const auto* r = buffer.getReadPointer (1);
+                                rightOut->insert (rightOut->end(), r, r + length);
+                            }
+                        });
         return left;
     }
 

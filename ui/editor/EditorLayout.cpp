@@ -30,22 +30,18 @@ public:
     {
     }
 
-    Rect natural (const char* id) const
-    {
-        const auto it = inputs.natural.find (id);
-        return it == inputs.natural.end() ? Rect() : it->second.withZeroOrigin();
-    }
+    Rect natural (Control c) const { return inputs.natural[c].withZeroOrigin(); }
 
     // At (x, y) with the control's own size.
-    Rect& at (const char* id, int x, int y) { return put (id, natural (id).withPosition (x, y)); }
+    Rect& at (Control c, int x, int y) { return put (c, natural (c).withPosition (x, y)); }
 
     // At (x, y), w wide, keeping the control's own height.
-    Rect& at (const char* id, int x, int y, int w)
+    Rect& at (Control c, int x, int y, int w)
     {
-        return put (id, Rect (x, y, w, natural (id).getHeight()));
+        return put (c, Rect (x, y, w, natural (c).getHeight()));
     }
 
-    Rect& put (const char* id, Rect r) { return result.controls[id] = r; }
+    Rect& put (Control c, Rect r) { return result.controls[c] = r; }
 
 private:
     const Inputs& inputs;
@@ -64,20 +60,20 @@ void placeHeader (const Inputs& in, Result& out)
 {
     const int w = designWidth;
     const int h = std::min (designHeight, headerHeight);
-    out.frame["brand"] = {juce::roundToInt (in.titleWidth) + 42, 0, in.brandLinkWidth, h};
-    out.frame["presets"] = {w / 2 - 184, h / 2 - 17, 368, 34};
+    out.frame[Part::brand] = {juce::roundToInt (in.titleWidth) + 42, 0, in.brandLinkWidth, h};
+    out.frame[Part::presets] = {w / 2 - 184, h / 2 - 17, 368, 34};
     const int a = std::max (w, 28) - 28;
     const int footerWidth = std::min (a, 300);
-    out.frame["status"] = {a - footerWidth, 0, footerWidth, h};
-    out.frame["outputReadout"] = {a - footerWidth - 250, 0, 226, h};
+    out.frame[Part::status] = {a - footerWidth, 0, footerWidth, h};
+    out.frame[Part::outputReadout] = {a - footerWidth - 250, 0, 226, h};
 }
 
 void placeRows (Placer& place, Result& out)
 {
     const int w = designWidth;
-    const int vw = std::min (
-        w, std::max (place.natural ("mode").getWidth(), place.natural ("glideLegato").getWidth()) +
-               426);
+    const int vw = std::min (w, std::max (place.natural (Control::mode).getWidth(),
+                                          place.natural (Control::glideLegato).getWidth()) +
+                                    426);
     const int masterWidth = std::min (w, 228);
 
     int rest = designHeight - headerHeight;
@@ -93,28 +89,28 @@ void placeRows (Placer& place, Result& out)
     };
 
     const auto [y1, h1] = row (188);
-    out.frame["voice"] = {0, y1, vw, h1};
-    out.frame["sub"] = {vw, y1, w - vw, h1};
+    out.frame[Part::voice] = {0, y1, vw, h1};
+    out.frame[Part::sub] = {vw, y1, w - vw, h1};
     const auto [y2, h2] = row (268);
-    out.frame["drask"] = {0, y2, w, h2};
+    out.frame[Part::drask] = {0, y2, w, h2};
     const auto [y3, h3] = row (407);
-    out.frame["mod"] = {0, y3, w - masterWidth, h3};
-    out.frame["master"] = {w - masterWidth, y3, masterWidth, h3};
+    out.frame[Part::mod] = {0, y3, w - masterWidth, h3};
+    out.frame[Part::master] = {w - masterWidth, y3, masterWidth, h3};
     const auto [y4, h4] = row (158);
-    out.frame["meters"] = {0, y4, w, h4};
+    out.frame[Part::meters] = {0, y4, w, h4};
 }
 
 void placeGlows (Result& out)
 {
     auto glow = [] (const Rect& section, int inset)
     { return Rect (8, 0, section.getWidth() - 8, 2 * ((inset + 70) / 2)); };
-    out.subGlow = glow (out.frame["sub"], subInset);
-    out.draskGlow = glow (out.frame["drask"], draskInset);
+    out.subGlow = glow (out.frame[Part::sub], subInset);
+    out.draskGlow = glow (out.frame[Part::drask], draskInset);
 }
 
 void placeMeters (Result& out)
 {
-    const int mw = out.frame["meters"].getWidth();
+    const int mw = out.frame[Part::meters].getWidth();
     const int a = std::max (mw - 36, 28);
     int left = a - 28;
     const int third = (a - 108) / 3;
@@ -130,43 +126,43 @@ void placeMeters (Result& out)
     const int gap2 = take (40);
     const int loudness = left;
 
-    out.frame["spectrum"] = {36, 20, spectrum, 113};
-    out.frame["correlation"] = {36 + spectrum + gap1, 20, correlation, 113};
-    out.frame["loudness"] = {36 + spectrum + gap1 + correlation + gap2, 20, loudness, 113};
+    out.frame[Part::spectrum] = {36, 20, spectrum, 113};
+    out.frame[Part::correlation] = {36 + spectrum + gap1, 20, correlation, 113};
+    out.frame[Part::loudness] = {36 + spectrum + gap1 + correlation + gap2, 20, loudness, 113};
 }
 
 void placeVoice (Placer& place, const Result& out)
 {
-    const int r = marginOf (out.frame.at ("voice").getWidth());
-    const auto& mode = place.at ("mode", 36, voiceInset + 37);
-    place.at ("glideLegato", 36, below (mode, 22));
-    place.at ("glideTime", r - 300, voiceInset + 35, 92);
-    place.at ("bendRange", r - 192, voiceInset + 35, 92);
-    place.at ("velocity", r - 84, voiceInset + 35, 92);
+    const int r = marginOf (out.frame[Part::voice].getWidth());
+    const auto& mode = place.at (Control::mode, 36, voiceInset + 37);
+    place.at (Control::glideLegato, 36, below (mode, 22));
+    place.at (Control::glideTime, r - 300, voiceInset + 35, 92);
+    place.at (Control::bendRange, r - 192, voiceInset + 35, 92);
+    place.at (Control::velocity, r - 84, voiceInset + 35, 92);
 }
 
 void placeMaster (Placer& place, const Result& out)
 {
-    const int c = (marginOf (out.frame.at ("master").getWidth()) - 28) / 2;
-    const auto& output = place.at ("outTrim", c - 34, masterInset + 35, 140);
-    place.at ("softClipOn", c + 36 - place.natural ("softClipOn").getWidth() / 2,
+    const int c = (marginOf (out.frame[Part::master].getWidth()) - 28) / 2;
+    const auto& output = place.at (Control::outTrim, c - 34, masterInset + 35, 140);
+    place.at (Control::softClipOn, c + 36 - place.natural (Control::softClipOn).getWidth() / 2,
               below (output, 26));
 }
 
 void placeSub (Placer& place, const Result& out)
 {
-    const int r = marginOf (out.frame.at ("sub").getWidth());
-    const auto& wave = place.at ("subWave", 36, subInset + 37);
-    place.at ("subOct", wave.getWidth() + 76, subInset + 37);
-    place.at ("subLevel", r - 408, subInset + 35, 92);
-    place.at ("subDrive", r - 300, subInset + 35, 92);
-    place.at ("subRelOfs", r - 192, subInset + 35, 92);
-    place.at ("knock", r - 84, subInset + 35, 92);
+    const int r = marginOf (out.frame[Part::sub].getWidth());
+    const auto& wave = place.at (Control::subWave, 36, subInset + 37);
+    place.at (Control::subOct, wave.getWidth() + 76, subInset + 37);
+    place.at (Control::subLevel, r - 408, subInset + 35, 92);
+    place.at (Control::subDrive, r - 300, subInset + 35, 92);
+    place.at (Control::subRelOfs, r - 192, subInset + 35, 92);
+    place.at (Control::knock, r - 84, subInset + 35, 92);
 }
 
 void placeDrask (Placer& place, Result& out)
 {
-    const int sectionHeight = out.frame.at ("drask").getHeight();
+    const int sectionHeight = out.frame[Part::drask].getHeight();
     const int top = draskInset + 35;
     const int ph = sectionHeight - top >= 21 ? sectionHeight - top - 20 : 0;
 
@@ -174,10 +170,10 @@ void placeDrask (Placer& place, Result& out)
     const Rect filter {444, top, 294, ph};
     const Rect shaper {738, top, 297, ph};
     const Rect bus {1035, top, 648, ph};
-    out.frame["osc"] = osc;
-    out.frame["filter"] = filter;
-    out.frame["shaper"] = shaper;
-    out.frame["bus"] = bus;
+    out.frame[Part::osc] = osc;
+    out.frame[Part::filter] = filter;
+    out.frame[Part::shaper] = shaper;
+    out.frame[Part::bus] = bus;
 
     auto& labels = out.draskLabels;
     auto panelLabel = [&labels] (const Rect& panel, juce::String text, int x, int y, int w)
@@ -186,47 +182,47 @@ void placeDrask (Placer& place, Result& out)
     // Oscillator, unison and drop.
     panelLabel (osc, juce::String (juce::CharPointer_UTF8 ("OSC \xc2\xb7 UNISON \xc2\xb7 DROP")), 0,
                 0, 384);
-    const auto& wt = place.at ("draskPos", -4, 31, 96);
-    const auto& voices = place.at ("uniVoices", wt.getRight() + 16, 35);
-    const auto& detune = place.at ("uniDetune", voices.getX(), below (voices, 10));
-    const auto& spread = place.at ("uniSpread", voices.getX(), below (detune, 10));
+    const auto& wt = place.at (Control::draskPos, -4, 31, 96);
+    const auto& voices = place.at (Control::uniVoices, wt.getRight() + 16, 35);
+    const auto& detune = place.at (Control::uniDetune, voices.getX(), below (voices, 10));
+    const auto& spread = place.at (Control::uniSpread, voices.getX(), below (detune, 10));
     const int cx = wt.getRight() + spread.getWidth() + 40;
-    const auto& level = place.at ("draskLevel", cx, voices.getY(), 114);
-    const auto& drop = place.at ("draskDrop", cx, below (level, 10), 114);
-    place.at ("draskDropMs", cx, below (drop, 10), 114);
+    const auto& level = place.at (Control::draskLevel, cx, voices.getY(), 114);
+    const auto& drop = place.at (Control::draskDrop, cx, below (level, 10), 114);
+    place.at (Control::draskDropMs, cx, below (drop, 10), 114);
 
     // Filter.
     panelLabel (filter, "FILTER", 24, 0, 246);
-    const auto& cutoff = place.at ("cutoffSemis", 20, 31, 96);
-    const auto& res = place.at ("res", cutoff.getRight() + 16, 35);
-    const auto& keytrack = place.at ("keytrack", res.getX(), below (res, 10));
-    place.at ("fltDrive", res.getX(), below (keytrack, 10));
+    const auto& cutoff = place.at (Control::cutoffSemis, 20, 31, 96);
+    const auto& res = place.at (Control::res, cutoff.getRight() + 16, 35);
+    const auto& keytrack = place.at (Control::keytrack, res.getX(), below (res, 10));
+    place.at (Control::fltDrive, res.getX(), below (keytrack, 10));
 
     // Shaper.
     panelLabel (shaper, "SHAPER", 24, 0, 249);
-    const auto& flavour =
-        place.at ("shapeFlavor", (249 - place.natural ("shapeFlavor").getWidth()) / 2 + 24, 27);
+    const auto& flavour = place.at (
+        Control::shapeFlavor, (249 - place.natural (Control::shapeFlavor).getWidth()) / 2 + 24, 27);
     const int knobsY = below (flavour, 18);
-    place.at ("shapeDrive", 24, knobsY, 75);
-    place.at ("shapeBias", 111, knobsY, 75);
-    place.at ("shapeMix", 198, knobsY, 75);
+    place.at (Control::shapeDrive, 24, knobsY, 75);
+    place.at (Control::shapeBias, 111, knobsY, 75);
+    place.at (Control::shapeMix, 198, knobsY, 75);
 
     // Bus: cleanup, chorus, width.
     panelLabel (bus, "BUS", 24, 0, 624);
-    const auto& cleanup = place.at ("cleanupMode", 24, 56);
-    const int col = std::max (cleanup.getWidth(), place.natural ("cleanupHz").getWidth());
-    place.at ("cleanupHz", (col - place.natural ("cleanupHz").getWidth()) / 2 + 24,
+    const auto& cleanup = place.at (Control::cleanupMode, 24, 56);
+    const int col = std::max (cleanup.getWidth(), place.natural (Control::cleanupHz).getWidth());
+    place.at (Control::cleanupHz, (col - place.natural (Control::cleanupHz).getWidth()) / 2 + 24,
               below (cleanup, 22));
     panelLabel (bus, "CLEANUP", 24, 31, col);
-    const auto& chorus = place.at ("chorusOn", col + 72, 56);
-    place.at ("chorusStereo", col + chorus.getWidth() + 84, 56);
+    const auto& chorus = place.at (Control::chorusOn, col + 72, 56);
+    place.at (Control::chorusStereo, col + chorus.getWidth() + 84, 56);
     const int rateY = below (chorus, 20);
-    place.at ("chorusRate", col + 72, rateY, 64);
-    place.at ("chorusDepth", col + 148, rateY, 64);
-    place.at ("chorusMix", col + 224, rateY, 64);
+    place.at (Control::chorusRate, col + 72, rateY, 64);
+    place.at (Control::chorusDepth, col + 148, rateY, 64);
+    place.at (Control::chorusMix, col + 224, rateY, 64);
     panelLabel (bus, "CHORUS", col + 72, 31, 216);
-    place.at ("haasMs", col + 312, 56, 92);
-    place.at ("haasLevel", col + 416, 56, 92);
+    place.at (Control::haasMs, col + 312, 56, 92);
+    place.at (Control::haasLevel, col + 416, 56, 92);
     panelLabel (bus, "WIDTH", col + 336, 31, 184);
 
     auto vertical = [&out] (float x, float y1, float y2) {
@@ -243,13 +239,15 @@ void placeDrask (Placer& place, Result& out)
 
 void placeMod (Placer& place, Result& out)
 {
-    const auto section = out.frame.at ("mod");
+    const auto section = out.frame[Part::mod];
     const int right = marginOf (section.getWidth());
     const int top = modInset + 35;
 
     out.modLabels.push_back (label ("ENV", 36, top, 428));
-    const char* const envIds[] = {"envAttack", "envDecay", "envSustain", "envRelease"};
-    const char* const ampIds[] = {"ampAttack", "ampDecay", "ampSustain", "ampRelease"};
+    const Control envIds[] = {Control::envAttack, Control::envDecay, Control::envSustain,
+                              Control::envRelease};
+    const Control ampIds[] = {Control::ampAttack, Control::ampDecay, Control::ampSustain,
+                              Control::ampRelease};
     int envBottom = 0;
     for (int i = 0; i < 4; ++i)
     {
@@ -271,17 +269,20 @@ void placeMod (Placer& place, Result& out)
 
     // LFO: the Hz and the division knob share one place; Sync shows one of them.
     out.modLabels.push_back (label ("LFO", 36, e + 40, 428));
-    const auto rate = place.at ("lfoRate", 12, e + 67, 104);
-    place.put ("lfoDiv", rate);
+    const auto rate = place.at (Control::lfoRate, 12, e + 67, 104);
+    place.put (Control::lfoDiv, rate);
     const int lx = rate.getRight() + 28;
-    place.at ("lfoSync", lx, e + 69 + (26 - place.natural ("lfoSync").getHeight()) / 2);
-    place.at ("lfoTrigger", lx, e + 109 + (26 - place.natural ("lfoTrigger").getHeight()) / 2);
-    place.at ("lfoShape", lx, e + 149 + (26 - place.natural ("lfoShape").getHeight()) / 2);
+    place.at (Control::lfoSync, lx,
+              e + 69 + (26 - place.natural (Control::lfoSync).getHeight()) / 2);
+    place.at (Control::lfoTrigger, lx,
+              e + 109 + (26 - place.natural (Control::lfoTrigger).getHeight()) / 2);
+    place.at (Control::lfoShape, lx,
+              e + 149 + (26 - place.natural (Control::lfoShape).getHeight()) / 2);
 
     out.modLabels.push_back (label ("TILT", right - 420, e + 40, 428));
-    place.at ("tiltSubDb", right - 444, e + 71, 104);
-    place.at ("tiltDraskDb", right - 328, e + 71, 104);
-    place.at ("tiltPivot", right - 212, e + 71, 104);
+    place.at (Control::tiltSubDb, right - 444, e + 71, 104);
+    place.at (Control::tiltDraskDb, right - 328, e + 71, 104);
+    place.at (Control::tiltPivot, right - 212, e + 71, 104);
 
     // The modulation matrix, centred between the two envelope columns.
     const int d = (right - 1268) / 2;
@@ -297,7 +298,7 @@ void placeMod (Placer& place, Result& out)
         int rowHeight = 0;
         for (int i = 0; i < parameters::numModDestinations; ++i)
         {
-            const auto& knob = place.at (parameters::modDepthIds[k][i], d + 554 + 70 * i, rowY, 60);
+            const auto& knob = place.at (matrixControl (k, i), d + 554 + 70 * i, rowY, 60);
             rowHeight = std::max (rowHeight, knob.getHeight());
         }
         out.matrixRowLabels.push_back ({rows[k], {}, {d + 488, rowY, 56, rowHeight}, false});
@@ -338,7 +339,7 @@ Result compute (const Inputs& inputs)
     placeMod (place, result);
 
     // The division knob shares the Hz knob's place whichever one Sync shows.
-    result.controls["lfoDiv"] = result.controls["lfoRate"];
+    result.controls[Control::lfoDiv] = result.controls[Control::lfoRate];
     return result;
 }
 } // namespace tolvakor::ui::layout

@@ -112,9 +112,10 @@ PluginEditor::~PluginEditor()
 
 //==============================================================================
 tolvakor::ui::Knob* PluginEditor::addKnob (juce::Component& parent, const juce::String& label,
-                                           const juce::String& id, Lane lane, KnobStyle style,
+                                           layout::Control control, Lane lane, KnobStyle style,
                                            bool bipolar)
 {
+    const juce::String id = layout::idOf (control);
     auto* knob = knobs.add (std::make_unique<tolvakor::ui::Knob> (label, lane, style, bipolar));
 
     knob->attach (processorRef.apvts, id);
@@ -123,14 +124,16 @@ tolvakor::ui::Knob* PluginEditor::addKnob (juce::Component& parent, const juce::
     knob->setTooltip (tolvakor::ui::tooltips::forId (id));
     knob->setBufferedToImage (true);
     parent.addAndMakeVisible (knob);
+    placed[static_cast<size_t> (control)] = knob;
     return knob;
 }
 
 tolvakor::ui::ToggleSwitch* PluginEditor::addSwitch (juce::Component& parent,
                                                      const juce::String& label,
-                                                     const juce::String& id, Lane lane,
+                                                     layout::Control control, Lane lane,
                                                      std::optional<Lane> accent)
 {
+    const juce::String id = layout::idOf (control);
     auto* toggle =
         switches.add (std::make_unique<tolvakor::ui::ToggleSwitch> (label, accent.value_or (lane)));
     toggle->setSize (tolvakor::ui::ToggleSwitch::naturalWidth (label), 21);
@@ -139,15 +142,17 @@ tolvakor::ui::ToggleSwitch* PluginEditor::addSwitch (juce::Component& parent,
     toggle->setTooltip (tolvakor::ui::tooltips::forId (id));
     toggle->setBufferedToImage (true);
     parent.addAndMakeVisible (toggle);
+    placed[static_cast<size_t> (control)] = toggle;
     return toggle;
 }
 
 tolvakor::ui::SegmentedControl* PluginEditor::addSegmented (juce::Component& parent,
                                                             const juce::String& label,
-                                                            const juce::String& id, Lane lane,
+                                                            layout::Control controlSlot, Lane lane,
                                                             juce::StringArray options, int padding,
                                                             bool compact, Label labelMode)
 {
+    const juce::String id = layout::idOf (controlSlot);
     auto* control = segmenteds.add (std::make_unique<tolvakor::ui::SegmentedControl> (
         label, std::move (options), lane, padding, compact, labelMode));
     control->setSize (control->preferredWidth(),
@@ -157,6 +162,7 @@ tolvakor::ui::SegmentedControl* PluginEditor::addSegmented (juce::Component& par
     control->setTooltip (tolvakor::ui::tooltips::forId (id));
     control->setBufferedToImage (true);
     parent.addAndMakeVisible (control);
+    placed[static_cast<size_t> (controlSlot)] = control;
     return control;
 }
 
@@ -194,30 +200,37 @@ void PluginEditor::addGateRule (std::vector<juce::String> ids,
 //==============================================================================
 void PluginEditor::buildVoice()
 {
-    mode = addSegmented (voiceSection, "Voice mode", "mode", Lane::voice, {"Retrig", "Legato"}, 18,
-                         false, Label::above);
-    glideLegato = addSwitch (voiceSection, "Legato only", "glideLegato", Lane::voice, {});
-    glideTime = addKnob (voiceSection, "Glide", "glideTime", Lane::voice, standard, false);
-    bendRange = addKnob (voiceSection, "Bend", "bendRange", Lane::voice, standard, false);
-    velocity = addKnob (voiceSection, "Velocity", "velocity", Lane::voice, standard, false);
+    mode = addSegmented (voiceSection, "Voice mode", layout::Control::mode, Lane::voice,
+                         {"Retrig", "Legato"}, 18, false, Label::above);
+    glideLegato =
+        addSwitch (voiceSection, "Legato only", layout::Control::glideLegato, Lane::voice, {});
+    glideTime =
+        addKnob (voiceSection, "Glide", layout::Control::glideTime, Lane::voice, standard, false);
+    bendRange =
+        addKnob (voiceSection, "Bend", layout::Control::bendRange, Lane::voice, standard, false);
+    velocity =
+        addKnob (voiceSection, "Velocity", layout::Control::velocity, Lane::voice, standard, false);
 }
 
 void PluginEditor::buildMaster()
 {
-    outTrim = addKnob (masterSection, "Output", "outTrim", Lane::master, hero, true);
-    softClipOn = addSwitch (masterSection, "Ceiling", "softClipOn", Lane::master, Lane::voice);
+    outTrim = addKnob (masterSection, "Output", layout::Control::outTrim, Lane::master, hero, true);
+    softClipOn = addSwitch (masterSection, "Ceiling", layout::Control::softClipOn, Lane::master,
+                            Lane::voice);
 }
 
 void PluginEditor::buildSub()
 {
-    subWave = addSegmented (subSection, "Wave", "subWave", Lane::sub, {"Sine", "Tri"}, 20, false,
-                            Label::above);
-    subOct = addSegmented (subSection, "Octave", "subOct", Lane::sub, {"0", "-1"}, 24, false,
-                           Label::above);
-    subLevel = addKnob (subSection, "Level", "subLevel", Lane::sub, standard, false);
-    subDrive = addKnob (subSection, "Saturation", "subDrive", Lane::sub, standard, false);
-    subRelOfs = addKnob (subSection, "Rel offset", "subRelOfs", Lane::sub, standard, false);
-    knock = addKnob (subSection, "Knock", "knock", Lane::sub, standard, false);
+    subWave = addSegmented (subSection, "Wave", layout::Control::subWave, Lane::sub,
+                            {"Sine", "Tri"}, 20, false, Label::above);
+    subOct = addSegmented (subSection, "Octave", layout::Control::subOct, Lane::sub, {"0", "-1"},
+                           24, false, Label::above);
+    subLevel = addKnob (subSection, "Level", layout::Control::subLevel, Lane::sub, standard, false);
+    subDrive =
+        addKnob (subSection, "Saturation", layout::Control::subDrive, Lane::sub, standard, false);
+    subRelOfs =
+        addKnob (subSection, "Rel offset", layout::Control::subRelOfs, Lane::sub, standard, false);
+    knock = addKnob (subSection, "Knock", layout::Control::knock, Lane::sub, standard, false);
 }
 
 void PluginEditor::buildDrask()
@@ -228,25 +241,32 @@ void PluginEditor::buildDrask()
         knob->repaint();
     };
 
-    draskPos = addKnob (oscPanel, "WT pos", "draskPos", Lane::drask, hero, false);
+    draskPos = addKnob (oscPanel, "WT pos", layout::Control::draskPos, Lane::drask, hero, false);
     draskPos->readoutFormatter = [] (double v) { return tolvakor::ui::wavetableFrame (v); };
     refresh (draskPos);
-    uniVoices = addKnob (oscPanel, "Voices", "uniVoices", Lane::drask, compactRow, false);
-    uniDetune = addKnob (oscPanel, "Detune", "uniDetune", Lane::drask, compactRow, false);
-    uniSpread = addKnob (oscPanel, "Spread", "uniSpread", Lane::drask, compactRow, false);
-    draskLevel = addKnob (oscPanel, "Level", "draskLevel", Lane::drask, compactRow, false);
-    draskDrop = addKnob (oscPanel, "Drop", "draskDrop", Lane::drask, compactRow, false);
+    uniVoices =
+        addKnob (oscPanel, "Voices", layout::Control::uniVoices, Lane::drask, compactRow, false);
+    uniDetune =
+        addKnob (oscPanel, "Detune", layout::Control::uniDetune, Lane::drask, compactRow, false);
+    uniSpread =
+        addKnob (oscPanel, "Spread", layout::Control::uniSpread, Lane::drask, compactRow, false);
+    draskLevel =
+        addKnob (oscPanel, "Level", layout::Control::draskLevel, Lane::drask, compactRow, false);
+    draskDrop =
+        addKnob (oscPanel, "Drop", layout::Control::draskDrop, Lane::drask, compactRow, false);
     draskDrop->valueFormatter = [] (double v) { return tolvakor::ui::dropText (v); };
     refresh (draskDrop);
-    draskDropMs = addKnob (oscPanel, "Time", "draskDropMs", Lane::drask, compactRow, false);
+    draskDropMs =
+        addKnob (oscPanel, "Time", layout::Control::draskDropMs, Lane::drask, compactRow, false);
 
-    cutoffSemis = addKnob (filterPanel, "Cutoff", "cutoffSemis", Lane::drask, hero, true);
+    cutoffSemis =
+        addKnob (filterPanel, "Cutoff", layout::Control::cutoffSemis, Lane::drask, hero, true);
     // Bipolar for its arc and its Alt reset, but the cutoff must pass through 0 freely.
     cutoffSemis->slider.snapToZero = false;
     cutoffSemis->valueFormatter = [] (double v) { return tolvakor::ui::cutoffText (v); };
     cutoffSemis->readoutFormatter = [] (double v) { return tolvakor::ui::intervalName (v); };
     refresh (cutoffSemis);
-    res = addKnob (filterPanel, "Resonance", "res", Lane::drask, compactRow, false);
+    res = addKnob (filterPanel, "Resonance", layout::Control::res, Lane::drask, compactRow, false);
     // The resonance peak sits on the cutoff, so its readout names the cutoff's interval. The
     // value comes from the parameter itself: the state's raw value is updated by a listener
     // that may run after the cutoff's attachment calls for this refresh.
@@ -258,25 +278,34 @@ void PluginEditor::buildDrask()
                    : juce::String();
     };
     refresh (res);
-    keytrack = addKnob (filterPanel, "Keytrack", "keytrack", Lane::drask, compactRow, false);
-    fltDrive = addKnob (filterPanel, "Drive", "fltDrive", Lane::drask, compactRow, false);
+    keytrack = addKnob (filterPanel, "Keytrack", layout::Control::keytrack, Lane::drask, compactRow,
+                        false);
+    fltDrive =
+        addKnob (filterPanel, "Drive", layout::Control::fltDrive, Lane::drask, compactRow, false);
 
-    shapeFlavor = addSegmented (shaperPanel, "", "shapeFlavor", Lane::drask,
+    shapeFlavor = addSegmented (shaperPanel, "", layout::Control::shapeFlavor, Lane::drask,
                                 {"Clip", "Tanh", "Sine", "Linear", "Cubic"}, 10, true, Label::none);
-    shapeDrive = addKnob (shaperPanel, "Drive", "shapeDrive", Lane::drask, standard, false);
-    shapeBias = addKnob (shaperPanel, "Bias", "shapeBias", Lane::drask, standard, true);
-    shapeMix = addKnob (shaperPanel, "Mix", "shapeMix", Lane::drask, standard, false);
+    shapeDrive =
+        addKnob (shaperPanel, "Drive", layout::Control::shapeDrive, Lane::drask, standard, false);
+    shapeBias =
+        addKnob (shaperPanel, "Bias", layout::Control::shapeBias, Lane::drask, standard, true);
+    shapeMix =
+        addKnob (shaperPanel, "Mix", layout::Control::shapeMix, Lane::drask, standard, false);
 
-    cleanupMode = addSegmented (busPanel, "", "cleanupMode", Lane::drask, {"Track", "Fixed"}, 16,
-                                false, Label::none);
-    cleanupHz = addKnob (busPanel, "Fixed Hz", "cleanupHz", Lane::drask, compactRow, false);
-    chorusOn = addSwitch (busPanel, "Chorus", "chorusOn", Lane::drask, {});
-    chorusStereo = addSwitch (busPanel, "Stereo", "chorusStereo", Lane::drask, {});
-    chorusRate = addKnob (busPanel, "Rate", "chorusRate", Lane::drask, chorusStyle, false);
-    chorusDepth = addKnob (busPanel, "Depth", "chorusDepth", Lane::drask, chorusStyle, false);
-    chorusMix = addKnob (busPanel, "Mix", "chorusMix", Lane::drask, chorusStyle, false);
-    haasMs = addKnob (busPanel, "Widener", "haasMs", Lane::drask, square, false);
-    haasLevel = addKnob (busPanel, "Blend", "haasLevel", Lane::drask, square, false);
+    cleanupMode = addSegmented (busPanel, "", layout::Control::cleanupMode, Lane::drask,
+                                {"Track", "Fixed"}, 16, false, Label::none);
+    cleanupHz =
+        addKnob (busPanel, "Fixed Hz", layout::Control::cleanupHz, Lane::drask, compactRow, false);
+    chorusOn = addSwitch (busPanel, "Chorus", layout::Control::chorusOn, Lane::drask, {});
+    chorusStereo = addSwitch (busPanel, "Stereo", layout::Control::chorusStereo, Lane::drask, {});
+    chorusRate =
+        addKnob (busPanel, "Rate", layout::Control::chorusRate, Lane::drask, chorusStyle, false);
+    chorusDepth =
+        addKnob (busPanel, "Depth", layout::Control::chorusDepth, Lane::drask, chorusStyle, false);
+    chorusMix =
+        addKnob (busPanel, "Mix", layout::Control::chorusMix, Lane::drask, chorusStyle, false);
+    haasMs = addKnob (busPanel, "Widener", layout::Control::haasMs, Lane::drask, square, false);
+    haasLevel = addKnob (busPanel, "Blend", layout::Control::haasLevel, Lane::drask, square, false);
 
     if (auto* cutoff = processorRef.apvts.getParameter ("cutoffSemis"))
         resonanceRefresh = std::make_unique<juce::ParameterAttachment> (
@@ -292,27 +321,36 @@ void PluginEditor::buildMod()
     };
     for (int s = 0; s < tolvakor::parameters::numModSources; ++s)
         for (int d = 0; d < tolvakor::parameters::numModDestinations; ++d)
-            *matrix[s][d] = addKnob (modSection, "", tolvakor::parameters::modDepthIds[s][d],
-                                     Lane::mod, matrixStyle, true);
+            *matrix[s][d] = addKnob (modSection, "", layout::matrixControl (s, d), Lane::mod,
+                                     matrixStyle, true);
 
-    envAttack = addKnob (modSection, "Attack", "envAttack", Lane::mod, standard, false);
-    envDecay = addKnob (modSection, "Decay", "envDecay", Lane::mod, standard, false);
-    envSustain = addKnob (modSection, "Sustain", "envSustain", Lane::mod, standard, false);
-    envRelease = addKnob (modSection, "Release", "envRelease", Lane::mod, standard, false);
-    lfoRate = addKnob (modSection, "Rate", "lfoRate", Lane::mod, square, false);
-    lfoDiv = addKnob (modSection, "Rate", "lfoDiv", Lane::mod, square, false);
-    lfoSync = addSwitch (modSection, "Sync", "lfoSync", Lane::mod, {});
-    lfoTrigger = addSegmented (modSection, "Trigger", "lfoTrigger", Lane::mod, {"Note", "Free"}, 12,
-                               true, Label::left);
-    lfoShape = addSegmented (modSection, "Shape", "lfoShape", Lane::mod,
+    envAttack =
+        addKnob (modSection, "Attack", layout::Control::envAttack, Lane::mod, standard, false);
+    envDecay = addKnob (modSection, "Decay", layout::Control::envDecay, Lane::mod, standard, false);
+    envSustain =
+        addKnob (modSection, "Sustain", layout::Control::envSustain, Lane::mod, standard, false);
+    envRelease =
+        addKnob (modSection, "Release", layout::Control::envRelease, Lane::mod, standard, false);
+    lfoRate = addKnob (modSection, "Rate", layout::Control::lfoRate, Lane::mod, square, false);
+    lfoDiv = addKnob (modSection, "Rate", layout::Control::lfoDiv, Lane::mod, square, false);
+    lfoSync = addSwitch (modSection, "Sync", layout::Control::lfoSync, Lane::mod, {});
+    lfoTrigger = addSegmented (modSection, "Trigger", layout::Control::lfoTrigger, Lane::mod,
+                               {"Note", "Free"}, 12, true, Label::left);
+    lfoShape = addSegmented (modSection, "Shape", layout::Control::lfoShape, Lane::mod,
                              {"Tri", "Saw", "Sqr", "Sin"}, 12, true, Label::left);
-    ampAttack = addKnob (modSection, "Attack", "ampAttack", Lane::mod, standard, false);
-    ampDecay = addKnob (modSection, "Decay", "ampDecay", Lane::mod, standard, false);
-    ampSustain = addKnob (modSection, "Sustain", "ampSustain", Lane::mod, standard, false);
-    ampRelease = addKnob (modSection, "Release", "ampRelease", Lane::mod, standard, false);
-    tiltSubDb = addKnob (modSection, "Sub tilt", "tiltSubDb", Lane::mod, standard, true);
-    tiltDraskDb = addKnob (modSection, "Drask tilt", "tiltDraskDb", Lane::mod, standard, true);
-    tiltPivot = addKnob (modSection, "Tilt pivot", "tiltPivot", Lane::mod, standard, false);
+    ampAttack =
+        addKnob (modSection, "Attack", layout::Control::ampAttack, Lane::mod, standard, false);
+    ampDecay = addKnob (modSection, "Decay", layout::Control::ampDecay, Lane::mod, standard, false);
+    ampSustain =
+        addKnob (modSection, "Sustain", layout::Control::ampSustain, Lane::mod, standard, false);
+    ampRelease =
+        addKnob (modSection, "Release", layout::Control::ampRelease, Lane::mod, standard, false);
+    tiltSubDb =
+        addKnob (modSection, "Sub tilt", layout::Control::tiltSubDb, Lane::mod, standard, true);
+    tiltDraskDb =
+        addKnob (modSection, "Drask tilt", layout::Control::tiltDraskDb, Lane::mod, standard, true);
+    tiltPivot =
+        addKnob (modSection, "Tilt pivot", layout::Control::tiltPivot, Lane::mod, standard, false);
     tiltPivot->readoutFormatter = [] (double v) { return tolvakor::ui::noteName (v); };
     tiltPivot->refreshText();
     tiltPivot->repaint();
@@ -428,17 +466,11 @@ void PluginEditor::resized()
     in.titleWidth = type::width (type::Role::productTitle, "TOLVAKOR");
     in.brandLinkWidth = brandLink.getWidth();
 
-    std::vector<juce::Component*> controls;
-    for (auto* c : knobs)
-        controls.push_back (c);
-    for (auto* c : segmenteds)
-        controls.push_back (c);
-    for (auto* c : switches)
-        controls.push_back (c);
     // Controls keep the size they were made with, except the widths the layout sets; only the
     // heights of those matter to it.
-    for (auto* c : controls)
-        in.natural[c->getName()] = c->getLocalBounds();
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i] != nullptr)
+            in.natural.rects[i] = placed[i]->getLocalBounds();
 
     const auto result = layout::compute (in);
 
@@ -448,25 +480,27 @@ void PluginEditor::resized()
 
     resizeHandle.setBounds (result.resizeHandle);
 
-    const std::pair<juce::Component*, const char*> frame[] = {
-        {&brandLink, "brand"},        {&presetNavigator, "presets"},
-        {&statusFooter, "status"},    {&outputReadout, "outputReadout"},
-        {&voiceSection, "voice"},     {&subSection, "sub"},
-        {&draskSection, "drask"},     {&modSection, "mod"},
-        {&masterSection, "master"},   {&metersRow, "meters"},
-        {&spectrumMeter, "spectrum"}, {&correlationMeter, "correlation"},
-        {&loudnessMeter, "loudness"}, {&oscPanel, "osc"},
-        {&filterPanel, "filter"},     {&shaperPanel, "shaper"},
-        {&busPanel, "bus"},
+    using Part = layout::Part;
+    const std::pair<juce::Component*, Part> frame[] = {
+        {&brandLink, Part::brand},        {&presetNavigator, Part::presets},
+        {&statusFooter, Part::status},    {&outputReadout, Part::outputReadout},
+        {&voiceSection, Part::voice},     {&subSection, Part::sub},
+        {&draskSection, Part::drask},     {&modSection, Part::mod},
+        {&masterSection, Part::master},   {&metersRow, Part::meters},
+        {&spectrumMeter, Part::spectrum}, {&correlationMeter, Part::correlation},
+        {&loudnessMeter, Part::loudness}, {&oscPanel, Part::osc},
+        {&filterPanel, Part::filter},     {&shaperPanel, Part::shaper},
+        {&busPanel, Part::bus},
     };
-    for (const auto& [component, name] : frame)
-        component->setBounds (result.frame.at (name));
+    for (const auto& [component, part] : frame)
+        component->setBounds (result.frame[part]);
 
     subGlow.setArea (result.subGlow);
     draskGlow.setArea (result.draskGlow);
 
-    for (auto* c : controls)
-        c->setBounds (result.controls.at (c->getName()));
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (placed[i] != nullptr)
+            placed[i]->setBounds (result.controls.rects[i]);
 
     draskLabels = result.draskLabels;
     modLabels = result.modLabels;

@@ -19,6 +19,7 @@
 #include "ui/views/TitleReadout.h"
 #include "ui/views/WaveGlow.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -163,16 +164,23 @@ public:
     // Wave, Octave, Saturation and Rel offset: what the sub's level rule opens and closes.
     std::vector<tolvakor::ui::Gateable*> subGated;
 
+    // Every control by its slot in the layout, filled as the controls are made: a control is
+    // made for a slot, so the layout has a place for each.
+    std::array<juce::Component*, static_cast<size_t> (tolvakor::ui::layout::Control::count)>
+        placed {};
+
 private:
     tolvakor::ui::Knob* addKnob (juce::Component& parent, const juce::String& label,
-                                 const juce::String& id, tolvakor::ui::Lane lane,
+                                 tolvakor::ui::layout::Control control, tolvakor::ui::Lane lane,
                                  tolvakor::ui::KnobStyle style, bool bipolar);
     tolvakor::ui::ToggleSwitch* addSwitch (juce::Component& parent, const juce::String& label,
-                                           const juce::String& id, tolvakor::ui::Lane lane,
+                                           tolvakor::ui::layout::Control control,
+                                           tolvakor::ui::Lane lane,
                                            std::optional<tolvakor::ui::Lane> accent);
     tolvakor::ui::SegmentedControl*
-    addSegmented (juce::Component& parent, const juce::String& label, const juce::String& id,
-                  tolvakor::ui::Lane lane, juce::StringArray options, int padding, bool compact,
+    addSegmented (juce::Component& parent, const juce::String& label,
+                  tolvakor::ui::layout::Control control, tolvakor::ui::Lane lane,
+                  juce::StringArray options, int padding, bool compact,
                   tolvakor::ui::SegmentedControl::Label labelMode);
     void addGateRule (std::vector<juce::String> ids, std::function<bool (float)> predicate,
                       std::vector<tolvakor::ui::Gateable*> targets);

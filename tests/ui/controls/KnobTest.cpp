@@ -1,6 +1,7 @@
 #include "ui/controls/Knob.h"
 #include "support/UiHarness.h"
 
+#include "support/ImageChecks.h"
 #include "support/SilentProcessor.h"
 
 #include <gtest/gtest.h>
@@ -486,8 +487,28 @@ TEST_F (KnobTest, tooltipShowsOverTheDialToo)
     EXPECT_EQ (knob->slider.getTooltip(), "Resonance tip");
 }
 
-TEST_F (KnobTest, screenshots)
+// The dial square of a knob placed in a row, in the row's coordinates times a scale.
+juce::Rectangle<int> dialInRow (const Knob& knob, float scale)
 {
+    const auto w = knob.style.layout == 2 ? knob.style.cell : knob.getWidth();
+    const auto r = static_cast<float> (knob.style.dial) / 2.0f;
+    const juce::Rectangle<float> dial (static_cast<float> (w) / 2.0f - r,
+                                       static_cast<float> (knob.style.cell) / 2.0f - r, 2.0f * r,
+                                       2.0f * r);
+    return (dial + knob.getPosition().toFloat())
+        .transformedBy (juce::AffineTransform::scale (scale))
+        .getSmallestIntegerContainer();
+}
+
+// Every style of the editor in one row: each draws its track, pointer and value arc in the
+// palette's colours inside its dial, its texts in their rows, and a closed gate dims it; the
+// pictures are kept in build/screenshots for a person to look at.
+TEST_F (KnobTest, everyStyleDrawsItsDialArcAndTextsAndDimsWhenClosed)
+{
+    using tolvakor::testing::countInk;
+    using tolvakor::testing::countNear;
+    const auto background = juce::Colour (0xFF0C0C0Eu);
+
     juce::Component row;
     row.setSize (520, 150);
     const auto output = make ("outTrim", hero, true);
@@ -520,13 +541,73 @@ TEST_F (KnobTest, screenshots)
         x += k->getWidth() + 4;
         row.addAndMakeVisible (k);
     }
-    for (const auto scale : {1.0f, 2.0f})
-        tolvakor::testing::saveScreenshot (tolvakor::testing::renderComponent (row, scale),
-                                           "knobs-x" + juce::String (static_cast<int> (scale)));
 
+    struct Expected
+    {
+        Knob* knob;
+        juce::Colour arc;
+        int arcPixelsAtScale1; // at least
+    };
+    const Expected expected[] = {
+        {output.get(), colors::masterAccent, 40}, // -6 dB from the 0 dB origin
+        {cutoff.get(), colors::draskAccent, 100}, // 24 st from the 0 st origin
+        {pos.get(), colors::draskAccent, 150},    // 40 % from the start
+        {res.get(), colors::draskAccent, 40},     // 20 % from the start
+        {depth.get(), colors::modAccent, 20},     // -18 from the centre
+    };
+
+    for (const auto scale : {1.0f, 2.0f})
+    {
+        const auto image = tolvakor::testing::renderComponent (row, scale);
+        tolvakor::testing::saveScreenshot (image,
+                                           "knobs-x" + juce::String (static_cast<int> (scale)));
+        const auto area = scale * scale;
+        for (const auto& e : expected)
+        {
+            SCOPED_TRACE (e.knob->label + " at x" + juce::String (scale));
+            const auto dial = dialInRow (*e.knob, scale);
+            EXPECT_GT (countNear (image, dial, colors::knobTrack), static_cast<int> (20 * area));
+            EXPECT_GT (countNear (image, dial, colors::knobPointer, 3),
+                       static_cast<int> (4 * area));
+            // The face's shadow darkens the arc's inner edge, so its hue is what counts.
+            EXPECT_GT (tolvakor::testing::countHue (image, dial, e.arc),
+                       static_cast<int> (static_cast<float> (e.arcPixelsAtScale1) * area));
+
+            // Texts below the cell, or right of it for the compact row.
+            const auto bounds = e.knob->getBounds().toFloat();
+            const auto style = e.knob->style;
+            const auto texts =
+                (style.layout == 2
+                     ? bounds.withTrimmedLeft (static_cast<float> (style.cell))
+                     : bounds.withTrimmedTop (static_cast<float> (style.cell + style.gap)))
+                    .transformedBy (juce::AffineTransform::scale (scale))
+                    .getSmallestIntegerContainer();
+            EXPECT_GT (countInk (image, texts, background), static_cast<int> (30 * area));
+        }
+
+        // The modulation ring: light pixels inside the track that go when the depth is 0.
+        pos->modulationDepth = 0.0f;
+        const auto unringed = tolvakor::testing::renderComponent (row, scale);
+        pos->modulationDepth = 0.2f;
+        const auto ring =
+            tolvakor::testing::countDiffering (image, unringed, dialInRow (*pos, scale));
+        EXPECT_GT (ring, static_cast<int> (20 * area));
+        EXPECT_EQ (tolvakor::testing::countDiffering (image, unringed, dialInRow (*cutoff, scale)),
+                   0);
+    }
+
+    // A closed gate fades the knob to 0.32 at once off screen: its pointer no longer reaches
+    // the pointer colour, while an open neighbour's still does.
     res->setGateOpen (false);
     depth->setGateOpen (false);
-    tolvakor::testing::saveScreenshot (tolvakor::testing::renderComponent (row, 2.0f),
-                                       "knobs-closed-x2");
+    const auto closed = tolvakor::testing::renderComponent (row, 2.0f);
+    tolvakor::testing::saveScreenshot (closed, "knobs-closed-x2");
+    EXPECT_EQ (countNear (closed, dialInRow (*res, 2.0f), colors::knobPointer, 3), 0);
+    EXPECT_EQ (countNear (closed, dialInRow (*depth, 2.0f), colors::modAccent, 3), 0);
+    EXPECT_GT (tolvakor::testing::countHue (closed, dialInRow (*depth, 2.0f), colors::modAccent),
+               20);
+    EXPECT_GT (countNear (closed, dialInRow (*pos, 2.0f), colors::knobPointer, 3), 16);
+    const auto dimmedPointer = background.interpolatedWith (colors::knobPointer, 82.0f / 255.0f);
+    EXPECT_GT (countNear (closed, dialInRow (*res, 2.0f), dimmedPointer, 4), 4);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/controls/SegmentedControl.h"
+#include "support/ImageChecks.h"
 #include "support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -209,14 +210,24 @@ TEST_F (SegmentedControlTest, drawsTheSelectionInTheLaneAccent)
                colors::controlBackground);
 }
 
-TEST_F (SegmentedControlTest, screenshots)
+// The three caption modes in a row: each fills its selected segment with its lane's accent and
+// the others with the track colour, draws its caption (or none) and every segment's text, and a
+// closed gate blends it with the background at 0.32; the pictures are kept in build/screenshots.
+TEST_F (SegmentedControlTest, rowDrawsSelectionTextsAndCaptionsAndDimsWhenClosed)
 {
+    using tolvakor::testing::countInk;
+    using tolvakor::testing::near;
+    const auto background = juce::Colour (0xFF0C0C0Eu);
+
     const auto voiceMode = make ({"Retrig", "Legato"}, 18, false, Label::above, "mode");
     const auto shape = make ({"Tri", "Saw", "Sqr", "Sin"}, 12, true, Label::left, "lfoShape");
     const auto flavour =
         make ({"Clip", "Tanh", "Sine", "Linear", "Cubic"}, 10, true, Label::none, "shapeFlavor");
     voiceMode->lane = Lane::voice;
     shape->lane = Lane::mod;
+    setParameter (state(), "mode", 1.0f);
+    setParameter (state(), "lfoShape", 2.0f);
+    setParameter (state(), "shapeFlavor", 4.0f);
 
     juce::Component row;
     row.setSize (700, 70);
@@ -226,15 +237,75 @@ TEST_F (SegmentedControlTest, screenshots)
     for (auto* c : {voiceMode.get(), shape.get(), flavour.get()})
         row.addAndMakeVisible (c);
 
+    struct Expected
+    {
+        SegmentedControl* control;
+        int selected;
+        juce::Colour accent;
+    };
+    const Expected expected[] = {{voiceMode.get(), 1, colors::voiceAccent},
+                                 {shape.get(), 2, colors::modAccent},
+                                 {flavour.get(), 4, colors::draskAccent}};
+
     for (const bool open : {true, false})
     {
         for (auto* c : {voiceMode.get(), shape.get(), flavour.get()})
             c->setGateOpen (open);
         for (const auto scale : {1.0f, 2.0f})
-            tolvakor::testing::saveScreenshot (tolvakor::testing::renderComponent (row, scale),
-                                               juce::String ("segmented-") +
-                                                   (open ? "open" : "closed") + "-x" +
-                                                   juce::String (static_cast<int> (scale)));
+        {
+            const auto image = tolvakor::testing::renderComponent (row, scale);
+            tolvakor::testing::saveScreenshot (image, juce::String ("segmented-") +
+                                                          (open ? "open" : "closed") + "-x" +
+                                                          juce::String (static_cast<int> (scale)));
+            const auto inRow = [&] (const SegmentedControl& c, juce::Rectangle<float> r) {
+                return (r + c.getPosition().toFloat())
+                    .transformedBy (juce::AffineTransform::scale (scale));
+            };
+            const auto dimmed = [&] (juce::Colour c)
+            { return open ? c : background.interpolatedWith (c, 0.32f); };
+
+            for (const auto& e : expected)
+            {
+                SCOPED_TRACE (e.control->caption + (open ? " open" : " closed") + " x" +
+                              juce::String (scale));
+                ASSERT_EQ (e.control->selected, e.selected);
+                for (int i = 0; i < e.control->segments.size(); ++i)
+                {
+                    const auto segment = inRow (*e.control, e.control->segmentBounds (i));
+                    // A point of the fill clear of the text and of the rounded corners.
+                    const auto fill =
+                        image.getPixelAt (juce::roundToInt (segment.getX() + 3.0f * scale),
+                                          juce::roundToInt (segment.getY() + 3.0f * scale));
+                    const auto want =
+                        dimmed (i == e.selected ? e.accent : colors::controlBackground);
+                    EXPECT_TRUE (near (fill, want, 3))
+                        << "segment " << i << ": " << fill.toString();
+                    // Every segment shows its text.
+                    EXPECT_GT (
+                        countInk (image,
+                                  segment.reduced (2.0f * scale).getSmallestIntegerContainer(),
+                                  fill, 10),
+                        static_cast<int> (8 * scale * scale))
+                        << "segment " << i;
+                }
+
+                // The caption's row or column holds its ink.
+                const auto mode = e.control->labelMode;
+                const auto captionArea =
+                    mode == Label::above
+                        ? juce::Rectangle<float> (0.0f, 0.0f,
+                                                  static_cast<float> (e.control->getWidth()), 13.0f)
+                        : juce::Rectangle<float> (0.0f, 0.0f, 56.0f,
+                                                  static_cast<float> (e.control->getHeight()));
+                const auto ink =
+                    countInk (image, inRow (*e.control, captionArea).getSmallestIntegerContainer(),
+                              background);
+                if (mode != Label::none)
+                {
+                    EXPECT_GT (ink, static_cast<int> (20 * scale * scale));
+                }
+            }
+        }
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/controls/ToggleSwitch.h"
+#include "support/ImageChecks.h"
 #include "support/UiHarness.h"
 #include "ui/theme/Typography.h"
 
@@ -100,13 +101,21 @@ TEST_F (ToggleSwitchTest, trackAndThumbShowTheState)
     }
 }
 
-TEST_F (ToggleSwitchTest, screenshots)
+// Three switches in a row, on and off, open and closed: the track in the lane's accent or the
+// off colour, the label's ink right of the track, and a closed gate blends the whole switch
+// with the background at 0.32; the pictures are kept in build/screenshots.
+TEST_F (ToggleSwitchTest, rowDrawsTracksAndLabelsAndDimsWhenClosed)
 {
+    using tolvakor::testing::countInk;
+    using tolvakor::testing::near;
+    const auto background = juce::Colour (0xFF0C0C0Eu);
+
     const auto bare = make ("", "softClipOn");
     const auto chorus = make ("Chorus", "chorusOn");
     const auto stereo = make ("Stereo", "chorusStereo");
     setParameter (state(), "softClipOn", 1.0f);
     setParameter (state(), "chorusOn", 1.0f);
+    setParameter (state(), "chorusStereo", 0.0f);
     bare->lane = Lane::master;
 
     juce::Component row;
@@ -117,15 +126,57 @@ TEST_F (ToggleSwitchTest, screenshots)
     for (auto* c : {bare.get(), chorus.get(), stereo.get()})
         row.addAndMakeVisible (c);
 
+    struct Expected
+    {
+        ToggleSwitch* control;
+        juce::Colour track;
+    };
+    const Expected expected[] = {{bare.get(), colors::masterAccent},
+                                 {chorus.get(), colors::draskAccent},
+                                 {stereo.get(), colors::toggleOffTrack}};
+
     for (const bool open : {true, false})
     {
         for (auto* c : {bare.get(), chorus.get(), stereo.get()})
             c->setGateOpen (open);
         for (const auto scale : {1.0f, 2.0f})
-            tolvakor::testing::saveScreenshot (tolvakor::testing::renderComponent (row, scale),
-                                               juce::String ("switch-") +
-                                                   (open ? "open" : "closed") + "-x" +
-                                                   juce::String (static_cast<int> (scale)));
+        {
+            const auto image = tolvakor::testing::renderComponent (row, scale);
+            tolvakor::testing::saveScreenshot (image, juce::String ("switch-") +
+                                                          (open ? "open" : "closed") + "-x" +
+                                                          juce::String (static_cast<int> (scale)));
+            for (const auto& e : expected)
+            {
+                SCOPED_TRACE (e.control->label + (open ? " open" : " closed") + " x" +
+                              juce::String (scale));
+                const auto at = [&] (float x, float y)
+                {
+                    return image.getPixelAt (
+                        juce::roundToInt ((static_cast<float> (e.control->getX()) + x) * scale),
+                        juce::roundToInt ((static_cast<float> (e.control->getY()) + y) * scale));
+                };
+                // The middle of the track, between the thumb's two places.
+                const auto track = open ? e.track : background.interpolatedWith (e.track, 0.32f);
+                EXPECT_TRUE (near (at (21.0f, 3.0f), track, 3)) << at (21.0f, 3.0f).toString();
+
+                // Nothing drawn past the 42 px track without a label; ink with one.
+                const auto labelArea = e.control->getBounds()
+                                           .withTrimmedLeft (56)
+                                           .withWidth (juce::jmax (0, e.control->getWidth() - 56))
+                                           .toFloat()
+                                           .transformedBy (juce::AffineTransform::scale (scale))
+                                           .getSmallestIntegerContainer();
+                if (e.control->label.isEmpty())
+                {
+                    EXPECT_EQ (e.control->getWidth(), 42);
+                }
+                else
+                {
+                    EXPECT_GT (countInk (image, labelArea, background),
+                               static_cast<int> (20 * scale * scale));
+                }
+            }
+        }
     }
 }
 } // namespace

@@ -3,10 +3,35 @@
 #include "ui/editor/EditorLayout.h"
 #include "ui/theme/Typography.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace tolvakor::testing
 {
+// A placement looked up by the name the editor gives its component (a parameter id or a frame
+// part's name), for tables of expected rectangles; an unknown name fails the test by name.
+inline const char* const* namesOf (ui::layout::Control) { return ui::layout::controlIds; }
+inline const char* const* namesOf (ui::layout::Part) { return ui::layout::partNames; }
+
+template <typename Key>
+juce::Rectangle<int>& at (ui::layout::Placements<Key>& placements, const char* name)
+{
+    for (size_t i = 0; i < ui::layout::Placements<Key>::size; ++i)
+        if (std::strcmp (namesOf (Key {})[i], name) == 0)
+            return placements.rects[i];
+    ADD_FAILURE() << "nothing of the layout is called " << name;
+    static juce::Rectangle<int> none;
+    return none = {};
+}
+
+template <typename Key>
+juce::Rectangle<int> at (const ui::layout::Placements<Key>& placements, const char* name)
+{
+    return at (const_cast<ui::layout::Placements<Key>&> (placements), name);
+}
+
 // The sizes the editor's controls take before any layout, worked out from their texts and
 // styles independently of the controls themselves.
 inline int roundedWidth (ui::type::Role role, const juce::String& text)
@@ -51,39 +76,39 @@ inline ui::layout::Inputs designInputs (int width = ui::layout::designWidth,
     in.brandLinkWidth = roundedWidth (ui::type::Role::brand, "BY KELVANMOOR") + 2;
 
     auto& n = in.natural;
-    n["mode"] = segmentedSize ({"Retrig", "Legato"}, 18, false, true, false);
-    n["glideLegato"] = switchSize ("Legato only");
-    n["softClipOn"] = switchSize ("Ceiling");
-    n["subWave"] = segmentedSize ({"Sine", "Tri"}, 20, false, true, false);
-    n["subOct"] = segmentedSize ({"0", "-1"}, 24, false, true, false);
-    n["shapeFlavor"] =
+    at (n, "mode") = segmentedSize ({"Retrig", "Legato"}, 18, false, true, false);
+    at (n, "glideLegato") = switchSize ("Legato only");
+    at (n, "softClipOn") = switchSize ("Ceiling");
+    at (n, "subWave") = segmentedSize ({"Sine", "Tri"}, 20, false, true, false);
+    at (n, "subOct") = segmentedSize ({"0", "-1"}, 24, false, true, false);
+    at (n, "shapeFlavor") =
         segmentedSize ({"Clip", "Tanh", "Sine", "Linear", "Cubic"}, 10, true, false, false);
-    n["cleanupMode"] = segmentedSize ({"Track", "Fixed"}, 16, false, false, false);
-    n["chorusOn"] = switchSize ("Chorus");
-    n["chorusStereo"] = switchSize ("Stereo");
-    n["lfoSync"] = switchSize ("Sync");
-    n["lfoTrigger"] = segmentedSize ({"Note", "Free"}, 12, true, false, true);
-    n["lfoShape"] = segmentedSize ({"Tri", "Saw", "Sqr", "Sin"}, 12, true, false, true);
+    at (n, "cleanupMode") = segmentedSize ({"Track", "Fixed"}, 16, false, false, false);
+    at (n, "chorusOn") = switchSize ("Chorus");
+    at (n, "chorusStereo") = switchSize ("Stereo");
+    at (n, "lfoSync") = switchSize ("Sync");
+    at (n, "lfoTrigger") = segmentedSize ({"Note", "Free"}, 12, true, false, true);
+    at (n, "lfoShape") = segmentedSize ({"Tri", "Saw", "Sqr", "Sin"}, 12, true, false, true);
 
     for (const auto* id :
          {"glideTime",  "bendRange",   "velocity",  "subLevel", "subDrive",   "subRelOfs",
           "knock",      "shapeDrive",  "shapeBias", "shapeMix", "envAttack",  "envDecay",
           "envSustain", "envRelease",  "ampAttack", "ampDecay", "ampSustain", "ampRelease",
           "tiltSubDb",  "tiltDraskDb", "tiltPivot"})
-        n[id] = standard.size();
+        at (n, id) = standard.size();
     for (const auto* id : {"outTrim", "draskPos", "cutoffSemis"})
-        n[id] = hero.size();
+        at (n, id) = hero.size();
     for (const auto* id : {"lfoRate", "lfoDiv", "haasMs", "haasLevel"})
-        n[id] = square.size();
+        at (n, id) = square.size();
     for (const auto* id : {"chorusRate", "chorusDepth", "chorusMix"})
-        n[id] = chorus.size();
+        at (n, id) = chorus.size();
     for (const auto* id : {"uniVoices", "uniDetune", "uniSpread", "draskLevel", "draskDrop",
                            "draskDropMs", "res", "keytrack", "fltDrive", "cleanupHz"})
-        n[id] = compactRow.size();
+        at (n, id) = compactRow.size();
     for (const auto* id :
          {"lfoToPos", "lfoToCut", "lfoToRes", "lfoToDrv", "envToPos", "envToCut", "envToRes",
           "envToDrv", "wheelToPos", "wheelToCut", "wheelToRes", "wheelToDrv"})
-        n[id] = matrix.size();
+        at (n, id) = matrix.size();
     return in;
 }
 } // namespace tolvakor::testing

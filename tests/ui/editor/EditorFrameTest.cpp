@@ -2,6 +2,8 @@
 
 #include "ui/editor/DesignInputs.h"
 
+#include "support/ImageChecks.h"
+
 namespace
 {
 using namespace tolvakor;
@@ -42,8 +44,10 @@ TEST_F (EditorFrame, opensAtTheDesignSizeWithItsPartsNamed)
 TEST_F (EditorFrame, layoutPlacesTheRealControlsAsTheDesignRulesSay)
 {
     const auto expected = ui::layout::compute (tolvakor::testing::designInputs());
-    for (const auto& [id, bounds] : expected.controls)
+    for (size_t i = 0; i < expected.controls.size; ++i)
     {
+        const juce::String id = ui::layout::controlIds[i];
+        const auto bounds = expected.controls.rects[i];
         auto* c = control (id);
         ASSERT_NE (c, nullptr) << id;
         EXPECT_EQ (c->getBounds(), bounds) << id;
@@ -61,7 +65,7 @@ TEST_F (EditorFrame, layoutPlacesTheRealControlsAsTheDesignRulesSay)
         {&editor->busPanel, "bus"},
     };
     for (const auto& [component, name] : frame)
-        EXPECT_EQ (component->getBounds(), expected.frame.at (name)) << name;
+        EXPECT_EQ (component->getBounds(), tolvakor::testing::at (expected.frame, name)) << name;
 
     EXPECT_EQ (editor->draskLabels, expected.draskLabels);
     EXPECT_EQ (editor->modLabels, expected.modLabels);
@@ -254,30 +258,72 @@ TEST_F (EditorFrame, glowsRepaintOnlyWhileTheyChange)
     EXPECT_FALSE (editor->subGlow.advance (processor.meterFeed.snapshot.scopeSub));
 }
 
-// Whole-editor pictures for a person to look at; the check is only that something was drawn.
+// The whole editor at three scales: the header strip with its title, each section's accent bar
+// in its lane colour, the row rules, the meters row and the resize grip; the pictures are kept
+// in build/screenshots.
 TEST_F (EditorFrame, rendersTheWholeEditorAtThreeScales)
 {
+    using tolvakor::testing::countInk;
+    using tolvakor::testing::countNear;
+    using tolvakor::testing::near;
     const auto folder = juce::File (TOLVAKOR_BINARY_DIR).getChildFile ("screenshots");
     folder.createDirectory();
     for (const auto scale : {0.5f, 1.0f, 1.5f})
     {
+        SCOPED_TRACE ("scale " + juce::String (scale));
         const auto image = render (scale);
+        writePng (image, folder.getChildFile ("editor-" + juce::String (scale, 1) + ".png"));
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1711.0f * scale));
+        const auto at = [&] (int x, int y)
+        {
+            return image.getPixelAt (juce::roundToInt (static_cast<float> (x) * scale),
+                                     juce::roundToInt (static_cast<float> (y) * scale));
+        };
+        const auto scaled = [&] (Rect r)
+        { return r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).toNearestInt(); };
 
-        // The accent bar of the DRASK PATH section, in its lane colour.
-        const auto bar =
-            image.getPixelAt (juce::roundToInt (3 * scale), juce::roundToInt (300 * scale));
-        EXPECT_NEAR (bar.getRed(), ui::colors::draskAccent.getRed(), 6);
-        EXPECT_NEAR (bar.getGreen(), ui::colors::draskAccent.getGreen(), 6);
+        // Header: the chrome strip, the product title painted from x 28.
+        EXPECT_TRUE (near (at (400, 6), ui::colors::chromeBackground, 2));
+        EXPECT_GT (countInk (image, scaled ({28, 8, 180, 40}), ui::colors::chromeBackground),
+                   static_cast<int> (150 * scale * scale));
 
-        const auto file = folder.getChildFile ("editor-" + juce::String (scale, 1) + ".png");
-        writePng (image, file);
+        // Each section's 8 px accent bar in its lane colour, halfway down the section.
+        const std::pair<const juce::Component*, juce::Colour> bars[] = {
+            {&editor->voiceSection, ui::colors::voiceAccent},
+            {&editor->subSection, ui::colors::subAccent},
+            {&editor->draskSection, ui::colors::draskAccent},
+            {&editor->modSection, ui::colors::modAccent},
+            {&editor->masterSection, ui::colors::masterAccent},
+        };
+        for (const auto& [section, colour] : bars)
+        {
+            const auto b = section->getBounds();
+            EXPECT_TRUE (near (at (b.getX() + 4, b.getCentreY()), colour, 6)) << section->getName();
+        }
+
+        // The rule under the header and under each row, the meters row's chrome, the grip.
+        if (scale == 1.0f)
+        {
+            for (const int y : {55, editor->voiceSection.getBottom(),
+                                editor->draskSection.getBottom(), editor->modSection.getBottom()})
+                EXPECT_EQ (image.getPixelAt (800, y), ui::colors::outline) << y;
+        }
+        EXPECT_TRUE (near (at (12, editor->metersRow.getY() + 8), ui::colors::chromeBackground, 2));
+        const auto grip = Rect (image.getWidth() - 16, image.getHeight() - 16, 16, 16);
+        EXPECT_GT (countNear (image, grip, ui::colors::outlineStrong, 3), 20);
     }
 }
 
-// The same with a note sounding: glows, meters, rings and the subtitle live.
+// With a note sounding the live parts change against a silent editor: the VOICE subtitle names
+// the note, both glows light their sections' upper rows, the meters show the spectrum and the
+// correlation traces, and the cutoff knob carries its modulation ring.
 TEST_F (EditorFrame, rendersTheEditorWithANoteSounding)
 {
+    using tolvakor::testing::countDiffering;
+    using tolvakor::testing::countHue;
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+    const auto silent = render (1.0f);
     {
         const juce::ScopedLock lock (processor.meterFeed.snapshotLock);
         auto& s = processor.meterFeed.snapshot;
@@ -306,10 +352,50 @@ TEST_F (EditorFrame, rendersTheEditorWithANoteSounding)
     for (int i = 0; i < 12; ++i)
         editor->timerCallback();
     EXPECT_EQ (editor->lastNote, 33);
+    EXPECT_EQ (editor->voiceSection.subtitle,
+               juce::String (juce::CharPointer_UTF8 ("A1 \xc2\xb7 55.00 Hz")));
+    EXPECT_FLOAT_EQ (editor->cutoffSemis->modulationDepth, 0.2f);
 
+    const auto playing = render (1.0f);
     const auto folder = juce::File (TOLVAKOR_BINARY_DIR).getChildFile ("screenshots");
     folder.createDirectory();
-    writePng (render (1.0f), folder.getChildFile ("editor-playing.png"));
+    writePng (playing, folder.getChildFile ("editor-playing.png"));
+
+    const auto inEditor = [this] (juce::Component& c)
+    { return editor->getLocalArea (&c, c.getLocalBounds()); };
+    const auto glowRows = [&] (juce::Component& section)
+    { return inEditor (section).withHeight (88).withTrimmedLeft (8); };
+    EXPECT_GT (countDiffering (silent, playing, glowRows (editor->subSection)), 2000);
+    EXPECT_GT (countDiffering (silent, playing, glowRows (editor->draskSection)), 2000);
+    EXPECT_GT (countHue (playing, glowRows (editor->subSection), ui::colors::subAccent), 500);
+    EXPECT_GT (countHue (playing, glowRows (editor->draskSection), ui::colors::draskAccent), 500);
+    EXPECT_GT (countDiffering (silent, playing, inEditor (*editor->cutoffSemis)), 30);
+
+    // The silent feed's spectrum is flat at the top; the falling one leaves the well's upper
+    // right empty.
+    EXPECT_GT (countDiffering (silent, playing, inEditor (editor->spectrumMeter)), 5000);
+    EXPECT_GT (countHue (playing, inEditor (editor->spectrumMeter), ui::colors::subAccent),
+               countHue (silent, inEditor (editor->spectrumMeter), ui::colors::subAccent) + 40);
+    EXPECT_GT (countHue (playing, inEditor (editor->correlationMeter), ui::colors::draskAccent),
+               countHue (silent, inEditor (editor->correlationMeter), ui::colors::draskAccent) +
+                   100);
 }
 
+} // namespace
+
+namespace
+{
+// The editor makes one control for each slot of the layout, named after the slot's parameter.
+TEST_F (EditorFrame, makesOneControlForEverySlotOfTheLayout)
+{
+    ASSERT_EQ (editor->placed.size(), ui::layout::Placements<ui::layout::Control>::size);
+    for (size_t i = 0; i < editor->placed.size(); ++i)
+    {
+        const auto* c = editor->placed[i];
+        ASSERT_NE (c, nullptr) << "no control made for " << ui::layout::controlIds[i];
+        EXPECT_EQ (c->getName(), ui::layout::controlIds[i]);
+    }
+    EXPECT_EQ (editor->knobs.size() + editor->segmenteds.size() + editor->switches.size(),
+               static_cast<int> (editor->placed.size()));
+}
 } // namespace

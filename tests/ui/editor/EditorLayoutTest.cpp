@@ -10,6 +10,7 @@ namespace
 {
 using namespace tolvakor;
 using Rect = juce::Rectangle<int>;
+using tolvakor::testing::at;
 using ui::layout::Divider;
 
 struct Expected
@@ -37,7 +38,7 @@ TEST_F (EditorLayout, textSizedControlsTakeTheFontsWidths)
         {"lfoTrigger", {158, 27}},  {"lfoShape", {234, 27}},
     };
     for (const auto& e : sizes)
-        EXPECT_EQ (in.natural.at (e.name), e.bounds) << e.name;
+        EXPECT_EQ (at (in.natural, e.name), e.bounds) << e.name;
     EXPECT_EQ (in.brandLinkWidth, 94);
 }
 
@@ -55,8 +56,8 @@ TEST_F (EditorLayout, frameMatchesTheDesign)
         {"bus", {1035, 55, 648, 192}},
     };
     for (const auto& e : frame)
-        EXPECT_EQ (result.frame.at (e.name), e.bounds) << e.name;
-    EXPECT_EQ (result.frame.size(), std::size (frame));
+        EXPECT_EQ (at (result.frame, e.name), e.bounds) << e.name;
+    EXPECT_EQ (std::size (frame), ui::layout::Placements<ui::layout::Part>::size);
 
     EXPECT_EQ (result.subGlow, Rect (8, 0, 1123, 88));
     EXPECT_EQ (result.draskGlow, Rect (8, 0, 1703, 90));
@@ -128,16 +129,16 @@ TEST_F (EditorLayout, everyControlSitsWhereTheDesignPutsIt)
         {"tiltPivot", {1235, 271, 104, 114}},
     };
     for (const auto& e : controls)
-        EXPECT_EQ (result.controls.at (e.name), e.bounds) << e.name;
+        EXPECT_EQ (at (result.controls, e.name), e.bounds) << e.name;
 
     const int rowY[] = {112, 199, 286};
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ (result.controls.at (parameters::modDepthIds[k][i]),
+            EXPECT_EQ (at (result.controls, parameters::modDepthIds[k][i]),
                        Rect (643 + 70 * i, rowY[k], 60, 71))
                 << parameters::modDepthIds[k][i];
 
-    EXPECT_EQ (result.controls.size(), std::size (controls) + 12);
+    EXPECT_EQ (std::size (controls) + 12, ui::layout::Placements<ui::layout::Control>::size);
 }
 
 TEST_F (EditorLayout, captionsAndDividersFollowTheColumns)
@@ -194,31 +195,31 @@ TEST_F (EditorLayout, captionsAndDividersFollowTheColumns)
 TEST_F (EditorLayout, sectionsLeaveOnePixelRowForEachRule)
 {
     const auto& f = result.frame;
-    EXPECT_EQ (f.at ("voice").getBottom() + 1, f.at ("drask").getY());
-    EXPECT_EQ (f.at ("drask").getBottom() + 1, f.at ("mod").getY());
-    EXPECT_EQ (f.at ("mod").getBottom() + 1, f.at ("meters").getY());
-    EXPECT_EQ (f.at ("meters").getBottom() + 1, ui::layout::designHeight);
+    EXPECT_EQ (at (f, "voice").getBottom() + 1, at (f, "drask").getY());
+    EXPECT_EQ (at (f, "drask").getBottom() + 1, at (f, "mod").getY());
+    EXPECT_EQ (at (f, "mod").getBottom() + 1, at (f, "meters").getY());
+    EXPECT_EQ (at (f, "meters").getBottom() + 1, ui::layout::designHeight);
 }
 
 TEST_F (EditorLayout, aWiderVoiceCaptionMovesTheSubPathButKeepsItsKnobsOnTheMargin)
 {
     auto in = tolvakor::testing::designInputs();
-    in.natural["mode"].setWidth (200);
+    at (in.natural, "mode").setWidth (200);
     const auto wider = ui::layout::compute (in);
-    EXPECT_EQ (wider.frame.at ("voice").getWidth(), 626);
-    EXPECT_EQ (wider.frame.at ("sub"), Rect (626, 56, 1085, 187));
+    EXPECT_EQ (at (wider.frame, "voice").getWidth(), 626);
+    EXPECT_EQ (at (wider.frame, "sub"), Rect (626, 56, 1085, 187));
     // The right margin moves with the section's width, so the knobs keep their distance to it.
-    EXPECT_EQ (wider.frame.at ("sub").getWidth() - wider.controls.at ("knock").getRight(),
-               result.frame.at ("sub").getWidth() - result.controls.at ("knock").getRight());
+    EXPECT_EQ (at (wider.frame, "sub").getWidth() - at (wider.controls, "knock").getRight(),
+               at (result.frame, "sub").getWidth() - at (result.controls, "knock").getRight());
 }
 
 TEST_F (EditorLayout, aWiderCleanupControlMovesTheBusColumnsAndTheirDividers)
 {
     auto in = tolvakor::testing::designInputs();
-    in.natural["cleanupMode"].setWidth (160);
+    at (in.natural, "cleanupMode").setWidth (160);
     const auto wider = ui::layout::compute (in);
-    EXPECT_EQ (wider.controls.at ("cleanupHz").getX(), (160 - 138) / 2 + 24);
-    EXPECT_EQ (wider.controls.at ("chorusOn").getX(), 232);
+    EXPECT_EQ (at (wider.controls, "cleanupHz").getX(), (160 - 138) / 2 + 24);
+    EXPECT_EQ (at (wider.controls, "chorusOn").getX(), 232);
     EXPECT_EQ (wider.draskDividers[0].from.x, 1035.0f + 160.0f + 48.5f);
     EXPECT_EQ (wider.draskDividers[1].from.x, 1035.0f + 160.0f + 312.5f);
 }
@@ -266,7 +267,7 @@ TEST_F (EditorLayout, siblingsNeverOverlap)
         for (size_t i = 0; i < group.size(); ++i)
             for (size_t j = i + 1; j < group.size(); ++j)
                 EXPECT_FALSE (
-                    result.controls.at (group[i]).intersects (result.controls.at (group[j])))
+                    at (result.controls, group[i]).intersects (at (result.controls, group[j])))
                     << group[i] << " / " << group[j];
 
     const std::vector<std::vector<const char*>> frames {
@@ -278,7 +279,7 @@ TEST_F (EditorLayout, siblingsNeverOverlap)
     for (const auto& group : frames)
         for (size_t i = 0; i < group.size(); ++i)
             for (size_t j = i + 1; j < group.size(); ++j)
-                EXPECT_FALSE (result.frame.at (group[i]).intersects (result.frame.at (group[j])))
+                EXPECT_FALSE (at (result.frame, group[i]).intersects (at (result.frame, group[j])))
                     << group[i] << " / " << group[j];
 }
 
@@ -289,5 +290,28 @@ TEST_F (EditorLayout, repeatedPassesGiveTheSameResult)
     EXPECT_EQ (again.frame, result.frame);
     EXPECT_EQ (again.draskLabels, result.draskLabels);
     EXPECT_EQ (again.modDividers, result.modDividers);
+}
+} // namespace
+
+namespace
+{
+// A slot the layout forgets stays an empty rectangle; this names it.
+TEST (EditorLayoutSlots, everyControlAndFramePartGetsAPlace)
+{
+    const auto result = ui::layout::compute (tolvakor::testing::designInputs());
+    for (size_t i = 0; i < result.controls.size; ++i)
+        EXPECT_FALSE (result.controls.rects[i].isEmpty())
+            << "no place for the control " << ui::layout::controlIds[i];
+    for (size_t i = 0; i < result.frame.size; ++i)
+        EXPECT_FALSE (result.frame.rects[i].isEmpty())
+            << "no place for the frame part " << ui::layout::partNames[i];
+}
+
+TEST (EditorLayoutSlots, matrixSlotsFollowTheParameterSetsSourceAndDestinationOrder)
+{
+    for (int k = 0; k < parameters::numModSources; ++k)
+        for (int i = 0; i < parameters::numModDestinations; ++i)
+            EXPECT_STREQ (ui::layout::idOf (ui::layout::matrixControl (k, i)),
+                          parameters::modDepthIds[k][i]);
 }
 } // namespace

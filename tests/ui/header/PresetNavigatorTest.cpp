@@ -991,6 +991,45 @@ TEST_F (PresetNavigatorTest, rendersAShortNameWithItsChangedMark)
     EXPECT_EQ (navigator->labelText(), "Init *");
     tolvakor::testing::writeScreenshot (*navigator, ui::colors::chromeBackground,
                                         "preset-navigator.png");
+
+    juce::Image image (juce::Image::ARGB, Navigator::barWidth, Navigator::barHeight, true);
+    {
+        juce::Graphics g (image);
+        navigator->paintEntireComponent (g, false);
+    }
+    // The short name starts the label area and ends well inside it.
+    const auto columns = inkColumns (image, 4, 30);
+    ASSERT_FALSE (columns.empty());
+    EXPECT_GE (columns.front(), 48);
+    EXPECT_LT (columns.back(), 48 + 80);
+    // The well, its border, the two stepper columns and their dividers, the menu mark.
+    EXPECT_EQ (image.getPixelAt (200, 4), ui::colors::controlBackground);
+    EXPECT_EQ (image.getPixelAt (200, 0), ui::colors::presetBorder);
+    EXPECT_EQ (image.getPixelAt (Navigator::arrowWidth, 17), ui::colors::presetBorder);
+    EXPECT_EQ (image.getPixelAt (Navigator::barWidth - Navigator::arrowWidth, 17),
+               ui::colors::presetBorder);
+    const auto inkOf = [&] (juce::Rectangle<int> area, int tolerance)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const auto arrow = ui::colors::presetArrow;
+                count += std::abs (p.getRed() - arrow.getRed()) <= tolerance &&
+                                 std::abs (p.getGreen() - arrow.getGreen()) <= tolerance &&
+                                 std::abs (p.getBlue() - arrow.getBlue()) <= tolerance
+                             ? 1
+                             : 0;
+            }
+        return count;
+    };
+    EXPECT_GT (inkOf ({1, 4, Navigator::arrowWidth - 2, 26}, 40), 3);
+    EXPECT_GT (
+        inkOf ({Navigator::barWidth - Navigator::arrowWidth + 1, 4, Navigator::arrowWidth - 2, 26},
+               40),
+        3);
+    EXPECT_GT (inkOf ({313, 16, 9, 5}, 3), 6);
 }
 
 //==============================================================================

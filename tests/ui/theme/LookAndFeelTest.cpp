@@ -1,3 +1,4 @@
+#include "support/ImageChecks.h"
 #include "support/WindowManagerAtoms.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
@@ -325,5 +326,289 @@ TEST_F (LookAndFeelTest, alertWindowsHaveThePanelColourAnAccentBarAndNoIcon)
                 ++iconPixels;
         }
     EXPECT_EQ (iconPixels, 0);
+}
+} // namespace
+
+// What the look-and-feel draws for the framework's components, pixel by pixel where the palette
+// and the geometry fix it.
+namespace
+{
+using tolvakor::testing::countNear;
+using tolvakor::testing::near;
+using tolvakor::testing::over;
+
+// Paints into an image over an opaque background, so that blends can be predicted.
+template <typename Painter>
+juce::Image paintOver (int w, int h, juce::Colour background, Painter&& painter)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    painter (g);
+    return image;
+}
+
+// The brightest pixel of an image: the core of a light text on a dark ground.
+juce::Colour brightest (const juce::Image& image)
+{
+    juce::Colour best = image.getPixelAt (0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() > best.getPerceivedBrightness())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
+// The rows of an image that hold anything other than the background.
+int inkRows (const juce::Image& image, juce::Colour background)
+{
+    int rows = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        rows += tolvakor::testing::countInk (image, {0, y, image.getWidth(), 1}, background) > 0;
+    return rows;
+}
+
+TEST_F (LookAndFeelTest, labelsAreDrawnInTheLabelColourAndFontHalvedWhenDisabled)
+{
+    const auto ground = colors::panelBackground;
+    juce::Label label ({}, "CUTOFF");
+    label.setSize (120, 40);
+    // The label's own font is ignored: the look-and-feel sets every label in one size.
+    label.setFont (juce::Font (36.0f));
+    const auto draw = [&]
+    {
+        return paintOver (120, 40, ground,
+                          [&] (juce::Graphics& g) { lookAndFeel.drawLabel (g, label); });
+    };
+
+    const auto enabled = draw();
+    EXPECT_TRUE (near (brightest (enabled), over (ground, colors::textLabel), 8))
+        << brightest (enabled).toString();
+    EXPECT_GT (inkRows (enabled, ground), 5);
+    // The text's width is that of the label font, not of the label's own 36 px one.
+    int first = -1, last = -1;
+    for (int x = 0; x < enabled.getWidth(); ++x)
+        if (tolvakor::testing::countInk (enabled, {x, 0, 1, 40}, ground) > 0)
+        {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    EXPECT_NEAR (static_cast<float> (last - first + 1),
+                 type::stringWidth (type::label (11.0f, true), "CUTOFF"), 4.0f);
+    // No background, no outline.
+    EXPECT_EQ (enabled.getPixelAt (1, 1), ground);
+    EXPECT_EQ (enabled.getPixelAt (60, 0), ground);
+
+    label.setEnabled (false);
+    const auto disabled = draw();
+    EXPECT_TRUE (near (brightest (disabled), over (ground, colors::textLabel, 0.5f), 8))
+        << brightest (disabled).toString();
+}
+
+TEST_F (LookAndFeelTest, comboBoxIsAWellWithAnOutlineAndAChevronAtTheRight)
+{
+    const auto ground = colors::appBackground;
+    juce::ComboBox box;
+    box.setSize (120, 26);
+    const auto draw = [&]
+    {
+        return paintOver (120, 26, ground,
+                          [&] (juce::Graphics& g)
+                          { lookAndFeel.drawComboBox (g, 120, 26, false, 0, 0, 0, 0, box); });
+    };
+
+    const auto image = draw();
+    EXPECT_EQ (image.getPixelAt (10, 13), colors::controlBackground);
+    EXPECT_EQ (image.getPixelAt (60, 0), colors::outline);
+    EXPECT_EQ (image.getPixelAt (60, 25), colors::outline);
+    EXPECT_EQ (image.getPixelAt (0, 13), colors::outline);
+    // The chevron: x from width - 20.5 to width - 13.5, y from (height - 4) / 2 down 4 px.
+    const juce::Rectangle<int> chevron (120 - 22, 9, 10, 8);
+    EXPECT_GT (countNear (image, chevron, colors::presetArrow, 24), 4);
+    EXPECT_EQ (countNear (image, {0, 0, 90, 26}, colors::presetArrow, 24), 0);
+
+    // Disabled, the arrow is drawn at 0.4 of its alpha.
+    box.setEnabled (false);
+    const auto disabled = draw();
+    EXPECT_EQ (countNear (disabled, chevron, colors::presetArrow, 24), 0);
+    EXPECT_GT (countNear (disabled, chevron,
+                          over (colors::controlBackground, colors::presetArrow, 0.4f), 10),
+               2);
+}
+
+TEST_F (LookAndFeelTest, scrollbarDrawsOnlyItsThumbInsetThreePixels)
+{
+    const auto ground = colors::chromeBackground;
+    juce::ScrollBar bar (true);
+    struct Case
+    {
+        bool over;
+        juce::Colour thumb;
+    };
+    for (const auto& c : {Case {false, colors::textDim}, Case {true, colors::textCaption}})
+    {
+        const auto image = paintOver (
+            12, 200, ground,
+            [&] (juce::Graphics& g)
+            { lookAndFeel.drawScrollbar (g, bar, 0, 0, 12, 200, true, 50, 60, c.over, false); });
+        EXPECT_TRUE (near (image.getPixelAt (6, 80), over (ground, c.thumb), 2)) << c.over;
+        EXPECT_EQ (image.getPixelAt (1, 80), ground) << "no track beside the thumb";
+        EXPECT_EQ (image.getPixelAt (6, 20), ground) << "no track above the thumb";
+        EXPECT_EQ (image.getPixelAt (6, 130), ground) << "no track below the thumb";
+    }
+
+    // Horizontal: the same thumb across.
+    juce::ScrollBar across (false);
+    const auto image = paintOver (
+        200, 12, ground,
+        [&] (juce::Graphics& g)
+        { lookAndFeel.drawScrollbar (g, across, 0, 0, 200, 12, false, 50, 60, false, false); });
+    EXPECT_TRUE (near (image.getPixelAt (80, 6), over (ground, colors::textDim), 2));
+    EXPECT_EQ (image.getPixelAt (80, 1), ground);
+}
+
+TEST_F (LookAndFeelTest, buttonBackgroundsBrightenWhenHoveredAndTakeTheAccentWhenPressed)
+{
+    const auto ground = colors::panelBackground;
+    juce::TextButton button ("Save");
+    button.setSize (80, 24);
+    struct Case
+    {
+        bool highlighted, down;
+        juce::Colour fill;
+    };
+    const Case cases[] = {
+        {false, false, colors::controlBackground},
+        {true, false, colors::controlBackground.brighter (0.15f)},
+        {true, true,
+         over (ground, colors::draskAccent.withAlpha (static_cast<juce::uint8> (0xD9)))},
+    };
+    for (const auto& c : cases)
+    {
+        const auto image =
+            paintOver (80, 24, ground,
+                       [&] (juce::Graphics& g)
+                       {
+                           lookAndFeel.drawButtonBackground (g, button, colors::controlBackground,
+                                                             c.highlighted, c.down);
+                       });
+        EXPECT_TRUE (near (image.getPixelAt (40, 12), c.fill, 2))
+            << c.highlighted << c.down << " " << image.getPixelAt (40, 12).toString();
+        EXPECT_EQ (image.getPixelAt (40, 0), colors::outline);
+        EXPECT_TRUE (near (image.getPixelAt (79, 12), colors::outline, 3));
+    }
+}
+
+TEST_F (LookAndFeelTest, tooltipIsAChromeBoxWithAnOutlineAndPrimaryText)
+{
+    const auto ground = colors::appBackground;
+    const auto image = paintOver (140, 30, ground,
+                                  [&] (juce::Graphics& g)
+                                  { lookAndFeel.drawTooltip (g, "Cutoff frequency", 140, 30); });
+    EXPECT_EQ (image.getPixelAt (70, 0), colors::outline);
+    EXPECT_EQ (image.getPixelAt (0, 15), colors::outline);
+    EXPECT_EQ (image.getPixelAt (135, 26), colors::chromeBackground);
+    EXPECT_EQ (image.getPixelAt (4, 4), colors::chromeBackground);
+    // The text starts 10 px in and 7 px down, in the primary text colour at its core.
+    EXPECT_EQ (tolvakor::testing::countInk (image, {2, 2, 7, 26}, colors::chromeBackground), 0);
+    EXPECT_TRUE (near (brightest (image), colors::textPrimary, 10)) << brightest (image).toString();
+}
+
+TEST_F (LookAndFeelTest, menuTicksAndSeparatorsSitWhereTheItemGeometryPutsThem)
+{
+    const auto item = [&] (bool highlighted, bool ticked, bool separator, int h)
+    {
+        juce::Image image (juce::Image::ARGB, 200, h, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuItem (g, {0, 0, 200, h}, separator, true, highlighted, ticked,
+                                       false, separator ? juce::String() : "Init", {}, nullptr,
+                                       nullptr);
+        return image;
+    };
+
+    // r = (4, 1, 192, 22), s = 22: the 7 x 7 tick square is centred on (15, 12).
+    const auto ticked = item (false, true, false, 24);
+    EXPECT_EQ (ticked.getPixelAt (15, 12), colors::draskAccent);
+    EXPECT_GE (countNear (ticked, {11, 8, 9, 9}, colors::draskAccent, 2), 25); // its core
+    EXPECT_EQ (countNear (ticked, {0, 0, 200, 24}, colors::draskAccent, 2),
+               countNear (ticked, {11, 8, 9, 9}, colors::draskAccent, 2));
+    EXPECT_EQ (item (false, false, false, 24).getPixelAt (15, 12).getAlpha(), 0);
+    // On the highlight the tick takes the background colour.
+    EXPECT_EQ (item (true, true, false, 24).getPixelAt (15, 12), colors::appBackground);
+
+    // A separator is a 1 px line in the outline colour across the middle, 8 px in from each end.
+    const auto separator = item (false, false, true, 9);
+    EXPECT_EQ (separator.getPixelAt (100, 4), colors::outline);
+    EXPECT_EQ (separator.getPixelAt (8, 4), colors::outline);
+    EXPECT_EQ (separator.getPixelAt (191, 4), colors::outline);
+    for (const auto& p : {juce::Point<int> (100, 3), {100, 5}, {7, 4}, {192, 4}})
+        EXPECT_EQ (separator.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+}
+
+TEST_F (LookAndFeelTest, windowBorderIsOneOutlinePixelWhateverTheBorderSize)
+{
+    juce::DocumentWindow window ("Tolvakor", juce::Colours::black, 0, false);
+    juce::Image image (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (image);
+        lookAndFeel.drawResizableWindowBorder (g, 200, 100, juce::BorderSize<int> (4), window);
+    }
+    for (const auto& p : {juce::Point<int> (0, 50), {199, 50}, {100, 0}, {100, 99}})
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), colors::outline) << p.toString();
+    for (const auto& p : {juce::Point<int> (1, 50), {3, 50}, {100, 2}, {100, 50}})
+        EXPECT_EQ (image.getPixelAt (p.x, p.y).getAlpha(), 0) << p.toString();
+}
+
+TEST_F (LookAndFeelTest, titleBarButtonsAreRingsAtRestAndAccentCirclesWithGlyphsWhenHovered)
+{
+    struct Case
+    {
+        int type;
+        juce::Colour accent, glyph;
+    };
+    const Case cases[] = {
+        {juce::DocumentWindow::closeButton, colors::masterAccent, colors::masterOnAccent},
+        {juce::DocumentWindow::minimiseButton, colors::warn, colors::draskOnAccent},
+        {juce::DocumentWindow::maximiseButton, colors::voiceAccent, colors::voiceOnAccent},
+    };
+    const auto ground = colors::chromeBackground;
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::Button> button (lookAndFeel.createDocumentWindowButton (c.type));
+        ASSERT_NE (button, nullptr);
+        button->setSize (30, 30);
+        SCOPED_TRACE (button->getName());
+        const auto draw = [&] (juce::Button::ButtonState state)
+        {
+            button->setState (state);
+            return paintOver (30, 30, ground,
+                              [&] (juce::Graphics& g) { button->paintEntireComponent (g, false); });
+        };
+
+        // At rest (no window: active): the 12 px circle at (9, 9) in the control colour with an
+        // outlineStrong ring, no glyph.
+        const auto rest = draw (juce::Button::buttonNormal);
+        EXPECT_EQ (rest.getPixelAt (15, 15), colors::controlBackground);
+        EXPECT_TRUE (near (rest.getPixelAt (15, 9), colors::outlineStrong, 4));
+        EXPECT_EQ (rest.getPixelAt (5, 15), ground);
+        EXPECT_EQ (countNear (rest, {9, 9, 12, 12}, c.accent, 30), 0);
+
+        // Hovered: the accent circle with the glyph centred in it; pressed: darker.
+        const auto hovered = draw (juce::Button::buttonOver);
+        EXPECT_EQ (hovered.getPixelAt (11, 18), c.accent);
+        // The glyph's strokes are thinner than a pixel: inside its 5 px square they darken the
+        // accent toward the glyph colour; nothing of it shows outside that square.
+        const auto darkened = [&] (juce::Rectangle<int> area)
+        {
+            return tolvakor::testing::countPixels (
+                hovered, area,
+                [&] (juce::Colour p)
+                { return p.getBrightness() < c.accent.getBrightness() * 0.75f; });
+        };
+        EXPECT_GT (darkened ({12, 12, 6, 6}), 3);
+        EXPECT_EQ (darkened ({13, 18, 5, 2}), 0);
+        EXPECT_EQ (hovered.getPixelAt (5, 15), ground);
+        EXPECT_EQ (draw (juce::Button::buttonDown).getPixelAt (11, 18), c.accent.darker (0.2f));
+    }
 }
 } // namespace

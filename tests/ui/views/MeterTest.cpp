@@ -1,3 +1,4 @@
+#include "support/ImageChecks.h"
 #include "support/RenderedMeters.h"
 #include "support/UiHarness.h"
 #include "ui/theme/Palette.h"
@@ -235,8 +236,16 @@ TEST (NoteLoudnessMeter, noNotesAsksToPlaySomething)
     EXPECT_GT (lit, 5);
 }
 
-TEST (Meters, screenshotsOfARealRender)
+// The editor's meter row and readout after a real phrase: each panel draws its title, its well
+// and what the feed holds (the spectrum's fill and note marker, both correlation traces, the
+// loudness bars), and the readout's bar, hold marker and texts sit where its scale puts them;
+// the pictures are kept in build/screenshots.
+TEST (Meters, aRealRenderFillsEveryPanelAndTheReadout)
 {
+    using tolvakor::testing::countHue;
+    using tolvakor::testing::countInk;
+    using tolvakor::testing::near;
+
     tolvakor::testing::RenderedMeters played;
     // A wide patch, so that the correlation has something to show.
     played.rig.set ("uniVoices", 5.0f);
@@ -260,6 +269,7 @@ TEST (Meters, screenshotsOfARealRender)
     const auto snapshot = played.snapshot();
     EXPECT_GT (snapshot.noteLoudnessCount, 3);
     EXPECT_GE (snapshot.correlationHistoryCount, 2);
+    EXPECT_GE (snapshot.noteHz, 20.0f);
 
     juce::Component row;
     row.setSize (1711, 158);
@@ -268,15 +278,49 @@ TEST (Meters, screenshotsOfARealRender)
     loudness.setBounds (1160, 20, 523, 113);
     for (auto* c : std::initializer_list<juce::Component*> {&spectrum, &correlation, &loudness})
         row.addAndMakeVisible (c);
-    for (const auto scale : {1.0f, 2.0f})
+
+    const auto readoutImage =
+        tolvakor::testing::renderComponent (readout, 1.0f, colors::chromeBackground);
+    const auto peakDb = readout.peakDb; // as drawn; it falls from the next paint on
+    const auto meters = tolvakor::testing::renderComponent (row, 1.0f, colors::chromeBackground);
+    tolvakor::testing::saveScreenshot (meters, "meters-x1");
+    tolvakor::testing::saveScreenshot (readoutImage, "readout-x1");
+    tolvakor::testing::saveScreenshot (
+        tolvakor::testing::renderComponent (row, 2.0f, colors::chromeBackground), "meters-x2");
+    tolvakor::testing::saveScreenshot (
+        tolvakor::testing::renderComponent (readout, 2.0f, colors::chromeBackground), "readout-x2");
+
+    // Every panel: its title in the 13 px row, its plot 1 px inside the well below the gap.
+    const auto plotOf = [] (const juce::Component& c)
+    { return juce::Rectangle<int> (c.getX() + 1, c.getY() + 28, c.getWidth() - 2, 84); };
+    for (auto* c : std::initializer_list<juce::Component*> {&spectrum, &correlation, &loudness})
     {
-        const auto suffix = "-x" + juce::String (static_cast<int> (scale));
-        tolvakor::testing::saveScreenshot (
-            tolvakor::testing::renderComponent (row, scale, colors::chromeBackground),
-            "meters" + suffix);
-        tolvakor::testing::saveScreenshot (
-            tolvakor::testing::renderComponent (readout, scale, colors::chromeBackground),
-            "readout" + suffix);
+        EXPECT_GT (countInk (meters, c->getBounds().withHeight (13), colors::chromeBackground), 60)
+            << c->getName();
+        EXPECT_GT (countInk (meters, plotOf (*c), colors::chromeBackground), 2000) << c->getName();
     }
+    // The spectrum's well starts in its top colour above the spectrum.
+    EXPECT_TRUE (near (meters.getPixelAt (40, 48), colors::spectrumTop, 3));
+    EXPECT_GT (countHue (meters, plotOf (spectrum), colors::draskAccent), 2000);
+    EXPECT_GT (countHue (meters, plotOf (spectrum), colors::subAccent), 40); // the "f0" marker
+    // Both correlation bands draw their traces.
+    EXPECT_GT (countHue (meters, plotOf (correlation), colors::subAccent), 100);
+    EXPECT_GT (countHue (meters, plotOf (correlation), colors::draskAccent), 100);
+    // The loudness bars and the tolerance band are in the good colour.
+    EXPECT_GT (countHue (meters, plotOf (loudness), colors::ok), 500);
+
+    // The readout: 0.7 is -3.1 dB, so the bar is `ok` up to -6 dB (7/8 of it) and `warn` past
+    // it up to the peak, where the hold marker sits; the well shows beyond.
+    ASSERT_NEAR (peakDb, -3.1f, 0.1f);
+    const float x0 = 8.0f, bw = 226.0f - 74.0f - 58.0f - 16.0f;
+    const auto peakX = x0 + (peakDb + 48.0f) / 48.0f * bw;
+    EXPECT_EQ (readoutImage.getPixelAt (juce::roundToInt (x0 + 0.5f * bw), 28), colors::ok);
+    EXPECT_EQ (readoutImage.getPixelAt (juce::roundToInt (x0 + 0.9f * bw), 28), colors::warn);
+    EXPECT_EQ (readoutImage.getPixelAt (juce::roundToInt (peakX) + 3, 28), colors::meterWell);
+    EXPECT_EQ (readoutImage.getPixelAt (juce::roundToInt (x0 + 0.5f * bw), 20),
+               colors::chromeBackground);
+    // The peak text in its 58 px column, the loudness text in the last 74 px.
+    EXPECT_GT (countInk (readoutImage, {94, 0, 58, 56}, colors::chromeBackground), 40);
+    EXPECT_GT (countInk (readoutImage, {152, 0, 74, 56}, colors::chromeBackground), 40);
 }
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <utility>
 
-namespace tolvakor::bench
+namespace tolvakor::testing
 {
 // The heaviest settings the product has, for the renderer's --worst-case and for the tests that
 // must hold under it: seven unison voices, every modulation depth on, the stereo chorus, the
@@ -17,4 +19,18 @@ inline constexpr std::pair<const char*, float> worstCaseSettings[] = {
     {"knock", 60.0f},       {"draskDrop", 24.0f},  {"draskDropMs", 40.0f}, {"cleanupMode", 0.0f},
     {"lfoShape", 1.0f},     {"shapeFlavor", 2.0f},
 };
-} // namespace tolvakor::bench
+
+// Sets every parameter of the worst case, as a host would; false when an id names no parameter.
+inline bool applyWorstCase (juce::AudioProcessorValueTreeState& state)
+{
+    bool all = true;
+    for (const auto& [id, value] : worstCaseSettings)
+    {
+        if (auto* parameter = state.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        else
+            all = false;
+    }
+    return all;
+}
+} // namespace tolvakor::testing
