@@ -131,6 +131,20 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
     return found;
 }
 
+// `text` with every character the state reader refuses replaced by U+FFFD. A file system
+// name can hold any of them (a raw surrogate in a file name is read back as one), but a session
+// that stored one would be refused as a whole.
+juce::String writable (const juce::String& text)
+{
+    juce::String result;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += tolvakor::presets::isAllowedCharacter (c) ? c : juce::juce_wchar (0xfffd);
+    }
+    return result;
+}
+
 juce::String withoutLeadingTildes (juce::String text)
 {
     // The framework reads a path that starts with "~" as absolute (a home folder), so a name
@@ -314,7 +328,7 @@ juce::String PresetManager::keyOf (int index) const
     if (entry.file == juce::File())
         return entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
 
-    return entry.file.getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
+    return writable (entry.file.getRelativePathFrom (userDir).replaceCharacter ('\\', '/'));
 }
 
 int PresetManager::indexOfKey (const juce::String& key, int storedIndex) const

@@ -328,6 +328,19 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
          {juce::String (
              juce::CharPointer_UTF8 ("\xef\xbf\xbd\xf0\x9f\xbf\xbe\xef\xbf\xbd\xf0\x9f\xbf\xbe"))},
          {}},
+        {"a raw surrogate in the file's name, and U+FFFE in its folder's",
+         [] (const juce::File& f)
+         {
+             writeBytes (
+                 f.getChildFile (juce::String (juce::CharPointer_UTF8 ("S\xed\xa0\x80.tolvakor"))),
+                 presetBytes ("In A Strange File", {}));
+             writeBytes (
+                 f.getChildFile (juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbe/x.tolvakor"))),
+                 presetBytes ("In A Strange Folder", {}));
+         },
+         {"In A Strange File",
+          juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbe")) + "/In A Strange Folder"},
+         {}},
         {"the id again in its base64: form",
          [] (const juce::File& f)
          {
