@@ -645,7 +645,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     tolvakor::presets::tidyValues (*xml, apvts);
     xml->setAttribute ("program", presetManager.current);
-    xml->setAttribute ("presetPath", presetManager.currentPath());
+    xml->setAttribute ("presetPath", presetManager.keyOf (presetManager.current));
     xml->setAttribute ("editorScale", static_cast<double> (editorScale.load()));
 
     copyXmlToBinary (*xml, destData);
@@ -685,18 +685,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (presetPath.isNotEmpty())
     {
-        // Several entries can share a path (two files holding the same name); the stored index
-        // decides between them. A path that matches nothing keeps the index only when it is a
-        // factory preset: a user index may now point at some other file.
-        int match = -1;
-        for (int i = 0; i < entryCount; ++i)
-        {
-            const auto& entry = entries[static_cast<size_t> (i)];
-            const auto key = entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
-            if (key == presetPath && (match < 0 || i == program))
-                match = i;
-        }
-
+        // A path that matches nothing keeps the index only when it is a factory preset: a user
+        // index may now point at some other file.
+        const auto match = presetManager.indexOfKey (presetPath, program);
         if (match >= 0)
             program = match;
         else if (program >= factoryCount)

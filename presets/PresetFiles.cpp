@@ -16,6 +16,7 @@ namespace
 {
 const juce::Identifier idAttribute ("id");
 const juce::Identifier valueAttribute ("value");
+constexpr auto base64Prefix = "base64:";
 
 // Decimals of a step: the smallest k in 0..5 for which step x 10^k is an integer
 // (within 1e-6), 6 when none is; the step is the float interval widened to double.
@@ -176,8 +177,8 @@ private:
         }
         ++p;
 
-        return digits > 0 && code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff) &&
-               code != 0xfffe && code != 0xffff;
+        return digits > 0 && code <= 0x10ffff &&
+               isAllowedCharacter (static_cast<juce::juce_wchar> (code));
     }
 
     // At "<" followed by a name: the start tag up to and including its ">" or "/>".
@@ -194,6 +195,7 @@ private:
 
         // An attribute given twice is not XML; the parser keeps both, the element reads the
         // first and a value tree made from it the last, so one PARAM could name two parameters.
+        // A value tree reads "base64:id" as a binary "id", so the prefix makes no new name.
         std::set<juce::String> attributes;
 
         for (;;)
@@ -216,7 +218,9 @@ private:
 
             if (!spaced)
                 return false;
-            const auto attribute = readName();
+            auto attribute = readName();
+            if (attribute.startsWith (base64Prefix))
+                attribute = attribute.substring (static_cast<int> (std::strlen (base64Prefix)));
             if (attribute.isEmpty() || !attributes.insert (attribute).second)
                 return false;
 
@@ -310,6 +314,38 @@ private:
 };
 } // namespace
 
+bool isAllowedCharacter (juce::juce_wchar c)
+{
+    const auto code = static_cast<juce::uint32> (c);
+    return code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff) && code != 0xfffe &&
+           code != 0xffff;
+}
+
+juce::int64 writtenSize (const juce::String& text)
+{
+    // Measured by the writer itself, so the count can never drift from what it writes.
+    juce::XmlElement probe ("a");
+    probe.setAttribute ("v", text);
+    juce::MemoryOutputStream out;
+    probe.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    return static_cast<juce::int64> (out.getDataSize()) -
+           static_cast<juce::int64> (std::strlen ("<a v=\"\"/>"));
+}
+
+juce::String presetName (const juce::XmlElement& root)
+{
+    if (!root.getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+        return {};
+
+    // A name too long to be written back would make its preset vanish at the next save.
+    auto name = root.getStringAttribute ("name");
+    if (name.getNumBytesAsUTF8() > static_cast<size_t> (maximumNameBytes) ||
+        writtenSize (name) > maximumNameBytes)
+        return {};
+
+    return name;
+}
+
 bool isRegularFile (const juce::File& file)
 {
     struct stat info
@@ -383,10 +419,25 @@ void keepFirstValueOfEachParameter (juce::XmlElement& element,
                 ? parameterState.getParameter (child->getStringAttribute (idAttribute))
                 : nullptr;
         if (parameter == nullptr || !seen.insert (parameter).second)
+        {
             element.removeChildElement (child, true);
+        }
+        else if (const auto hasValue = child->hasAttribute (valueAttribute);
+                 child->getNumAttributes() != (hasValue ? 2 : 1))
+        {
+            // Anything else would travel into every later save, which copies each attribute
+            // one by one and so takes quadratic time over a crafted element.
+            const auto value = child->getStringAttribute (valueAttribute);
+            child->removeAllAttributes();
+            child->setAttribute (idAttribute, parameter->paramID);
+            if (hasValue)
+                child->setAttribute (valueAttribute, value);
+        }
 
         child = next;
     }
+
+    element.removeAllAttributes();
 
     tidyValues (element, parameterState);
 }
@@ -404,6 +455,12 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     if (rawBytes > static_cast<size_t> (std::numeric_limits<int>::max()) ||
         !juce::CharPointer_UTF8::isValidString (raw, static_cast<int> (rawBytes)))
         return {};
+
+    // The writer turns such a character into a reference the rule below refuses, so it is
+    // refused here already: raw and written forms stay one rule.
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        if (!isAllowedCharacter (p.getAndAdvance()))
+            return {};
 
     if (!DocumentShape (text).isCompleteAndShallow())
         return {};

@@ -9,6 +9,24 @@ namespace tolvakor::presets
 // The largest preset file or text that is read at all; anything longer is refused unread.
 inline constexpr juce::int64 maximumFileBytes = 1048576;
 
+// The one rule for the characters of preset and state text, raw or written as references: what
+// the framework's writer can write back in a form this reader accepts again. Surrogates, the
+// two non-characters U+FFFE and U+FFFF, zero and anything above U+10FFFF are refused.
+bool isAllowedCharacter (juce::juce_wchar c);
+
+// The most a preset name may take in a written document, escaped as the framework's writer
+// escapes attribute text: a preset saved under a name the library lists, or a session naming it,
+// stays far inside maximumFileBytes, so whatever is read can be written back and read again.
+inline constexpr int maximumNameBytes = 65536;
+
+// The bytes `text` takes as an attribute value written by the framework's XML writer.
+juce::int64 writtenSize (const juce::String& text);
+
+// The name of a preset document as the library reads it: the "name" of a TOLVAKOR_PRESET root
+// (tag ignoring case), exactly as stored; empty when the root is none, has no name, or holds one
+// whose written form passes maximumNameBytes.
+juce::String presetName (const juce::XmlElement& root);
+
 // Compares code point by code point after upper-casing each one; the first difference
 // decides and a prefix comes first. Negative, zero or positive like strcmp.
 int compareIgnoringCase (const juce::String& a, const juce::String& b);
@@ -31,16 +49,18 @@ void tidyValues (juce::XmlElement& element,
 
 // The one reading rule of stored parameter values, for presets and state blocks alike: keeps,
 // for each parameter, the first PARAM child (tag ignoring case) whose id names it, drops every
-// other child (other tags, unknown ids, repeated ids), then tidies the values kept. What is
-// read back therefore holds at most one value per known parameter, as it is written.
+// other child (other tags, unknown ids, repeated ids), every attribute of `element` and every
+// attribute of a kept child but "id" and "value", then tidies the values kept. What is read back
+// therefore holds at most one value per known parameter and nothing else, as it is written.
 void keepFirstValueOfEachParameter (juce::XmlElement& element,
                                     const juce::AudioProcessorValueTreeState& parameterState);
 
-// The guarded reader of preset and state text: refuses broken UTF-8, a document type
-// declaration anywhere (the framework's DTD handling is slow on crafted input), and anything
-// but one complete document nested at most maximumDepth deep with nothing but white space,
-// comments or processing instructions after it; then parses, and refuses on the parser's own
-// error. Empty when refused or not well-formed.
+// The guarded reader of preset and state text: refuses broken UTF-8, a character that
+// isAllowedCharacter refuses (raw or as a reference), a document type declaration anywhere (the
+// framework's DTD handling is slow on crafted input), an attribute given twice (a "base64:"
+// prefix counts as none), and anything but one complete document nested at most maximumDepth
+// deep with nothing but white space, comments or processing instructions after it; then
+// parses, and refuses on the parser's own error. Empty when refused or not well-formed.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
 // True for a regular file, or a link that ends at one.

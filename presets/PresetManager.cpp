@@ -141,6 +141,20 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
     return found;
 }
 
+// `text` with every character the state reader refuses replaced by U+FFFD. A file system
+// name can hold any of them (a raw surrogate in a file name is read back as one), but a session
+// that stored one would be refused as a whole.
+juce::String writable (const juce::String& text)
+{
+    juce::String result;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += tolvakor::presets::isAllowedCharacter (c) ? c : juce::juce_wchar (0xfffd);
+    }
+    return result;
+}
+
 juce::String withoutLeadingTildes (juce::String text)
 {
     // The framework reads a path that starts with "~" as absolute (a home folder), so a name
@@ -315,6 +329,39 @@ juce::String PresetManager::currentPath() const
     return entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
 }
 
+juce::String PresetManager::keyOf (int index) const
+{
+    if (index < 0 || index >= static_cast<int> (entries.size()))
+        return {};
+
+    const auto& entry = entries[static_cast<size_t> (index)];
+    if (entry.file == juce::File())
+        return entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
+
+    return writable (entry.file.getRelativePathFrom (userDir).replaceCharacter ('\\', '/'));
+}
+
+int PresetManager::indexOfKey (const juce::String& key, int storedIndex) const
+{
+    if (key.isEmpty())
+        return -1;
+
+    // A user preset's file path names one file; only a display path can name several.
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].file != juce::File() && keyOf (static_cast<int> (i)) == key)
+            return static_cast<int> (i);
+
+    int match = -1;
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        const auto path = entry.folder.isEmpty() ? entry.name : entry.folder + "/" + entry.name;
+        if (path == key && (match < 0 || static_cast<int> (i) == storedIndex))
+            match = static_cast<int> (i);
+    }
+    return match;
+}
+
 std::unique_ptr<juce::XmlElement> PresetManager::stateXml (const juce::String& name) const
 {
     auto root = std::make_unique<juce::XmlElement> ("TOLVAKOR_PRESET");
@@ -348,10 +395,7 @@ bool PresetManager::contains (const juce::File& file) const
 juce::String PresetManager::nameOf (const juce::File& file)
 {
     const auto root = tolvakor::presets::parseFile (file);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
-        return {};
-
-    return root->getStringAttribute ("name");
+    return root == nullptr ? juce::String() : tolvakor::presets::presetName (*root);
 }
 
 juce::String PresetManager::sanitizeName (const juce::String& text)
@@ -362,7 +406,8 @@ juce::String PresetManager::sanitizeName (const juce::String& text)
     for (auto p = name.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (c >= 0x20 && c != 0x7f)
+        // A character the reader refuses would make the saved preset vanish from the list.
+        if (c >= 0x20 && c != 0x7f && tolvakor::presets::isAllowedCharacter (c))
             kept += c;
     }
 

@@ -39,6 +39,18 @@ public:
     // `current` is out of range.
     juce::String currentPath() const;
 
+    // What a session stores to find entry `index` again: for a user preset its file's path
+    // relative to userDir ("Deep/Bass.tolvakor"), which no other entry shares whatever the
+    // names hold; for a factory preset its folder + "/" + name, or the name alone. Empty when
+    // `index` is out of range.
+    juce::String keyOf (int index) const;
+
+    // The entry a stored key names: the user preset whose file the key names, else the first
+    // entry whose folder + "/" + name (or name alone) equals it, as sessions of earlier
+    // versions store it; of several such entries `storedIndex` when it is one of them. -1 when
+    // none matches.
+    int indexOfKey (const juce::String& key, int storedIndex) const;
+
     // The preset document of the current parameter state, named `name`.
     std::unique_ptr<juce::XmlElement> stateXml (const juce::String& name) const;
 

@@ -195,6 +195,9 @@ TEST_F (PluginState, RestoreFindsThePresetByPathFirst)
     };
     const Case cases[] = {
         {"path beats program", "program=\"1\" presetPath=\"Mine/Deep\"", 44, 33},
+        {"the file's own path", "program=\"1\" presetPath=\"Mine/Deep.tolvakor\"", 44, 33},
+        {"a file path wins over a stale index", "program=\"34\" presetPath=\"Twin2.tolvakor\"", 35,
+         33},
         {"path of a factory preset", "program=\"40\" presetPath=\"QUELM/Punchy\"", 30, 30},
         {"unmatched path keeps a factory index", "program=\"5\" presetPath=\"Gone\"", 5, 5},
         {"unmatched path with a user index falls back to Init",
@@ -347,6 +350,14 @@ TEST_F (PluginState, RefusedAndHostileBlocksChangeNothing)
         {"billion laughs", block (laughs)},
         {"over 1 MiB", huge},
         {"text cut inside a character", truncatedCharacter},
+        {"a raw surrogate, written back as a reference no reader takes",
+         block (juce::String (
+             juce::CharPointer_UTF8 ("<TOLVAKOR program=\"1\" x=\"\xed\xa0\x80\"/>")))},
+        {"a raw U+FFFE", block (juce::String (juce::CharPointer_UTF8 (
+                             "<TOLVAKOR program=\"1\"><PARAM id=\"res\" value=\"1.0\" "
+                             "n=\"\xef\xbf\xbe\"/></TOLVAKOR>")))},
+        {"a raw U+FFFF in the preset path",
+         block (juce::String (juce::CharPointer_UTF8 ("<TOLVAKOR presetPath=\"\xef\xbf\xbf\"/>")))},
     };
 
     for (const auto& c : cases)
@@ -568,12 +579,111 @@ TEST_F (PluginState, AMatchingPresetThatNoLongerLoadsFallsBackToInit)
 TEST_F (PluginState, ABlockWithAnAttributeGivenTwiceChangesNothing)
 {
     // Found by fuzzing: the element read the first id and the parameter state the second, so
-    // the state saved afterwards restored to a different sound.
+    // the state saved afterwards restored to a different sound. The framework's value tree reads
+    // a "base64:" attribute as the binary form of the name after the prefix.
     ASSERT_TRUE (p().presetManager.load (3));
     set ("res", 33.0f);
     const auto before = snapshot();
 
-    restore (block (stateText ("program=\"0\"", "<PARAM id=\"cutoffSemis\" value=\"17.9\" "
-                                                "id=\"draskLevel\" value=\"0.0\"/>")));
-    EXPECT_TRUE (snapshot() == before);
+    const char* const cases[] = {
+        "<PARAM id=\"cutoffSemis\" value=\"17.9\" id=\"draskLevel\" value=\"0.0\"/>",
+        "<PARAM base64:id=\"AAAA\" id=\"cutoffSemis\" value=\"17.9\"/>",
+        "<PARAM id=\"cutoffSemis\" value=\"17.9\" base64:value=\"AAAA\"/>",
+    };
+    for (const auto* params : cases)
+    {
+        restore (block (stateText ("program=\"0\"", params)));
+        EXPECT_TRUE (snapshot() == before) << params;
+    }
+}
+
+TEST_F (PluginState, WhatARestoreAcceptsIsSavedInAFormItAcceptsAgain)
+{
+    writePreset ("Mine.tolvakor", "Mine", 61.0f);
+    const auto clean = save();
+
+    // Built in streams: appending to a juce::String copies it each time.
+    juce::MemoryOutputStream wideRoot, manyAttributes, wideParam;
+    wideRoot << "<TOLVAKOR program=\"1\" presetPath=\"Bylines\" x=\"";
+    for (int i = 0; i < 300000; ++i)
+        wideRoot << ">";
+    wideRoot << "\"><PARAM id=\"res\" value=\"50.0\"/></TOLVAKOR>";
+    manyAttributes << "<TOLVAKOR program=\"1\" presetPath=\"Bylines\"";
+    for (int i = 0; i < 20000; ++i)
+        manyAttributes << " a" << i << "=\"" << i << "\"";
+    manyAttributes << "><PARAM id=\"res\" value=\"50.0\"/></TOLVAKOR>";
+    wideParam << "<TOLVAKOR program=\"1\" presetPath=\"Bylines\"><PARAM note=\"";
+    for (int i = 0; i < 300000; ++i)
+        wideParam << ">";
+    wideParam << "\" id=\"res\" value=\"50.0\" more=\"1\"/></TOLVAKOR>";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {"300,000 \">\" in a root attribute, 1.2 MB once escaped", wideRoot.toString()},
+        {"20,000 attributes on the root", manyAttributes.toString()},
+        {"attributes beside a stored value", wideParam.toString()},
+        {"a preset path naming the file", stateText ("program=\"0\" presetPath=\"Mine.tolvakor\"",
+                                                     "<PARAM id=\"res\" value=\"50.0\"/>")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto b = block (c.text);
+        ASSERT_LE (static_cast<juce::int64> (b.getSize()), tolvakor::presets::maximumFileBytes);
+        processor = std::make_unique<PluginProcessor>();
+        restore (b);
+        ASSERT_FLOAT_EQ (value ("res"), 50.0f) << "the block is accepted";
+        EXPECT_EQ (p().apvts.state.getNumProperties(), 0) << "only the values reach the state";
+        for (const auto& child : p().apvts.state)
+            for (int i = 0; i < child.getNumProperties(); ++i)
+                EXPECT_TRUE (child.getPropertyName (i) == juce::Identifier ("id") ||
+                             child.getPropertyName (i) == juce::Identifier ("value"))
+                    << child.getPropertyName (i).toString();
+
+        const auto saved = save();
+        EXPECT_LT (saved.getSize(), clean.getSize() + 64);
+        const auto current = p().presetManager.current;
+        processor = std::make_unique<PluginProcessor>();
+        restore (saved);
+        EXPECT_FLOAT_EQ (value ("res"), 50.0f);
+        EXPECT_EQ (p().presetManager.current, current);
+    }
+}
+
+TEST_F (PluginState, ANameHoldingASlashNeverTakesAnotherPresetsPlace)
+{
+    // Both show as "Deep/Bass"; the top-level one sorts first.
+    writePreset ("Slash.tolvakor", "Deep/Bass", 11.0f);
+    writePreset ("Deep/Bass.tolvakor", "Bass", 22.0f);
+
+    for (const auto* file : {"Slash.tolvakor", "Deep/Bass.tolvakor"})
+    {
+        SCOPED_TRACE (file);
+        processor = std::make_unique<PluginProcessor>();
+        const auto& entries = p().presetManager.list();
+        int index = -1;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].file == presets.getChildFile (file))
+                index = static_cast<int> (i);
+        ASSERT_TRUE (p().presetManager.load (index));
+        set ("knock", 7.0f);
+        const auto b = save();
+
+        // Another preset now sorts before both, so the stored index names the other one.
+        writePreset ("A.tolvakor", "Aaa", 33.0f);
+        processor = std::make_unique<PluginProcessor>();
+        restore (b);
+        const auto current = p().presetManager.current;
+        ASSERT_GE (current, factoryCount);
+        EXPECT_EQ (p().presetManager.entries[static_cast<size_t> (current)].file,
+                   presets.getChildFile (file))
+            << "a later save must go to the file the session had";
+        EXPECT_FLOAT_EQ (value ("knock"), 7.0f);
+        presets.getChildFile ("A.tolvakor").deleteFile();
+    }
 }

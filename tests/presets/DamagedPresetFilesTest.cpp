@@ -46,6 +46,19 @@ void write (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, nullptr));
 }
 
+// Bytes as they are, for characters a juce::String built from text would not carry unchanged.
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+}
+
+std::string presetBytes (const std::string& name, const std::string& params)
+{
+    return "<TOLVAKOR_PRESET name=\"" + name + "\"><TOLVAKOR>" + params +
+           "</TOLVAKOR></TOLVAKOR_PRESET>";
+}
+
 void link (const juce::String& target, const juce::File& at)
 {
     at.getParentDirectory().createDirectory();
@@ -264,6 +277,97 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
          [] (const juce::File& f) { f.getChildFile ("Dir.tolvakor").createDirectory(); },
          {},
          {}},
+        {"a name of 300,000 \">\", written back as 1.2 MB",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Wide.tolvakor"),
+                    preset (repeated (">", 300000), "<PARAM id=\"res\" value=\"5.0\"/>"));
+         },
+         {},
+         {}},
+        {"a name whose written form just fits",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Fits.tolvakor"),
+                    preset (repeated (">", tolvakor::presets::maximumNameBytes / 4), {}));
+         },
+         {repeated (">", tolvakor::presets::maximumNameBytes / 4)},
+         {}},
+        {"a name one character past it",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Past.tolvakor"),
+                    preset (repeated ("a", tolvakor::presets::maximumNameBytes + 1), {}));
+         },
+         {},
+         {}},
+        {"a raw UTF-8 surrogate in the name",
+         [] (const juce::File& f)
+         { writeBytes (f.getChildFile ("Sur.tolvakor"), presetBytes ("S\xed\xa0\x80", {})); },
+         {},
+         {}},
+        {"a raw U+FFFE in the name",
+         [] (const juce::File& f)
+         { writeBytes (f.getChildFile ("Fffe.tolvakor"), presetBytes ("N\xef\xbf\xbe", {})); },
+         {},
+         {}},
+        {"a raw U+FFFF in an attribute of a value",
+         [] (const juce::File& f)
+         {
+             writeBytes (f.getChildFile ("Ffff.tolvakor"),
+                         presetBytes ("F", "<PARAM id=\"res\" value=\"5.0\" n=\"\xef\xbf\xbf\"/>"));
+         },
+         {},
+         {}},
+        {"characters the rule allows: U+FFFD and U+1FFFE, raw and as references",
+         [] (const juce::File& f)
+         {
+             writeBytes (f.getChildFile ("Ok.tolvakor"),
+                         presetBytes ("\xef\xbf\xbd\xf0\x9f\xbf\xbe&#xFFFD;&#131070;", {}));
+         },
+         {juce::String (
+             juce::CharPointer_UTF8 ("\xef\xbf\xbd\xf0\x9f\xbf\xbe\xef\xbf\xbd\xf0\x9f\xbf\xbe"))},
+         {}},
+        {"a raw surrogate in the file's name, and U+FFFE in its folder's",
+         [] (const juce::File& f)
+         {
+             writeBytes (
+                 f.getChildFile (juce::String (juce::CharPointer_UTF8 ("S\xed\xa0\x80.tolvakor"))),
+                 presetBytes ("In A Strange File", {}));
+             writeBytes (
+                 f.getChildFile (juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbe/x.tolvakor"))),
+                 presetBytes ("In A Strange Folder", {}));
+         },
+         {"In A Strange File",
+          juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbe")) + "/In A Strange Folder"},
+         {}},
+        {"the id again in its base64: form",
+         [] (const juce::File& f)
+         {
+             write (
+                 f.getChildFile ("B64.tolvakor"),
+                 preset ("B64", "<PARAM base64:id=\"AAAA\" id=\"cutoffSemis\" value=\"17.9\"/>"));
+         },
+         {},
+         {}},
+        {"attributes beside the stored values",
+         [] (const juce::File& f)
+         {
+             write (f.getChildFile ("Extra.tolvakor"),
+                    "<TOLVAKOR_PRESET name=\"Extra\"><TOLVAKOR a=\"1\" b=\"2\">"
+                    "<PARAM id=\"res\" value=\"45.0\" note=\"x\"/><PARAM note=\"y\" id=\"knock\"/>"
+                    "</TOLVAKOR></TOLVAKOR_PRESET>");
+         },
+         {"Extra"},
+         [] (PluginProcessor& p)
+         {
+             ASSERT_TRUE (p.presetManager.load (indexOfName (p.presetManager, "Extra")));
+             EXPECT_FLOAT_EQ (valueOf (p, "res"), 45.0f);
+             EXPECT_EQ (p.apvts.state.getNumProperties(), 0);
+             const auto text = p.presetManager.stateXml ("Extra")->toString();
+             EXPECT_FALSE (text.contains ("note=")) << "only ids and values are kept";
+             EXPECT_FALSE (text.contains (" a=\"1\""));
+         }},
     };
 
     for (const auto& c : cases)
@@ -288,15 +392,36 @@ TEST (DamagedPresetFiles, AreListedOrRefusedAsStatedAndNoFileChanges)
         if (c.check)
             c.check (processor);
 
-        // Loading every entry, saving the session and restoring it elsewhere writes nothing.
+        // Whatever is listed and loads is written back in a form that is read again: a save of
+        // the preset is listed under its name, its session finds it again.
+        PluginProcessor other;
+        const auto scratch = home.path().getChildFile ("Saved.tolvakor");
         const auto count = static_cast<int> (processor.presetManager.entries.size());
         for (int i = 34; i < count; ++i)
-            processor.presetManager.load (i);
+        {
+            if (!processor.presetManager.load (i))
+                continue;
+            const auto name = processor.presetManager.entries[static_cast<size_t> (i)].name;
+            const auto text = processor.presetManager.stateXml (name)->toString();
+            EXPECT_LE (static_cast<juce::int64> (text.getNumBytesAsUTF8()),
+                       tolvakor::presets::maximumFileBytes);
+            write (scratch, text);
+            EXPECT_TRUE (PresetManager::nameOf (scratch) == name)
+                << "a saved preset must stay listed";
+
+            juce::MemoryBlock session;
+            processor.getStateInformation (session);
+            EXPECT_LE (static_cast<juce::int64> (session.getSize()),
+                       tolvakor::presets::maximumFileBytes);
+            other.setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+            EXPECT_EQ (other.presetManager.current, i) << "its session must find it again";
+        }
+
+        // Loading every entry, saving the session and restoring it elsewhere writes nothing.
         ASSERT_TRUE (processor.presetManager.load (indexOfName (processor.presetManager, "Keep")));
         EXPECT_FLOAT_EQ (valueOf (processor, "res"), 33.0f);
         juce::MemoryBlock block;
         processor.getStateInformation (block);
-        PluginProcessor other;
         other.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
         EXPECT_EQ (other.presetManager.currentPath(), "Keep");
 

@@ -295,6 +295,8 @@ TEST (CompareIgnoringCase, UpperCasesEachCodePoint)
 
 TEST (ParseText, AcceptsOneCompleteShallowDocumentAndNothingElse)
 {
+    const auto utf8 = [] (const char* bytes)
+    { return juce::String (juce::CharPointer_UTF8 (bytes)); };
     struct Case
     {
         const char* what;
@@ -342,8 +344,57 @@ TEST (ParseText, AcceptsOneCompleteShallowDocumentAndNothingElse)
          false},
         {"a raw < in an attribute", "<A x=\"<\"/>", false},
         {"empty", "", false},
+        {"a raw surrogate", utf8 ("<A x=\"\xed\xa0\x80\"/>"), false},
+        {"a surrogate as a reference", "<A x=\"&#55296;\"/>", false},
+        {"a raw U+FFFE", utf8 ("<A>\xef\xbf\xbe</A>"), false},
+        {"U+FFFE as a reference", "<A>&#xfffe;</A>", false},
+        {"a raw U+FFFF in a comment", utf8 ("<A/><!-- \xef\xbf\xbf -->"), false},
+        {"U+FFFF as a reference", "<A x=\"&#65535;\"/>", false},
+        {"U+FFFD and U+1FFFE, raw and as references",
+         utf8 ("<A x=\"\xef\xbf\xbd\xf0\x9f\xbf\xbe&#65533;&#x1fffe;\"/>"), true},
+        {"an attribute again in its base64: form",
+         "<A><PARAM base64:id=\"AAAA\" id=\"res\" value=\"1\"/></A>", false},
+        {"a base64: attribute alone", "<A base64:x=\"AAAA\"/>", true},
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (parseText (c.text) != nullptr, c.accepted) << c.what;
+}
+
+TEST (WrittenSize, CountsTheBytesTheFrameworksWriterTakesForAnAttribute)
+{
+    struct Case
+    {
+        juce::String text;
+        juce::int64 bytes;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Deep Bass", 9},
+        {">", 4},
+        {"\"", 6},
+        {"&", 5},
+        {"\n", 5},
+        {juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 6},         // &#233;
+        {juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80")), 9}, // &#128512;
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (writtenSize (c.text), c.bytes) << c.text;
+}
+
+TEST (PresetName, IsTheRootsNameWhenItCanBeWrittenBack)
+{
+    const auto named = [] (const juce::String& tag, const juce::String& name)
+    {
+        juce::XmlElement root (tag);
+        root.setAttribute ("name", name);
+        return presetName (root);
+    };
+    const auto fits = juce::String::repeatedString ("\"", maximumNameBytes / 6);
+    EXPECT_EQ (named ("TOLVAKOR_PRESET", "Deep"), "Deep");
+    EXPECT_EQ (named ("tolvakor_preset", "Deep"), "Deep");
+    EXPECT_EQ (named ("OTHER", "Deep"), "");
+    EXPECT_EQ (named ("TOLVAKOR_PRESET", fits), fits);
+    EXPECT_EQ (named ("TOLVAKOR_PRESET", fits + "\""), "") << "written, it would pass the limit";
+    EXPECT_EQ (presetName (juce::XmlElement ("TOLVAKOR_PRESET")), "");
 }

@@ -151,6 +151,41 @@ TEST_F (PresetManagerTest, LoadingAFactoryPresetSetsDefaultsThenItsValues)
     EXPECT_EQ (manager().currentPath(), "QUELM/BibidiBass");
 }
 
+TEST_F (PresetManagerTest, KeysNameTheFileOfAUserPresetAndThePathOfAFactoryOne)
+{
+    writePreset ("Deep/b.tolvakor", "Low One");
+    writePreset ("Slash.tolvakor", "Deep/Low One");
+    manager().list();
+    const auto inFolder = factoryCount + 1; // top-level presets come first
+    ASSERT_EQ (manager().entries[static_cast<size_t> (inFolder)].folder, "Deep");
+
+    EXPECT_EQ (manager().keyOf (0), "Init");
+    EXPECT_EQ (manager().keyOf (18), "QUELM/BibidiBass");
+    EXPECT_EQ (manager().keyOf (factoryCount), "Slash.tolvakor");
+    EXPECT_EQ (manager().keyOf (inFolder), "Deep/b.tolvakor");
+    EXPECT_EQ (manager().keyOf (-1), "");
+    EXPECT_EQ (manager().keyOf (factoryCount + 2), "");
+
+    struct Case
+    {
+        const char* key;
+        int stored, index;
+    };
+    const Case cases[] = {
+        {"Deep/b.tolvakor", factoryCount, inFolder},
+        {"Slash.tolvakor", inFolder, factoryCount},
+        {"QUELM/BibidiBass", 0, 18},
+        // As sessions of earlier versions stored it: the stored index decides between the two.
+        {"Deep/Low One", inFolder, inFolder},
+        {"Deep/Low One", factoryCount, factoryCount},
+        {"Deep/Low One", 3, factoryCount},
+        {"Deep/b", 0, -1},
+        {"", 0, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (manager().indexOfKey (c.key, c.stored), c.index) << c.key << " " << c.stored;
+}
+
 TEST_F (PresetManagerTest, LoadingAUserPresetReplacesTheState)
 {
     writePreset (
@@ -322,6 +357,13 @@ TEST_F (PresetManagerTest, SanitizesTypedNames)
         {"~~ ~Bass", "Bass"},
         {"Bass~", "Bass~"},
         {"My: Pad", "My: Pad"},
+        // Characters the reader refuses would make the saved preset vanish from the list.
+        {juce::String (juce::CharPointer_UTF8 ("Bass\xef\xbf\xbf\xef\xbf\xbe")), "Bass"},
+        {juce::String (juce::CharPointer_UTF8 ("B\xed\xa0\x80"
+                                               "ass")),
+         "Bass"},
+        {juce::String (juce::CharPointer_UTF8 ("Bass \xef\xbf\xbd")),
+         juce::String (juce::CharPointer_UTF8 ("Bass \xef\xbf\xbd"))},
     };
     for (const auto& c : cases)
         EXPECT_EQ (PresetManager::sanitizeName (c.typed), c.expected) << c.typed;
