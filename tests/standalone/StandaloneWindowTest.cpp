@@ -176,7 +176,6 @@ TEST_F (StandaloneWindowTest, tallerTitleBarLeavesTheEditorAtItsOwnSize)
 
 TEST_F (StandaloneWindowTest, opensFittedToItsDisplayAndFullyOnIt)
 {
-    using Rect = juce::Rectangle<int>;
     struct Case
     {
         Rect area;
