@@ -99,12 +99,18 @@ juce::String loadableName (const juce::MemoryBlock& bytes, const juce::Identifie
 
     const auto root = parseText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()),
                                                          static_cast<int> (bytes.getSize())));
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase ("TOLVAKOR_PRESET"))
+    if (root == nullptr)
+        return {};
+
+    // The same name rule as the list's, so an import never copies in a file the list would not
+    // show (a name too long to be written back, say).
+    const auto name = presetName (*root);
+    if (name.isEmpty())
         return {};
 
     for (auto* child : root->getChildIterator())
         if (child->getTagName().equalsIgnoreCase (stateType.toString()))
-            return root->getStringAttribute ("name");
+            return name;
 
     return {};
 }

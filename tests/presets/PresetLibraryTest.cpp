@@ -243,6 +243,8 @@ TEST_F (PresetLibraryTest, importRefusesAnythingALoadWouldRefuse)
         {"nameless.tolvakor", document ("")},
         {"cut.tolvakor", document ("Bass").substring (0, 52)},
         {"huge.tolvakor", document (juce::String::repeatedString ("x", 1100000))},
+        // Under the size limit as read, but far over it once each '>' is written as "&gt;".
+        {"arrows.tolvakor", document (juce::String::repeatedString (">", 300000))},
     };
 
     for (const auto& c : cases)
