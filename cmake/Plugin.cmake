@@ -56,13 +56,6 @@ target_link_libraries(Tolvakor
     PUBLIC
         juce::juce_recommended_config_flags)
 
-# Names the embedded font cannot draw are drawn with an installed font that fontconfig finds.
-if(UNIX AND NOT APPLE)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(TOLVAKOR_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-    target_link_libraries(Tolvakor PRIVATE PkgConfig::TOLVAKOR_FONTCONFIG)
-endif()
-
 # Everything that compiles against the product's headers (tests, benchmarks) needs the
 # same include paths and definitions as the shared code, or JUCE's classes differ in layout.
 function(tolvakor_use_shared_code target)
