@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetFiles.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -108,3 +109,41 @@ INSTANTIATE_TEST_SUITE_P (
         auto name = juce::String (param.param.what);
         return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
     });
+
+// The list works out the order's parts once per folder and name; it must still be the one order
+// of presets, with folders the order holds equal ("a" and "A", a blank folder dropped) mixed by
+// name.
+TEST (PresetListOrder, FollowsTheOneOrderOfPresetsAcrossCaseTwinsAndBlankFolders)
+{
+    tolvakor::testing::TemporaryHome home;
+    const auto presets = home.presetFolder();
+    const char* folders[] = {"", "a", "A", " /a", "a/b", "A/B", "_x", "Z", "z/ ", "ab", "a b"};
+    const char* names[] = {"b", "B", "_", "Zed", "alpha", "Alpha2", "~t", "\xc3\xa9t\xc3\xa9"};
+
+    int n = 0;
+    for (const auto* folder : folders)
+        for (const auto* name : names)
+        {
+            const auto file =
+                presets.getChildFile (folder).getChildFile ("f" + juce::String (n++) + ".tolvakor");
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithText (document (juce::CharPointer_UTF8 (name))));
+        }
+
+    PluginProcessor processor;
+    const auto& entries = processor.presetManager.list();
+    const auto factoryCount = entries.size() - static_cast<size_t> (n);
+    ASSERT_EQ (entries.size() - factoryCount, static_cast<size_t> (n));
+
+    for (size_t i = factoryCount + 1; i < entries.size(); ++i)
+    {
+        const auto& a = entries[i - 1];
+        const auto& b = entries[i];
+        EXPECT_FALSE (tolvakor::presets::pathLess (b.folder, b.name, a.folder, a.name))
+            << a.folder << "|" << a.name << " before " << b.folder << "|" << b.name;
+        if (!tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name))
+        {
+            EXPECT_LT (a.file.getFullPathName(), b.file.getFullPathName());
+        }
+    }
+}
