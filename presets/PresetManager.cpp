@@ -66,6 +66,17 @@ juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identif
     return tree;
 }
 
+// The code points of `text`, each upper-cased: two of these compare as the preset library's
+// comparison ignoring case compares the texts.
+std::u32string upperCased (const juce::String& text)
+{
+    std::u32string upper;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        upper.push_back (
+            static_cast<char32_t> (juce::CharacterFunctions::toUpperCase (p.getAndAdvance())));
+    return upper;
+}
+
 // Bounds of the walk through the user folder: how many folders deep it goes, and how many
 // folder entries it looks at in all, so no folder tree (however linked) makes a listing
 // endless.
@@ -157,17 +168,6 @@ std::vector<FoundFile> presetFilesUnder (const juce::File& root)
     }
 
     return found;
-}
-
-// The code points of `text`, each upper-cased: two of these compare as the preset library's
-// comparison ignoring case compares the texts.
-std::u32string upperCased (const juce::String& text)
-{
-    std::u32string upper;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-        upper.push_back (
-            static_cast<char32_t> (juce::CharacterFunctions::toUpperCase (p.getAndAdvance())));
-    return upper;
 }
 
 juce::String withoutLeadingTildes (juce::String text)
