@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 // The preset navigator's work on the message thread, with a user folder of N presets spread
-// over ten sub-folders: opening the menu (the folder listed and parsed, the menu built), a step
-// to the next preset, and one run of the 100 ms poll (the dirty test).
+// over ten sub-folders (or all at the top level, the "flat" cases): opening the menu (the folder
+// listed, new files parsed, the menu built), a step to the next preset, one run of the 100 ms
+// poll (the dirty test), and the start of a processor that restores a state naming a user
+// preset (what an application or a host's project does on opening).
 
 namespace
 {
@@ -27,9 +29,10 @@ void initialiseJuce()
     (void) initialiser;
 }
 
+// Arguments: the number of user presets, and 1 to put them all at the top level.
 struct Rig
 {
-    explicit Rig (int userPresets)
+    explicit Rig (int userPresets, bool flat = false)
     {
         // Full preset documents of the default sound, as Save As writes them.
         const auto folder = home.presetFolder();
@@ -38,11 +41,17 @@ struct Rig
         {
             const auto name = "Preset " + juce::String (i);
             document->setAttribute ("name", name);
-            const auto file =
-                folder.getChildFile ("F" + juce::String (i % 10)).getChildFile (name + ".tolvakor");
+            const auto file = (flat ? folder : folder.getChildFile ("F" + juce::String (i % 10)))
+                                  .getChildFile (name + ".tolvakor");
             file.getParentDirectory().createDirectory();
             file.replaceWithText (document->toString());
         }
+
+        // Files written within the last moments are read on every listing (their times may
+        // not show a change yet); a library on disk is older than that.
+        if (userPresets > 0)
+            juce::Thread::sleep (2100);
+        plugin->presetManager.list();
     }
 
     tolvakor::testing::TemporaryHome home;
@@ -65,25 +74,58 @@ void press (juce::Component& component, float x)
 void menuOpening (benchmark::State& state)
 {
     initialiseJuce();
-    Rig rig (static_cast<int> (state.range (0)));
+    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
     for (auto _ : state)
         press (rig.navigator, 184.0f);
     state.counters["items"] = rig.dialogs->items;
 }
-BENCHMARK (menuOpening)->Arg (0)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (menuOpening)
+    ->Args ({0, 0})
+    ->Args ({100, 0})
+    ->Args ({1000, 0})
+    ->Args ({5000, 0})
+    ->Args ({1000, 1})
+    ->Args ({5000, 1})
+    ->Unit (benchmark::kMillisecond);
 
 // One press of the next arrow while a user preset is current: the list, the load (which lists
 // again) and the refresh.
 void stepping (benchmark::State& state)
 {
     initialiseJuce();
-    Rig rig (static_cast<int> (state.range (0)));
-    rig.plugin->presetManager.list();
+    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
     rig.plugin->presetManager.current = 34;
     for (auto _ : state)
         press (rig.navigator, 360.0f);
 }
-BENCHMARK (stepping)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond);
+BENCHMARK (stepping)
+    ->Args ({100, 0})
+    ->Args ({1000, 0})
+    ->Args ({5000, 0})
+    ->Args ({1000, 1})
+    ->Args ({5000, 1})
+    ->Unit (benchmark::kMillisecond);
+
+// A new processor (its preset list read from an empty cache) restoring a state that names a
+// user preset: the list of the constructor, the list and the load of the restore.
+void startUp (benchmark::State& state)
+{
+    initialiseJuce();
+    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
+    auto& manager = rig.plugin->presetManager;
+    manager.load (static_cast<int> (manager.entries.size()) - 1);
+    juce::MemoryBlock stored;
+    rig.plugin->getStateInformation (stored);
+
+    for (auto _ : state)
+    {
+        auto plugin = std::make_unique<PluginProcessor>();
+        plugin->setStateInformation (stored.getData(), static_cast<int> (stored.getSize()));
+        benchmark::DoNotOptimize (plugin->presetManager.current);
+    }
+}
+BENCHMARK (startUp)->Args ({0, 0})->Args ({1000, 0})->Args ({5000, 0})->Args ({5000, 1})->Unit (
+    benchmark::kMillisecond);
 
 void poll (benchmark::State& state)
 {

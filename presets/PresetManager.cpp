@@ -9,11 +9,15 @@
 #include <cfloat>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -62,6 +66,17 @@ juce::ValueTree treeOfType (const juce::XmlElement& element, const juce::Identif
     return tree;
 }
 
+// The code points of `text`, each upper-cased: two of these compare as the preset library's
+// comparison ignoring case compares the texts.
+std::u32string upperCased (const juce::String& text)
+{
+    std::u32string upper;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        upper.push_back (
+            static_cast<char32_t> (juce::CharacterFunctions::toUpperCase (p.getAndAdvance())));
+    return upper;
+}
+
 // Bounds of the walk through the user folder: how many folders deep it goes, and how many
 // folder entries it looks at in all, so no folder tree (however linked) makes a listing
 // endless.
@@ -76,9 +91,16 @@ using NodeId = std::pair<dev_t, ino_t>;
 // lists its presets over and over, and a few links to their own folder make the walk explode;
 // here every real folder (device and inode) is entered once, and a file reached by two paths is
 // listed once, under the first (shortest) one.
-std::vector<juce::File> presetFilesUnder (const juce::File& root)
+struct FoundFile
 {
-    std::vector<juce::File> found;
+    juce::String path;
+    juce::String folder; // the folder's path relative to the root, as the list gives it
+    tolvakor::presets::FileStamp stamp;
+};
+
+std::vector<FoundFile> presetFilesUnder (const juce::File& root)
+{
+    std::vector<FoundFile> found;
 
     struct stat info
     {
@@ -96,18 +118,25 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
         const auto [folder, depth] = folders.front();
         folders.pop_front();
 
+        // Once per folder: the framework looks at the disk to find a relative path.
+        auto relative = juce::File (folder).getRelativePathFrom (root).replaceCharacter ('\\', '/');
+        if (relative == ".")
+            relative = {};
+
+        // Kept open while its entries are looked at: each is then found from the folder, not
+        // through the whole path again.
+        const std::unique_ptr<DIR, int (*) (DIR*)> dir (::opendir (folder.toRawUTF8()), ::closedir);
+        if (dir == nullptr)
+            continue;
+
         std::vector<juce::String> names;
-        if (auto* dir = ::opendir (folder.toRawUTF8()))
+        while (const auto* entry = ::readdir (dir.get()))
         {
-            while (const auto* entry = ::readdir (dir))
-            {
-                if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
-                    continue;
-                if (++entriesSeen > maximumFolderEntries)
-                    break;
-                names.push_back (juce::String::fromUTF8 (entry->d_name));
-            }
-            ::closedir (dir);
+            if (std::strcmp (entry->d_name, ".") == 0 || std::strcmp (entry->d_name, "..") == 0)
+                continue;
+            if (++entriesSeen > maximumFolderEntries)
+                break;
+            names.push_back (juce::String::fromUTF8 (entry->d_name));
         }
         std::sort (names.begin(), names.end());
 
@@ -121,7 +150,7 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
             if (name.startsWithChar ('.') && tolvakor::presets::removeStaleTemporary (path, name))
                 continue;
 
-            if (::stat (path.toRawUTF8(), &info) != 0)
+            if (::fstatat (::dirfd (dir.get()), name.toRawUTF8(), &info, 0) != 0)
                 continue;
 
             const NodeId id {info.st_dev, info.st_ino};
@@ -133,7 +162,7 @@ std::vector<juce::File> presetFilesUnder (const juce::File& root)
             else if (S_ISREG (info.st_mode) && name.endsWith (presetExtension) &&
                      filesSeen.insert (id).second)
             {
-                found.emplace_back (path);
+                found.push_back ({path, relative, tolvakor::presets::FileStamp::of (info)});
             }
         }
     }
@@ -185,36 +214,62 @@ const std::vector<PresetManager::Entry>& PresetManager::list()
     for (const auto& preset : tolvakor::presets::factory())
         entries.push_back ({preset.name, juce::File(), preset.folder});
 
-    std::vector<Entry> user;
-    for (const auto& file : presetFilesUnder (userDir))
+    struct Sorted
     {
-        const auto name = nameOf (file);
+        Entry entry;
+        int folderRank;
+        std::u32string upperName;
+    };
+
+    std::vector<Sorted> user;
+    std::map<juce::String, int> folderRanks;
+
+    names.beginListing();
+    for (auto& found : presetFilesUnder (userDir))
+    {
+        auto name = names.nameOf (found.path, found.stamp);
         if (name.isEmpty())
             continue;
 
-        auto folder =
-            file.getParentDirectory().getRelativePathFrom (userDir).replaceCharacter ('\\', '/');
-        if (folder == ".")
-            folder = {};
-
-        user.push_back ({name, file, folder});
+        folderRanks.emplace (found.folder, 0);
+        user.push_back ({{name, juce::File (found.path), found.folder}, 0, upperCased (name)});
     }
+    names.endListing();
+
+    // The one order of presets, with its parts worked out once per folder and once per name
+    // rather than once per comparison: folders that the order holds equal share a rank, and
+    // within one the names decide, ignoring case.
+    std::vector<juce::String> distinctFolders;
+    for (const auto& [folder, rank] : folderRanks)
+        distinctFolders.push_back (folder);
+    std::sort (distinctFolders.begin(), distinctFolders.end(),
+               [] (const juce::String& a, const juce::String& b)
+               { return tolvakor::presets::pathLess (a, {}, b, {}); });
+    for (size_t i = 0, rank = 0; i < distinctFolders.size(); ++i)
+    {
+        if (i > 0 &&
+            tolvakor::presets::pathLess (distinctFolders[i - 1], {}, distinctFolders[i], {}))
+            ++rank;
+        folderRanks[distinctFolders[i]] = static_cast<int> (rank);
+    }
+    for (auto& sorted : user)
+        sorted.folderRank = folderRanks[sorted.entry.folder];
 
     // Two files can hold the same folder and name (a file manager's copy keeps the name inside);
     // their file paths order them, so an index names the same file from one listing to the next
     // whatever order the folder lists them in.
     std::sort (user.begin(), user.end(),
-               [] (const Entry& a, const Entry& b)
+               [] (const Sorted& a, const Sorted& b)
                {
-                   if (tolvakor::presets::pathLess (a.folder, a.name, b.folder, b.name))
-                       return true;
-                   if (tolvakor::presets::pathLess (b.folder, b.name, a.folder, a.name))
-                       return false;
-                   return a.file.getFullPathName() < b.file.getFullPathName();
+                   if (a.folderRank != b.folderRank)
+                       return a.folderRank < b.folderRank;
+                   if (a.upperName != b.upperName)
+                       return a.upperName < b.upperName;
+                   return a.entry.file.getFullPathName() < b.entry.file.getFullPathName();
                });
 
-    for (auto& entry : user)
-        entries.push_back (std::move (entry));
+    for (auto& sorted : user)
+        entries.push_back (std::move (sorted.entry));
 
     if (currentFile != juce::File())
     {

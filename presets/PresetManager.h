@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/PresetNameCache.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -23,7 +25,8 @@ public:
     PresetManager (juce::AudioProcessorValueTreeState& parameterState,
                    const juce::File& presetFolder);
 
-    // Rebuilds the list from the factory presets and the files now under userDir. When the
+    // Rebuilds the list from the factory presets and the files now under userDir, reading only
+    // the files that are new or changed since the last listing. When the
     // current entry is a user preset, `current` follows its file to its new index (-1 when the
     // file is gone), so a later save or delete never hits a file the user did not choose.
     const std::vector<Entry>& list();
@@ -78,5 +81,8 @@ public:
     std::vector<Entry> entries;
 
 private:
+    tolvakor::presets::PresetNameCache names {[] (const juce::File& file)
+                                              { return nameOf (file); }};
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -36,11 +36,12 @@ bool buildLevel (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>&
 
     bool anyTicked = false;
     juce::StringArray subFolders;
+    const auto below = prefix + "/";
 
     for (size_t i = 0; i < listed.size(); ++i)
     {
         const auto& entry = listed[i];
-        if ((entry.file != juce::File()) != userSide)
+        if (entry.file.getFullPathName().isNotEmpty() != userSide)
             continue;
 
         // Item ids above the presets are the commands: an entry whose id would reach them is
@@ -55,7 +56,7 @@ bool buildLevel (juce::PopupMenu& menu, const std::vector<PresetManager::Entry>&
                           index == ticked);
             anyTicked = anyTicked || index == ticked;
         }
-        else if (prefix.isEmpty() || entry.folder.startsWith (prefix + "/"))
+        else if (prefix.isEmpty() || entry.folder.startsWith (below))
         {
             const auto rest =
                 prefix.isEmpty() ? entry.folder : entry.folder.substring (prefix.length() + 1);
@@ -265,13 +266,20 @@ void PresetNavigator::openMenu()
         juce::Rectangle<int> (arrowWidth, 0, barWidth - 2 * arrowWidth, barHeight));
 
     juce::Component::SafePointer<PresetNavigator> safe (this);
-    dialogs->showMenu (
-        menu, juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea (nameArea),
-        [safe, listed, currentFile] (int id)
-        {
-            if (safe != nullptr)
-                safe->menuChosen (id, listed, currentFile);
-        });
+    dialogs->showMenu (menu,
+                       menuOptions().withTargetComponent (this).withTargetScreenArea (nameArea),
+                       [safe, listed, currentFile] (int id)
+                       {
+                           if (safe != nullptr)
+                               safe->menuChosen (id, listed, currentFile);
+                       });
+}
+
+juce::PopupMenu::Options PresetNavigator::menuOptions()
+{
+    // A long library stays one column that scrolls (its sub-menus inherit this), instead of
+    // columns side by side that push the commands out of reach beyond the screen's edge.
+    return juce::PopupMenu::Options().withMinimumNumColumns (1).withMaximumNumColumns (1);
 }
 
 void PresetNavigator::menuChosen (int id, const std::vector<PresetManager::Entry>& listed,

@@ -63,6 +63,9 @@ public:
     // A name as the label and the menu show it: cut to longestShownName with an ellipsis.
     static juce::String shownForm (const juce::String& name);
 
+    // How the preset menu and its sub-menus are laid out, whatever their length.
+    static juce::PopupMenu::Options menuOptions();
+
 private:
     void changed();
     void step (int delta);

@@ -329,6 +329,27 @@ TEST_F (PresetNavigatorTest, userFoldersAreNestedSubMenusTickedAlongThePathToThe
     EXPECT_GE (menuLines (menu.menu).indexOf ("QUELM/"), 0); // not ticked
 }
 
+TEST_F (PresetNavigatorTest, aLongLibraryOpensAsOneColumnWithTheCommandsBelowThePresets)
+{
+    for (int i = 0; i < 300; ++i)
+        writePreset ("P" + juce::String (i) + ".tolvakor", "P" + juce::String (i));
+    for (int i = 0; i < 300; ++i)
+        writePreset ("Deep/D" + juce::String (i) + ".tolvakor", "D" + juce::String (i));
+
+    auto& menu = openMenu();
+    EXPECT_EQ (menu.options.getMinimumNumColumns(), 1);
+    EXPECT_EQ (menu.options.getMaximumNumColumns(), 1);
+    EXPECT_EQ (menu.options.getTargetComponent(), navigator.get());
+
+    // The framework puts a column break only where an item asks for one.
+    for (juce::PopupMenu::MenuItemIterator it (menu.menu, true); it.next();)
+        EXPECT_FALSE (it.getItem().shouldBreakAfter) << it.getItem().text;
+
+    const auto shown = menuLines (menu.menu);
+    EXPECT_EQ (shown.size(), 1 + factoryCount + 1 + 1 + 300 + 1 + 300 + 8);
+    EXPECT_EQ (shown[shown.size() - 1], "Show presets folder");
+}
+
 TEST_F (PresetNavigatorTest, aMenuChoiceLoadsTheChosenFileEvenWhenTheFolderChangedMeanwhile)
 {
     const auto chosen = writePreset ("Mm.tolvakor", "Mm", "11.0");
