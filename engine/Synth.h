@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "engine/Modulation.h"
 #include "engine/PostChain.h"
 #include "engine/Voice.h"
@@ -113,7 +114,7 @@ public:
         if (dB == inputDriveDb) // set every sample; a settled drive changes nothing
             return;
         inputDriveDb = dB;
-        const double a = 0.15 * std::exp2 (dB / 6.020599913279624);
+        const double a = 0.15 * decibelsToGain (dB);
         if (!referenceChains)
             voice.draskBank.setInputDrive (a);
         for (int k = 0; k < scalarChains(); ++k)
@@ -144,12 +145,12 @@ public:
     inline void setSubLevel (double dB) noexcept
     {
         if (dB != subLevelDb)
-            voice.sub.levelGain = levelGain (subLevelDb = dB);
+            voice.sub.levelGain = levelToGain (subLevelDb = dB);
     }
     inline void setDraskLevel (double dB) noexcept
     {
         if (dB != draskLevelDb)
-            voice.draskLevelGain = levelGain (draskLevelDb = dB);
+            voice.draskLevelGain = levelToGain (draskLevelDb = dB);
     }
 
     // Remakes the unison layout when the smoothed detune or spread moved.
@@ -230,7 +231,7 @@ public:
         if (t.driveDb != shaperDriveDb)
         {
             shaperDriveDb = t.driveDb;
-            shaperDrive = std::exp2 (t.driveDb / 6.020599913279624);
+            shaperDrive = decibelsToGain (t.driveDb);
         }
         const double drive = shaperDrive;
         if (!referenceChains)
@@ -531,13 +532,6 @@ public:
         const auto out = mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
         finishSub (side);
         return out;
-    }
-
-    // A level in dB as a gain; -60 dB and below is 1e-50 rather than 0, so nothing downstream
-    // divides by or takes the logarithm of zero.
-    static inline double levelGain (double dB) noexcept
-    {
-        return dB <= -60.0 ? 1e-50 : std::exp2 (dB / 6.020599913279624);
     }
 
     // The scalar chains that take the settings: all of them as the reference, otherwise the
