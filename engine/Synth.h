@@ -58,10 +58,8 @@ public:
 
     void setShaperFlavor (int flavor) noexcept
     {
-        if (!referenceChains)
-            voice.draskBank.setShaperFlavor (flavor);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setFlavor (flavor);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperFlavor (flavor); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setFlavor (flavor); });
     }
 
     // LFO rate (from the tempo and a division when synced), trigger and shape.
@@ -115,28 +113,22 @@ public:
             return;
         inputDriveDb = dB;
         const double a = 0.15 * decibelsToGain (dB);
-        if (!referenceChains)
-            voice.draskBank.setInputDrive (a);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.inputDrive.setDrive (a);
+        toChains ([=] (DraskBank& b) noexcept { b.setInputDrive (a); },
+                  [=] (DraskChain& c) noexcept { c.inputDrive.setDrive (a); });
     }
 
     inline void setShaperBias (double bias) noexcept
     {
         const double b = std::clamp (bias, -1.0, 1.0);
-        if (!referenceChains)
-            voice.draskBank.setShaperBias (b);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setBias (b);
+        toChains ([=] (DraskBank& bank) noexcept { bank.setShaperBias (b); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setBias (b); });
     }
 
     inline void setShaperMix (double mix) noexcept
     {
         const double m = std::clamp (mix, 0.0, 1.0);
-        if (!referenceChains)
-            voice.draskBank.setShaperMix (m);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setMix (m);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperMix (m); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setMix (m); });
     }
 
     // Sub saturation amount 0..1 (the sub path's drive).
@@ -218,14 +210,13 @@ public:
         if (t.resonance != voice.lastResonance)
         {
             voice.lastResonance = t.resonance;
-            if (!referenceChains)
-                voice.draskBank.setResonance (t.resonance);
             // While the bank plays, the first copy's chain would spend two pow and a tan on
             // every modulated sample for nothing; it takes the resonance when it plays again.
-            if (referenceChains || firstOnChain)
-                for (int k = 0; k < scalarChains(); ++k)
-                    voice.unison[static_cast<size_t> (k)].chain.setResonance (t.resonance);
-            else
+            const bool chainsToo = referenceChains || firstOnChain;
+            const double r = t.resonance;
+            toChains ([=] (DraskBank& b) noexcept { b.setResonance (r); },
+                      [=] (DraskChain& c) noexcept { c.setResonance (r); }, chainsToo);
+            if (!chainsToo)
                 firstChainResonanceDue = true;
         }
         if (t.driveDb != shaperDriveDb)
@@ -234,10 +225,8 @@ public:
             shaperDrive = decibelsToGain (t.driveDb);
         }
         const double drive = shaperDrive;
-        if (!referenceChains)
-            voice.draskBank.setShaperDrive (drive);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setDrive (drive);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperDrive (drive); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setDrive (drive); });
         voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
                                 t.displayDrive};
     }
@@ -537,6 +526,19 @@ public:
     // The scalar chains that take the settings: all of them as the reference, otherwise the
     // first, which plays a copy that sounds alone.
     int scalarChains() const noexcept { return referenceChains ? Voice::kMaxUnison : 1; }
+
+    // Hands one setting to everything that runs a unison copy's chain: the bank (unless the
+    // scalar chains are the reference) and, unless told otherwise, the scalar chains that take
+    // settings.
+    template <typename ToBank, typename ToChain>
+    inline void toChains (ToBank&& toBank, ToChain&& toChain, bool scalarToo = true) noexcept
+    {
+        if (!referenceChains)
+            toBank (voice.draskBank);
+        if (scalarToo)
+            for (int k = 0; k < scalarChains(); ++k)
+                toChain (voice.unison[static_cast<size_t> (k)].chain);
+    }
 
 private:
     // Where the first copy's state lives while the bank is in use: on its scalar chain (it
