@@ -351,7 +351,7 @@ public:
         const int count = voice.unisonCount;
         // The copies' wavetable levels differ only by the log of their ratios.
         const double sharedLevel =
-            std::log2 (2046.0 * f * dropRatio / voice.oscillator.sampleRate) + 1.0;
+            WavetableOscillator::levelFor (f * dropRatio, voice.oscillator.sampleRate);
         for (int k = 0; k < count; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
