@@ -34,7 +34,7 @@ struct SoloQuad
 inline SoloQuad quadOf (double a, double b, double c, double d) noexcept
 {
     SoloQuad q;
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     q.v[0] = Vec {a, b, c, d};
 #else
     q.v[0] = Vec {a, b};
@@ -65,7 +65,7 @@ inline SoloQuad each (const SoloQuad& p, const SoloQuad& q, F&& f) noexcept
 inline SoloQuad previous (const SoloQuad& q, double first) noexcept
 {
     SoloQuad r;
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 4, 0, 1, 2);
 #else
     r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 2, 0);
@@ -89,11 +89,9 @@ inline double* line (std::array<double, N>& a) noexcept
     return reinterpret_cast<double*> (&a);
 }
 
-inline Vec loadU (const double* p) noexcept { return *reinterpret_cast<const VecU*> (p); }
-
 inline double sumLanes (Vec v) noexcept
 {
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     const Vec h = v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
     return h[0] + h[1];
 #else
@@ -285,37 +283,11 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
     sec.s1 = s1 + twoG * hp;
 }
 
-// Shaper::shape, for the midpoint samples (scalar, as the chain computes its shape(bias)).
-inline double shapeScalar (int flavor, double v) noexcept
-{
-    switch (flavor)
-    {
-        case 0:
-            return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
-        case 1:
-            return __builtin_tanh (v);
-        case 2:
-            return __builtin_sin (v * 1.5707963267948966) * 0.6366197723675814;
-        case 3:
-        {
-            const double w = v - 4.0 * __builtin_floor (v * 0.25);
-            return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
-        }
-        case 4:
-            if (v <= -1.0)
-                return -2.0 / 3.0;
-            if (v >= 1.0)
-                return 2.0 / 3.0;
-            return v - v * v * v / 3.0;
-        default:
-            return v;
-    }
-}
-
 // G(v) = S(v + bias) - S(bias) - v shape(bias), the shaper's offset antiderivative.
 inline Vec shaperIntegral (const Shaper& sh, Vec v) noexcept
 {
-    return shapeIntegral (sh.flavor, v + sh.bias) - sh.integralOfBias - v * sh.shapeOfBias;
+    return curves::offsetIntegral<VecMaths> (sh.flavor, v, sh.bias, sh.integralOfBias,
+                                             sh.shapeOfBias);
 }
 } // namespace
 
@@ -349,8 +321,8 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     auto& drive = chain.inputDrive;
     const double a = drive.a, norm = drive.norm;
     const SoloQuad e = quadOf (u0, u1, u2, u3);
-    const SoloQuad fe =
-        each (e, [&] (Vec v) noexcept { return norm * logCoshShifted (a * v) / a; });
+    const SoloQuad fe = each (e, [&] (Vec v) noexcept
+                              { return norm * curves::logCoshShifted<VecMaths> (a * v) / a; });
     const SoloQuad e1 = previous (e, drive.x1);
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
@@ -394,7 +366,8 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
             if (__builtin_fabs (diff[i]) < 1e-7)
             {
                 const double mid =
-                    shapeScalar (sh.flavor, (ab[i] + b[i]) * 0.5 + sh.bias) - sh.shapeOfBias;
+                    curves::shape<ScalarMaths> (sh.flavor, (ab[i] + b[i]) * 0.5 + sh.bias) -
+                    sh.shapeOfBias;
                 out.v[i / W][i % W] = w[i] * dry + mid * outGain * wet;
             }
     }

@@ -518,7 +518,8 @@ public:
         const double subOut = startSub (f, side);
         const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
         runPostChain (f, pitch, left, right);
-        const auto out = mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
+        const auto out =
+            mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
         finishSub (side);
         return out;
     }
