@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dsp/ShaperCurves.h"
+#include "dsp/DistortionCurves.h"
 
 #include <cmath>
 
 namespace tolvakor
 {
 // The drask chain's waveshaper: one of five curves shape(v) (Clip, Tanh, Sine Fold, Linear Fold,
-// Cubic, the order of the "Distortion Flavor" choices; written in dsp/ShaperCurves.h), fed with
+// Cubic, the order of the "Distortion Flavor" choices; written in dsp/DistortionCurves.h), fed with
 // driveGain * x + bias, where driveGain is the drive times a per-flavour gain that evens out the
 // flavours' loudness. First-order antiderivative antialiasing: with B = driveGain * x, A =
 // driveGain * x1 and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvakor
 {
@@ -20,12 +21,24 @@ public:
         double hp, bp, lp;
     };
 
-    // Sets g and k and the implicit-solve denominator 1 / (1 + k g + g^2).
+    // The prewarped integrator gain g = tan(pi fc / rate).
+    static inline double prewarp (double fc, double rate) noexcept
+    {
+        return std::tan (3.14159265358979323846 * fc / rate);
+    }
+
+    // The implicit-solve denominator 1 / (1 + k g + g^2).
+    static inline double denominator (double g, double k) noexcept
+    {
+        return 1.0 / (1.0 + k * g + g * g);
+    }
+
+    // Sets g and k and the implicit-solve denominator.
     inline void setCoefficients (double newG, double newK) noexcept
     {
         g = newG;
         k = newK;
-        den = 1.0 / (1.0 + k * g + g * g);
+        den = denominator (g, k);
     }
 
     inline Outputs process (double in) noexcept

@@ -70,12 +70,12 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
     for (int r = 0; r < kRows; ++r)
     {
         const Vec v = x[r];
-        const Vec fx = norm[r] * curves::logCoshShifted<VecMaths> (a[r] * v) / a[r];
+        const Vec fx = curves::tanhIntegral<VecMaths> (v, a[r], norm[r]);
         const Vec dx = v - last[r];
         Vec y = (fx - f1[r]) / dx;
         const Mask near = vabs (dx) < 1e-6;
         if (any (near & ~idle[r]))
-            y = near ? norm[r] * VecMaths::tanh (a[r] * (v + last[r]) * 0.5) : y;
+            y = near ? curves::tanhMidpoint<VecMaths> (v, last[r], a[r], norm[r]) : y;
         y = idle[r] ? Vec {} : y;
         // The difference quotient of two nearly equal antiderivatives can round a hair past 1
         // for very loud input; the ceiling never passes full scale.

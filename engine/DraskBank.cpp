@@ -192,9 +192,9 @@ void DraskBank::updateFilter() noexcept
 {
     const double g = settings.g;
     settings.k1 = damping;
-    settings.den1 = 1.0 / (1.0 + damping * g + g * g);
-    settings.k2 = 1.4142135623730951;
-    settings.den2 = 1.0 / (1.0 + 1.4142135623730951 * g + g * g);
+    settings.den1 = SvfSection::denominator (g, damping);
+    settings.k2 = DraskChain::kButterworthDamping;
+    settings.den2 = SvfSection::denominator (g, DraskChain::kButterworthDamping);
 }
 
 void DraskBank::setCutoff (double hz) noexcept
@@ -203,7 +203,7 @@ void DraskBank::setCutoff (double hz) noexcept
     if (hz == cutoff && lastCutoffG >= 0.0)
         return;
     cutoff = hz;
-    settings.g = std::tan (3.14159265358979323846 * hz / filterRate);
+    settings.g = SvfSection::prewarp (hz, filterRate);
     lastCutoffG = settings.g;
     updateFilter();
 }

@@ -138,7 +138,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
     const double a = p.driveA;
     Vec f[4];
     for (int i = 0; i < 4; ++i)
-        f[i] = p.driveNorm * curves::logCoshShifted<VecMaths> (a * e.v[i]) / a;
+        f[i] = curves::tanhIntegral<VecMaths> (e.v[i], a, p.driveNorm);
 
     Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     Quad y;
@@ -148,7 +148,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
         const Mask near = vabs (dx) < 1e-6;
         y.v[i] = (f[i] - f1) / dx;
         if (any (near & m))
-            y.v[i] = near ? p.driveNorm * VecMaths::tanh (a * (e.v[i] + x1) * 0.5) : y.v[i];
+            y.v[i] = near ? curves::tanhMidpoint<VecMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
         x1 = e.v[i];
         f1 = f[i];
     }

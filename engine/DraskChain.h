@@ -22,6 +22,7 @@ class DraskChain
 public:
     static constexpr int kHalfBandTaps = 97;
     static constexpr int kLatency = 72;
+    static constexpr double kButterworthDamping = 1.4142135623730951; // the second section's k
 
     // Sets the host rate: filter rate 4 x rate, the second section linear, state cleared and the
     // stored cutoff re-limited for the new rate. A rate that is not positive is ignored.
@@ -49,9 +50,9 @@ public:
         hz = limitCutoff (hz, sampleRate);
         cutoff = hz;
         filterCutoff = hz;
-        const double g = std::tan (3.14159265358979323846 * hz / filterRate);
+        const double g = SvfSection::prewarp (hz, filterRate);
         lowpass1.setCoefficients (g, damping);
-        lowpass2.setCoefficients (g, 1.4142135623730951);
+        lowpass2.setCoefficients (g, kButterworthDamping);
     }
 
     // r in 0..1; values outside act as the nearest end.

@@ -321,8 +321,8 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     auto& drive = chain.inputDrive;
     const double a = drive.a, norm = drive.norm;
     const SoloQuad e = quadOf (u0, u1, u2, u3);
-    const SoloQuad fe = each (e, [&] (Vec v) noexcept
-                              { return norm * curves::logCoshShifted<VecMaths> (a * v) / a; });
+    const SoloQuad fe =
+        each (e, [&] (Vec v) noexcept { return curves::tanhIntegral<VecMaths> (v, a, norm); });
     const SoloQuad e1 = previous (e, drive.x1);
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
@@ -332,7 +332,7 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     if (anyOf (dx, 1e-6))
         for (int i = 0; i < 4; ++i)
             if (__builtin_fabs (dx[i]) < 1e-6)
-                y[i] = norm * __builtin_tanh (a * (e[i] + e1[i]) * 0.5);
+                y[i] = curves::tanhMidpoint<ScalarMaths> (e[i], e1[i], a, norm);
     drive.x1 = u3;
     drive.f1 = fe[3];
 

@@ -3,11 +3,11 @@
 //   TOLVAKOR_KERNEL_WIDTH  doubles per register (2, 4 or 8),
 //   TOLVAKOR_KERNEL_MVEC   glibc's vector-maths name prefix for that width and instruction set,
 // and includes this file first. Everything here has internal linkage, so no copy built for a
-// wider instruction set can serve a CPU that lacks it; the curves of dsp/ShaperCurves.h run on
+// wider instruction set can serve a CPU that lacks it; the curves of dsp/DistortionCurves.h run on
 // the policies below for the same reason.
 #pragma once
 
-#include "dsp/ShaperCurves.h"
+#include "dsp/DistortionCurves.h"
 
 #include <cstdint>
 
@@ -66,7 +66,7 @@ inline Vec vfloor (Vec v) noexcept
     return vabs (v) < splat (2251799813685248.0) ? r : v;
 }
 
-// The maths calls of dsp/ShaperCurves.h for this unit's vectors (glibc's vector maths, within a
+// The maths calls of dsp/DistortionCurves.h for this unit's vectors (glibc's vector maths, within a
 // few ulps of the scalar calls) ...
 struct VecMaths
 {

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-// The shaper's five curves and their antiderivatives, written once for the scalar Shaper and
-// for the vector kernels that run many copies of it: each function is a template over the value
-// type T (double, or a kernel's vector of doubles) and a maths policy M that supplies the calls
-// for that type (abs, floor, exp, log1p, tanh, sin, cos and splat, which makes a T of a constant).
+// The saturating curves of the drask chain and the output ceiling, written once for the scalar
+// blocks (AdaaTanh, Shaper) and for the vector kernels that run many copies of them: each function
+// is a template over the value type T (double, or a kernel's vector of doubles) and a maths policy
+// M that supplies the calls for that type (abs, floor, exp, log1p, tanh, sin, cos and splat, which
+// makes a T of a constant).
 //
 // A kernel is compiled for one instruction set and must not call an inline function that the
 // linker may have kept from another instruction set's unit. So everything here is forced inline
@@ -38,7 +39,21 @@ TOLVAKOR_CURVE_INLINE T logCoshShifted (T v) noexcept
     return M::log1p (M::exp (-2.0 * av)) + av - 0.6931471805599453;
 }
 
-// The curve shape(v) of one flavour (Clip, Tanh, Sine Fold, Linear Fold, Cubic); any other
+// The antialiased tanh's antiderivative F(v) = norm ln(cosh(a v)) / a (see AdaaTanh).
+template <typename M, typename T, typename S>
+TOLVAKOR_CURVE_INLINE T tanhIntegral (T v, S a, S norm) noexcept
+{
+    return norm * logCoshShifted<M> (a * v) / a;
+}
+
+// The antialiased tanh at the midpoint of two inputs too close for a difference quotient.
+template <typename M, typename T, typename S>
+TOLVAKOR_CURVE_INLINE T tanhMidpoint (T x, T x1, S a, S norm) noexcept
+{
+    return norm * M::tanh (a * (x + x1) * 0.5);
+}
+
+// The shaper's curve shape(v) of one flavour (Clip, Tanh, Sine Fold, Linear Fold, Cubic); any other
 // flavour passes v through.
 template <typename M, typename T>
 TOLVAKOR_CURVE_INLINE T shape (int flavor, T v) noexcept
