@@ -210,20 +210,7 @@ void DraskBank::setCutoff (double hz) noexcept
 
 void DraskBank::setResonance (double r) noexcept
 {
-    r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
-    // Modulated, the resonance moves every sample; the curve's whole exponents (2 and 8) are
-    // then squarings rather than two calls of pow.
-    double d;
-    if (resonanceCurve[1] == 2.0 && resonanceCurve[3] == 8.0)
-    {
-        const double r2 = r * r, r4 = r2 * r2;
-        d = resonanceCurve[0] * ((1.0 - r) * (1.0 - r)) - resonanceCurve[2] * (r4 * r4);
-    }
-    else
-    {
-        d = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1]) -
-            resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
-    }
+    const double d = DraskChain::dampingFor (r, resonanceCurve);
     if (d == damping)
         return;
     damping = d;

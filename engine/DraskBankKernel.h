@@ -13,6 +13,7 @@
 
 #include "engine/KernelVector.h"
 
+#include "dsp/SvfSection.h"
 #include "engine/DraskBank.h"
 
 namespace tolvakor::draskbank
@@ -112,17 +113,7 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
         const double kg = k + g;
         const double base = 1.0 + g * kg;
         for (int step = 0; step < 2; ++step)
-        {
-            // The residual and slope of DraskChain's step, both multiplied by (1 + u)^2, so
-            // the step needs one division: hp -= R / max(D, 1e-6).
-            const Vec t = g * hp + s1;
-            const Vec u = t * t;
-            const Vec w = 1.0 + u;
-            const Vec rw = w * (hp - in + kg * t + s2) + sat * t * u;
-            const Vec w2 = w * w;
-            const Vec dw2 = w2 * base + (g * sat) * u * (u + 3.0);
-            hp -= (rw * w) / vmax (dw2, 1e-6 * w2);
-        }
+            hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, sat);
     }
     const Vec band = g * hp + s1;
     const Vec low = g * band + s2;

@@ -207,13 +207,21 @@ inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
         ringDot<kOddLength> (line (st.oddDelay), o + 1 < kOddLength ? o + 1 : 0, taps.oddDelay));
 }
 
-// A filter section over the four samples, as SvfSection::process with the bank's Newton step
-// (one division). The recursion runs through hp alone: the state update is folded into the next
-// sample's linear start, hp0' = den in' - (g + k) den s1' - den s2' with s1' = s1 + 2 g hp and
-// s2' = s2 + 2 g s1 + 2 g^2 hp. The Newton step's t = g hp + s1 and r = base hp + c follow hp
-// along (all three move by the step's quotient, and the next sample's start is affine in hp), so
-// one step waits for the one before by one multiply-add after the division. The slope times
-// (1 + u)^2 is a polynomial in u.
+// A filter section over the four samples, SvfSection::process with its Newton step rewritten so
+// that the recursion runs through hp alone. Derivation, from the section's equations:
+//   band = g hp + s1, output low = g band + s2 = g^2 hp + g s1 + s2,
+//   s1' = g hp + band = s1 + 2 g hp,  s2' = g band + low = s2 + 2 g s1 + 2 g^2 hp,
+//   next start hp0' = den (in' - kg s1' - s2') = [den in' - a s1 - den (s2 + 2 g s1)] - b hp
+//     with kg = k + g, a = kg den, b = 2 g a + 2 g^2 den;
+//   the step's t = g hp + s1 and r = hp - in + kg t + s2 = base hp + kg s1 + s2 - in
+//     (base = 1 + g kg) both move by a multiple of the correction q: t -= g q, r -= base q;
+//   the next sample's t0' = g hp0' + s1' = (g next + s1) + (2 g - g b) hp  (tSlope),
+//     r0' = base hp0' + kg s1' + s2' - in' = (base next + (kg + 2 g) s1 + s2 - in')
+//           + (2 g kg + 2 g^2 - base b) hp  (rSlope);
+//   svfNewtonCorrection's slope times (1 + u)^2, base (1 + u)^2 + g sat u (u + 3), is the
+//     polynomial (base + g sat) u^2 + (2 base + 3 g sat) u + base = (p2 u + p1) u + base.
+// So one step waits for the one before by one multiply-add after the division. The arithmetic
+// is the section's in another order: within a few ulps of it.
 inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
     const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
