@@ -3,6 +3,7 @@
 #include "dsp/AdaaTanh.h"
 #include "dsp/Oversampler2x.h"
 #include "engine/DraskChain.h"
+#include "engine/KernelChoice.h"
 
 #include <array>
 #include <cmath>
@@ -144,14 +145,10 @@ DraskBank::DraskBank() noexcept
 
 void DraskBank::selectKernels() noexcept
 {
-    const Target best = supportedUpTo (targetLimit);
+    const Target best = kernelchoice::best (targetLimit);
     for (int count = 1; count < kLanes; ++count)
     {
-        // Up to four copies fit one AVX2 register, which costs less per step than a whole
-        // AVX-512 register; more copies take the widest registers there are.
-        Target t = best;
-        if (t == Target::avx512 && count <= 4)
-            t = Target::avx2;
+        const Target t = kernelchoice::bank (best, count);
         kernelTarget[count] = t;
         kernel[count] = t == Target::avx512 ? draskbank::runAvx512
                         : t == Target::avx2 ? draskbank::runAvx2
@@ -159,8 +156,7 @@ void DraskBank::selectKernels() noexcept
     }
     kernelTarget[0] = kernelTarget[1];
     kernel[0] = kernel[1];
-    // The lone chain's four oversampled samples fill one AVX2 register.
-    soloKernelTarget = best == Target::baseline ? Target::baseline : Target::avx2;
+    soloKernelTarget = kernelchoice::solo (best);
     soloKernel = soloKernelTarget == Target::avx2 ? draskbank::soloAvx2 : draskbank::soloBaseline;
 }
 
