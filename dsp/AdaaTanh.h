@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DistortionCurves.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -37,8 +39,9 @@ public:
     {
         const double fx = antiderivative (x);
         const double dx = x - x1;
-        const double y =
-            std::abs (dx) < 1e-6 ? norm * std::tanh (a * (x + x1) * 0.5) : (fx - f1) / dx;
+        const double y = std::abs (dx) < 1e-6
+                             ? curves::tanhMidpoint<curves::ScalarMaths> (x, x1, a, norm)
+                             : (fx - f1) / dx;
         x1 = x;
         f1 = fx;
         return y;
@@ -46,8 +49,7 @@ public:
 
     inline double antiderivative (double v) const noexcept
     {
-        const double av = std::abs (a * v);
-        return norm * (std::log1p (std::exp (-2.0 * av)) + av - 0.6931471805599453) / a;
+        return curves::tanhIntegral<curves::ScalarMaths> (v, a, norm);
     }
 
     inline void reset() noexcept

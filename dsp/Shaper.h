@@ -1,13 +1,16 @@
 #pragma once
 
+#include "dsp/DistortionCurves.h"
+
 #include <cmath>
 
 namespace tolvakor
 {
 // The drask chain's waveshaper: one of five curves shape(v) (Clip, Tanh, Sine Fold, Linear Fold,
-// Cubic, the order of the "Distortion Flavor" choices), fed with driveGain * x + bias, where
-// driveGain is the drive times a per-flavour gain that evens out the flavours' loudness.
-// First-order antiderivative antialiasing: with B = driveGain * x, A = driveGain * x1 and
+// Cubic, the order of the "Distortion Flavor" choices; written in dsp/DistortionCurves.h), fed with
+// driveGain * x + bias, where driveGain is the drive times a per-flavour gain that evens out the
+// flavours' loudness. First-order antiderivative antialiasing: with B = driveGain * x, A =
+// driveGain * x1 and
 //   G(v) = S(v + bias) - S(bias) - v shape(bias)     (S the curve's antiderivative),
 // the wet signal is (G(B) - G(A)) / (B - A), the mean of shape(v + bias) - shape(bias) between
 // A and B; closer than 1e-7 it is the midpoint value. Subtracting shape(bias) keeps silence
@@ -81,62 +84,13 @@ public:
 
     inline double shape (double v) const noexcept
     {
-        switch (flavor)
-        {
-            case 0:
-                return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
-            case 1:
-                return std::tanh (v);
-            case 2:
-                return std::sin (v * 1.5707963267948966) * 0.6366197723675814;
-            case 3:
-            {
-                const double w = v - 4.0 * std::floor (v * 0.25);
-                return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
-            }
-            case 4:
-                if (v <= -1.0)
-                    return -2.0 / 3.0;
-                if (v >= 1.0)
-                    return 2.0 / 3.0;
-                return v - v * v * v / 3.0;
-            default:
-                return v;
-        }
+        return curves::shape<curves::ScalarMaths> (flavor, v);
     }
 
     // The antiderivative of the current curve.
     inline double shapeIntegral (double v) const noexcept
     {
-        switch (flavor)
-        {
-            case 0:
-                return std::abs (v) <= 1.0 ? v * v * 0.5 : std::abs (v) - 0.5;
-            case 1:
-            {
-                const double av = std::abs (v);
-                return std::log1p (std::exp (-2.0 * av)) + av - 0.6931471805599453;
-            }
-            case 2:
-                return -0.4052847345693511 * std::cos (v * 1.5707963267948966);
-            case 3:
-            {
-                const double w = v - 4.0 * std::floor (v * 0.25);
-                if (w < 1.0)
-                    return w * w * 0.5;
-                if (w < 3.0)
-                    return 2.0 * w - w * w * 0.5 - 1.0;
-                return w * w * 0.5 - 4.0 * w + 8.0;
-            }
-            case 4:
-            {
-                const double v2 = v * v;
-                return std::abs (v) <= 1.0 ? v2 * 0.5 - v2 * v2 / 12.0
-                                           : std::abs (v) * (2.0 / 3.0) - 0.25;
-            }
-            default:
-                return v * v * 0.5;
-        }
+        return curves::shapeIntegral<curves::ScalarMaths> (flavor, v);
     }
 
     inline void reset() noexcept
@@ -169,7 +123,8 @@ private:
     // G(v): the antiderivative of shape(v + bias) - shape(bias), zero at v = 0.
     inline double offsetIntegral (double v) const noexcept
     {
-        return shapeIntegral (v + bias) - integralOfBias - v * shapeOfBias;
+        return curves::offsetIntegral<curves::ScalarMaths> (flavor, v, bias, integralOfBias,
+                                                            shapeOfBias);
     }
 };
 } // namespace tolvakor

@@ -1,9 +1,30 @@
 #pragma once
 
-#include <algorithm>
+#include <cmath>
 
 namespace tolvakor
 {
+// One Newton step's correction to hp for the saturating section, written once for the scalar
+// section and the vector kernels (T is double or a kernel's vector; forced inline, so no copy is
+// ever shared between units built for different instruction sets). With the band-pass
+// t = g hp + s1 and u = t^2, the residual and its slope are
+//   R = hp - in + (k + g) t + s2 + sat t u / (1 + u),   R' = base + g sat u (u + 3) / (1 + u)^2,
+// base = 1 + g (k + g); both are multiplied by (1 + u)^2 so the step divides once, and the
+// slope is floored at 1e-6 (times that factor) to keep the step finite.
+template <typename T>
+inline __attribute__ ((always_inline)) T
+svfNewtonCorrection (T hp, T in, T s1, T s2, double g, double kg, double base, double sat) noexcept
+{
+    const T t = g * hp + s1;
+    const T u = t * t;
+    const T w = 1.0 + u;
+    const T rw = w * (hp - in + kg * t + s2) + sat * t * u;
+    const T w2 = w * w;
+    const T dw2 = w2 * base + (g * sat) * u * (u + 3.0);
+    const T floor = 1e-6 * w2;
+    return (rw * w) / (dw2 > floor ? dw2 : floor);
+}
+
 // One topology-preserving-transform (trapezoidal) state-variable filter section with
 // g = tan(pi fc / rate) and damping k (k = 1/Q). Per sample, with integrator states s1, s2:
 //   hp = (in - (g + k) s1 - s2) / (1 + g (g + k)),  bp = g hp + s1,  lp = g bp + s2,
@@ -20,12 +41,24 @@ public:
         double hp, bp, lp;
     };
 
-    // Sets g and k and the implicit-solve denominator 1 / (1 + k g + g^2).
+    // The prewarped integrator gain g = tan(pi fc / rate).
+    static inline double prewarp (double fc, double rate) noexcept
+    {
+        return std::tan (3.14159265358979323846 * fc / rate);
+    }
+
+    // The implicit-solve denominator 1 / (1 + k g + g^2).
+    static inline double denominator (double g, double k) noexcept
+    {
+        return 1.0 / (1.0 + k * g + g * g);
+    }
+
+    // Sets g and k and the implicit-solve denominator.
     inline void setCoefficients (double newG, double newK) noexcept
     {
         g = newG;
         k = newK;
-        den = 1.0 / (1.0 + k * g + g * g);
+        den = denominator (g, k);
     }
 
     inline Outputs process (double in) noexcept
@@ -34,15 +67,10 @@ public:
 
         if (saturating)
         {
+            const double kg = k + g;
+            const double base = 1.0 + g * kg;
             for (int step = 0; step < 2; ++step)
-            {
-                const double t = g * hp + s1;
-                const double u = t * t;
-                const double v = 1.0 / (1.0 + u);
-                const double residual = hp - in + k * t + sat * t * u * v + g * t + s2;
-                const double slope = 1.0 + g * (k + sat * u * (u + 3.0) * v * v + g);
-                hp -= residual / std::max (slope, 1e-6);
-            }
+                hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, sat);
         }
 
         const double band = g * hp + s1;

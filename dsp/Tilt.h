@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Decibels.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -15,7 +17,7 @@ public:
 
     static inline double gainFor (double octaves, double dbPerOctave) noexcept
     {
-        return std::exp2 (octaves * dbPerOctave / 6.020599913279624);
+        return decibelsToGain (octaves * dbPerOctave);
     }
 
     void prepare (double fs) noexcept

@@ -1,15 +1,17 @@
 #include "engine/CeilingClippers.h"
 
+#include "engine/KernelChoice.h"
+
 namespace tolvakor
 {
 void CeilingClippers::select (Target limit) noexcept
 {
     const bool wasMainOnly = mainOnly();
-    const Target best = DraskBank::supportedUpTo (limit);
+    const Target best = kernelchoice::best (limit);
     chosen = best;
-    kernel = best == Target::avx512 ? ceilingclippers::runAvx512
-             : best == Target::avx2 ? ceilingclippers::runAvx2
-                                    : nullptr;
+    kernel = !kernelchoice::ceilingVectorised (best) ? nullptr
+             : best == Target::avx512                ? ceilingclippers::runAvx512
+                                                     : ceilingclippers::runAvx2;
     mainKernel = best == Target::avx2 ? ceilingclippers::runMainAvx2 : nullptr;
     if (mainOnly() != wasMainOnly)
         clearFrom (kMainSideLane);

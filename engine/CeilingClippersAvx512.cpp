@@ -1,7 +1,7 @@
 // The output ceiling's kernel for AVX-512: all eight lanes in one register.
 // Compiled with this instruction set's flags (engine/CMakeLists.txt); CeilingClippers only
 // calls it when the CPU has them.
-#define TOLVAKOR_CEILING_WIDTH 8
-#define TOLVAKOR_CEILING_MVEC _ZGVeN8v_
+#define TOLVAKOR_KERNEL_WIDTH 8
+#define TOLVAKOR_KERNEL_MVEC _ZGVeN8v_
 #define TOLVAKOR_CEILING_RUN runAvx512
 #include "engine/CeilingClippersKernel.h"

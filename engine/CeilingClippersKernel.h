@@ -1,7 +1,6 @@
 // The output ceiling's kernel, written once and compiled once per instruction set: each of
 // CeilingClippersAvx2.cpp and CeilingClippersAvx512.cpp defines
-//   TOLVAKOR_CEILING_WIDTH  lanes per register (4 or 8),
-//   TOLVAKOR_CEILING_MVEC   the glibc vector-maths name prefix for that width and instruction set,
+//   TOLVAKOR_KERNEL_WIDTH and TOLVAKOR_KERNEL_MVEC  (see KernelVector.h; 4 or 8 lanes),
 //   TOLVAKOR_CEILING_RUN    the name of the entry point,
 //   TOLVAKOR_CEILING_RUN_MAIN (only where W is 4) the name of the entry point for the main pair
 //                           and the side lane alone, in one register,
@@ -13,46 +12,13 @@
 // of 1 make their multiplications and divisions exact); there is no product to fuse with a sum,
 // so FMA changes nothing.
 
-#include "engine/CeilingClippers.h"
+#include "engine/KernelVector.h"
 
-#include <cstdint>
+#include "engine/CeilingClippers.h"
 
 namespace tolvakor::ceilingclippers
 {
-namespace
-{
-constexpr int W = TOLVAKOR_CEILING_WIDTH;
-typedef double Vec __attribute__ ((vector_size (W * 8)));
-typedef std::int64_t Mask __attribute__ ((vector_size (W * 8)));
-} // namespace
-
-#define TOLVAKOR_CEILING_CAT2(a, b) a##b
-#define TOLVAKOR_CEILING_CAT(a, b) TOLVAKOR_CEILING_CAT2 (a, b)
-#define TOLVAKOR_CEILING_FN(name) TOLVAKOR_CEILING_CAT (TOLVAKOR_CEILING_MVEC, name)
-
-extern "C"
-{
-    Vec TOLVAKOR_CEILING_FN (exp) (Vec) noexcept;
-    Vec TOLVAKOR_CEILING_FN (log1p) (Vec) noexcept;
-    Vec TOLVAKOR_CEILING_FN (tanh) (Vec) noexcept;
-}
-
-namespace
-{
-inline Vec load (const double* p) noexcept { return *reinterpret_cast<const Vec*> (p); }
-inline void store (double* p, Vec v) noexcept { *reinterpret_cast<Vec*> (p) = v; }
-inline Vec vabs (Vec v) noexcept
-{
-    return reinterpret_cast<Vec> (reinterpret_cast<Mask> (v) & (Mask {} + 0x7fffffffffffffffLL));
-}
-inline bool any (Mask m) noexcept
-{
-    std::int64_t r = 0;
-    for (int i = 0; i < W; ++i)
-        r |= m[i];
-    return r != 0;
-}
-} // namespace
+using namespace tolvakor::kernel;
 
 namespace
 {
@@ -63,7 +29,6 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
                   CeilingClippers::Side* side, double* out) noexcept
 {
     static_assert (kLanes % W == 0 && kLanes <= CeilingClippers::kLanes);
-    constexpr double kLn2 = 0.6931471805599453;
     constexpr int kRows = kLanes / W;
     constexpr int sideRow = kSideLane / W, sideSlot = kSideLane % W;
     Vec x[kRows], last[kRows], f1[kRows], a[kRows], norm[kRows];
@@ -105,15 +70,12 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
     for (int r = 0; r < kRows; ++r)
     {
         const Vec v = x[r];
-        const Vec av = vabs (a[r] * v);
-        const Vec logCosh =
-            TOLVAKOR_CEILING_FN (log1p) (TOLVAKOR_CEILING_FN (exp) (-2.0 * av)) + av - kLn2;
-        const Vec fx = norm[r] * logCosh / a[r];
+        const Vec fx = curves::tanhIntegral<VecMaths> (v, a[r], norm[r]);
         const Vec dx = v - last[r];
         Vec y = (fx - f1[r]) / dx;
         const Mask near = vabs (dx) < 1e-6;
         if (any (near & ~idle[r]))
-            y = near ? norm[r] * TOLVAKOR_CEILING_FN (tanh) (a[r] * (v + last[r]) * 0.5) : y;
+            y = near ? curves::tanhMidpoint<VecMaths> (v, last[r], a[r], norm[r]) : y;
         y = idle[r] ? Vec {} : y;
         // The difference quotient of two nearly equal antiderivatives can round a hair past 1
         // for very loud input; the ceiling never passes full scale.
@@ -136,8 +98,8 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
 void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, double x2, double x3,
                            double x4, CeilingClippers::Side* side, double* out) noexcept
 {
-    const double xs[CeilingClippers::kLanes] = {x0, x1, x2, x3, x4,
-                                                side != nullptr ? side->x : 0.0, 0.0, 0.0};
+    const double xs[CeilingClippers::kLanes] = {
+        x0, x1, x2, x3, x4, side != nullptr ? side->x : 0.0, 0.0, 0.0};
     step<CeilingClippers::kLanes, CeilingClippers::kSideLane> (s, xs, side, out);
 }
 
@@ -150,7 +112,3 @@ void TOLVAKOR_CEILING_RUN_MAIN (CeilingClippers::State& s, double x0, double x1,
 }
 #endif
 } // namespace tolvakor::ceilingclippers
-
-#undef TOLVAKOR_CEILING_FN
-#undef TOLVAKOR_CEILING_CAT
-#undef TOLVAKOR_CEILING_CAT2

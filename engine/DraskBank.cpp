@@ -3,6 +3,7 @@
 #include "dsp/AdaaTanh.h"
 #include "dsp/Oversampler2x.h"
 #include "engine/DraskChain.h"
+#include "engine/KernelChoice.h"
 
 #include <array>
 #include <cmath>
@@ -144,14 +145,10 @@ DraskBank::DraskBank() noexcept
 
 void DraskBank::selectKernels() noexcept
 {
-    const Target best = supportedUpTo (targetLimit);
+    const Target best = kernelchoice::best (targetLimit);
     for (int count = 1; count < kLanes; ++count)
     {
-        // Up to four copies fit one AVX2 register, which costs less per step than a whole
-        // AVX-512 register; more copies take the widest registers there are.
-        Target t = best;
-        if (t == Target::avx512 && count <= 4)
-            t = Target::avx2;
+        const Target t = kernelchoice::bank (best, count);
         kernelTarget[count] = t;
         kernel[count] = t == Target::avx512 ? draskbank::runAvx512
                         : t == Target::avx2 ? draskbank::runAvx2
@@ -159,8 +156,7 @@ void DraskBank::selectKernels() noexcept
     }
     kernelTarget[0] = kernelTarget[1];
     kernel[0] = kernel[1];
-    // The lone chain's four oversampled samples fill one AVX2 register.
-    soloKernelTarget = best == Target::baseline ? Target::baseline : Target::avx2;
+    soloKernelTarget = kernelchoice::solo (best);
     soloKernel = soloKernelTarget == Target::avx2 ? draskbank::soloAvx2 : draskbank::soloBaseline;
 }
 
@@ -192,9 +188,9 @@ void DraskBank::updateFilter() noexcept
 {
     const double g = settings.g;
     settings.k1 = damping;
-    settings.den1 = 1.0 / (1.0 + damping * g + g * g);
-    settings.k2 = 1.4142135623730951;
-    settings.den2 = 1.0 / (1.0 + 1.4142135623730951 * g + g * g);
+    settings.den1 = SvfSection::denominator (g, damping);
+    settings.k2 = DraskChain::kButterworthDamping;
+    settings.den2 = SvfSection::denominator (g, DraskChain::kButterworthDamping);
 }
 
 void DraskBank::setCutoff (double hz) noexcept
@@ -203,27 +199,14 @@ void DraskBank::setCutoff (double hz) noexcept
     if (hz == cutoff && lastCutoffG >= 0.0)
         return;
     cutoff = hz;
-    settings.g = std::tan (3.14159265358979323846 * hz / filterRate);
+    settings.g = SvfSection::prewarp (hz, filterRate);
     lastCutoffG = settings.g;
     updateFilter();
 }
 
 void DraskBank::setResonance (double r) noexcept
 {
-    r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
-    // Modulated, the resonance moves every sample; the curve's whole exponents (2 and 8) are
-    // then squarings rather than two calls of pow.
-    double d;
-    if (resonanceCurve[1] == 2.0 && resonanceCurve[3] == 8.0)
-    {
-        const double r2 = r * r, r4 = r2 * r2;
-        d = resonanceCurve[0] * ((1.0 - r) * (1.0 - r)) - resonanceCurve[2] * (r4 * r4);
-    }
-    else
-    {
-        d = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1]) -
-            resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
-    }
+    const double d = DraskChain::dampingFor (r, resonanceCurve);
     if (d == damping)
         return;
     damping = d;

@@ -1,43 +1,24 @@
 // The drask bank's per-sample kernel, written once and compiled once per instruction set: each
 // of DraskBankBaseline.cpp, DraskBankAvx2.cpp and DraskBankAvx512.cpp defines
-//   TOLVAKOR_BANK_WIDTH  lanes per register (2, 4 or 8),
-//   TOLVAKOR_BANK_MVEC   the glibc vector-maths name prefix for that width and instruction set,
-//   TOLVAKOR_BANK_RUN    the name of the entry point,
+//   TOLVAKOR_KERNEL_WIDTH and TOLVAKOR_KERNEL_MVEC  (see KernelVector.h),
+//   TOLVAKOR_BANK_RUN                               the name of the entry point,
 // and includes this file, with its own instruction-set flags. Everything here has internal
-// linkage and calls no inline function of another header, so no copy built for a wider
-// instruction set can end up serving a CPU that lacks it.
+// linkage and calls no inline function of another header that is not forced inline, so no copy
+// built for a wider instruction set can end up serving a CPU that lacks it.
 //
 // The arithmetic is DraskChain's, step for step, with three changes that only move the last
 // bits: the vector maths of glibc (exp, log1p, tanh, sin, cos within a few ulps), the filter's
 // Newton step multiplied through by (1 + u)^2 so that it divides once instead of twice, and
 // FMA contraction where the instruction set has it.
 
-#include "engine/DraskBank.h"
+#include "engine/KernelVector.h"
 
-#include <cstdint>
+#include "dsp/SvfSection.h"
+#include "engine/DraskBank.h"
 
 namespace tolvakor::draskbank
 {
-namespace
-{
-constexpr int W = TOLVAKOR_BANK_WIDTH;
-typedef double Vec __attribute__ ((vector_size (W * 8)));
-typedef std::int64_t Mask __attribute__ ((vector_size (W * 8)));
-typedef double VecU __attribute__ ((vector_size (W * 8), aligned (8)));
-} // namespace
-
-#define TOLVAKOR_BANK_CAT2(a, b) a##b
-#define TOLVAKOR_BANK_CAT(a, b) TOLVAKOR_BANK_CAT2 (a, b)
-#define TOLVAKOR_BANK_FN(name) TOLVAKOR_BANK_CAT (TOLVAKOR_BANK_MVEC, name)
-
-extern "C"
-{
-    Vec TOLVAKOR_BANK_FN (exp) (Vec) noexcept;
-    Vec TOLVAKOR_BANK_FN (log1p) (Vec) noexcept;
-    Vec TOLVAKOR_BANK_FN (tanh) (Vec) noexcept;
-    Vec TOLVAKOR_BANK_FN (sin) (Vec) noexcept;
-    Vec TOLVAKOR_BANK_FN (cos) (Vec) noexcept;
-}
+using namespace tolvakor::kernel;
 
 namespace
 {
@@ -48,112 +29,11 @@ constexpr int kOddTaps = DraskBank::kOddTaps;
 constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
-constexpr double kLn2 = 0.6931471805599453;
-
-inline Vec splat (double x) noexcept { return Vec {} + x; }
-inline Vec load (const double* p) noexcept { return *reinterpret_cast<const Vec*> (p); }
-inline void store (double* p, Vec v) noexcept { *reinterpret_cast<Vec*> (p) = v; }
-inline Mask loadMask (const std::int64_t* p) noexcept { return *reinterpret_cast<const Mask*> (p); }
-// Writes only the running lanes; the others keep what they held.
-inline void storeMasked (double* p, Vec v, Mask m) noexcept { store (p, m ? v : load (p)); }
-inline Vec vabs (Vec v) noexcept
-{
-    return reinterpret_cast<Vec> (reinterpret_cast<Mask> (v) & (Mask {} + 0x7fffffffffffffffLL));
-}
-inline Vec vmax (Vec a, Vec b) noexcept { return a > b ? a : b; }
-inline Vec vmin (Vec a, Vec b) noexcept { return a < b ? a : b; }
-inline bool any (Mask m) noexcept
-{
-    std::int64_t r = 0;
-    for (int i = 0; i < W; ++i)
-        r |= m[i];
-    return r != 0;
-}
-// floor() without SSE4.1: round to nearest through the 1.5 x 2^52 trick, then step down where
-// that rounded up; values beyond 2^51 are whole numbers already.
-inline Vec vfloor (Vec v) noexcept
-{
-    const Vec big = splat (6755399441055744.0);
-    Vec r = (v + big) - big;
-    r = r > v ? r - 1.0 : r;
-    return vabs (v) < splat (2251799813685248.0) ? r : v;
-}
-
-inline Vec vexp (Vec v) noexcept { return TOLVAKOR_BANK_FN (exp) (v); }
-inline Vec vlog1p (Vec v) noexcept { return TOLVAKOR_BANK_FN (log1p) (v); }
-inline Vec vtanh (Vec v) noexcept { return TOLVAKOR_BANK_FN (tanh) (v); }
-inline Vec vsin (Vec v) noexcept { return TOLVAKOR_BANK_FN (sin) (v); }
-inline Vec vcos (Vec v) noexcept { return TOLVAKOR_BANK_FN (cos) (v); }
-
-// log(cosh v) + ... as the tanh curve's antiderivative: log1p(exp(-2|v|)) + |v| - ln 2.
-inline Vec logCoshShifted (Vec v) noexcept
-{
-    const Vec av = vabs (v);
-    return vlog1p (vexp (-2.0 * av)) + av - kLn2;
-}
-
-// The shaper's curve for one flavour.
-inline Vec shape (int flavor, Vec v) noexcept
-{
-    switch (flavor)
-    {
-        case 0:
-            return vmax (vmin (v, splat (1.0)), splat (-1.0));
-        case 1:
-            return vtanh (v);
-        case 2:
-            return vsin (v * 1.5707963267948966) * 0.6366197723675814;
-        case 3:
-        {
-            const Vec w = v - 4.0 * vfloor (v * 0.25);
-            return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
-        }
-        case 4:
-        {
-            const Vec c = v - v * v * v / 3.0;
-            return v <= -1.0 ? splat (-2.0 / 3.0) : (v >= 1.0 ? splat (2.0 / 3.0) : c);
-        }
-        default:
-            return v;
-    }
-}
-
-// The antiderivative of the flavour's curve.
-inline Vec shapeIntegral (int flavor, Vec v) noexcept
-{
-    switch (flavor)
-    {
-        case 0:
-        {
-            const Vec av = vabs (v);
-            return av <= 1.0 ? v * v * 0.5 : av - 0.5;
-        }
-        case 1:
-            return logCoshShifted (v);
-        case 2:
-            return -0.4052847345693511 * vcos (v * 1.5707963267948966);
-        case 3:
-        {
-            const Vec w = v - 4.0 * vfloor (v * 0.25);
-            const Vec low = w * w * 0.5;
-            const Vec mid = 2.0 * w - w * w * 0.5 - 1.0;
-            const Vec high = w * w * 0.5 - 4.0 * w + 8.0;
-            return w < 1.0 ? low : (w < 3.0 ? mid : high);
-        }
-        case 4:
-        {
-            const Vec v2 = v * v;
-            return vabs (v) <= 1.0 ? v2 * 0.5 - v2 * v2 / 12.0 : vabs (v) * (2.0 / 3.0) - 0.25;
-        }
-        default:
-            return v * v * 0.5;
-    }
-}
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
 inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
 {
-    return shapeIntegral (p.flavor, v + p.bias) - p.integralOfBias - v * p.shapeOfBias;
+    return curves::offsetIntegral<VecMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
 // sum_i coef[i] ring[(start + i) mod length] for the lanes at o, four partial sums.
@@ -183,7 +63,6 @@ inline Vec convolve (const double (&ring)[Length][kLanes], int start, int o,
     }
     return (s0 + s1) + (s2 + s3);
 }
-
 
 struct Indices
 {
@@ -234,17 +113,7 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
         const double kg = k + g;
         const double base = 1.0 + g * kg;
         for (int step = 0; step < 2; ++step)
-        {
-            // The residual and slope of DraskChain's step, both multiplied by (1 + u)^2, so
-            // the step needs one division: hp -= R / max(D, 1e-6).
-            const Vec t = g * hp + s1;
-            const Vec u = t * t;
-            const Vec w = 1.0 + u;
-            const Vec rw = w * (hp - in + kg * t + s2) + sat * t * u;
-            const Vec w2 = w * w;
-            const Vec dw2 = w2 * base + (g * sat) * u * (u + 3.0);
-            hp -= (rw * w) / vmax (dw2, 1e-6 * w2);
-        }
+            hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, sat);
     }
     const Vec band = g * hp + s1;
     const Vec low = g * band + s2;
@@ -260,7 +129,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
     const double a = p.driveA;
     Vec f[4];
     for (int i = 0; i < 4; ++i)
-        f[i] = p.driveNorm * logCoshShifted (a * e.v[i]) / a;
+        f[i] = curves::tanhIntegral<VecMaths> (e.v[i], a, p.driveNorm);
 
     Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     Quad y;
@@ -270,7 +139,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
         const Mask near = vabs (dx) < 1e-6;
         y.v[i] = (f[i] - f1) / dx;
         if (any (near & m))
-            y.v[i] = near ? p.driveNorm * vtanh (a * (e.v[i] + x1) * 0.5) : y.v[i];
+            y.v[i] = near ? curves::tanhMidpoint<VecMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
         x1 = e.v[i];
         f1 = f[i];
     }
@@ -337,7 +206,9 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
         }
         Vec sv = (gb[i] - ga) / diff;
         if (any (mid & m))
-            sv = mid ? shape (p.flavor, (aa + b[i]) * 0.5 + p.bias) - p.shapeOfBias : sv;
+            sv =
+                mid ? curves::shape<VecMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) - p.shapeOfBias
+                    : sv;
         // The cache holds only after a difference quotient.
         cachedArgument = mid ? cachedArgument : b[i];
         cachedBias = mid ? cachedBias : splat (p.bias);
@@ -397,7 +268,3 @@ void TOLVAKOR_BANK_RUN (State& s, const Settings& p, const double* in, double* o
     s.odd4Index = ix.odd4;
 }
 } // namespace tolvakor::draskbank
-
-#undef TOLVAKOR_BANK_FN
-#undef TOLVAKOR_BANK_CAT
-#undef TOLVAKOR_BANK_CAT2

@@ -30,9 +30,7 @@ void DraskChain::reset() noexcept
 
 void DraskChain::setResonance (double r) noexcept
 {
-    r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0); // NaN acts as 0
-    damping = resonanceCurve[0] * std::pow (1.0 - r, resonanceCurve[1]) -
-              resonanceCurve[2] * std::pow (r, resonanceCurve[3]);
+    damping = dampingFor (r, resonanceCurve);
     setCutoff (filterCutoff);
 }
 } // namespace tolvakor

@@ -22,6 +22,7 @@ class DraskChain
 public:
     static constexpr int kHalfBandTaps = 97;
     static constexpr int kLatency = 72;
+    static constexpr double kButterworthDamping = 1.4142135623730951; // the second section's k
 
     // Sets the host rate: filter rate 4 x rate, the second section linear, state cleared and the
     // stored cutoff re-limited for the new rate. A rate that is not positive is ignored.
@@ -49,13 +50,27 @@ public:
         hz = limitCutoff (hz, sampleRate);
         cutoff = hz;
         filterCutoff = hz;
-        const double g = std::tan (3.14159265358979323846 * hz / filterRate);
+        const double g = SvfSection::prewarp (hz, filterRate);
         lowpass1.setCoefficients (g, damping);
-        lowpass2.setCoefficients (g, 1.4142135623730951);
+        lowpass2.setCoefficients (g, kButterworthDamping);
     }
 
     // r in 0..1; values outside act as the nearest end.
     void setResonance (double r) noexcept;
+
+    // The first section's damping c0 (1 - r)^c1 - c2 r^c3 for r in 0..1 (NaN acts as 0,
+    // values outside as the nearest end). The resonance moves every sample when modulated;
+    // the curve's whole exponents 2 and 8 are squarings then rather than two calls of pow.
+    static inline double dampingFor (double r, const double (&curve)[4]) noexcept
+    {
+        r = r > 1.0 ? 1.0 : (r > 0.0 ? r : 0.0);
+        if (curve[1] == 2.0 && curve[3] == 8.0)
+        {
+            const double r2 = r * r, r4 = r2 * r2;
+            return curve[0] * ((1.0 - r) * (1.0 - r)) - curve[2] * (r4 * r4);
+        }
+        return curve[0] * std::pow (1.0 - r, curve[1]) - curve[2] * std::pow (r, curve[3]);
+    }
 
     // Runs the stage: 0 is the host rate (the chain's entry), 1 twice the rate, 2 the nonlinear
     // core at four times the rate.

@@ -34,7 +34,7 @@ struct SoloQuad
 inline SoloQuad quadOf (double a, double b, double c, double d) noexcept
 {
     SoloQuad q;
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     q.v[0] = Vec {a, b, c, d};
 #else
     q.v[0] = Vec {a, b};
@@ -65,7 +65,7 @@ inline SoloQuad each (const SoloQuad& p, const SoloQuad& q, F&& f) noexcept
 inline SoloQuad previous (const SoloQuad& q, double first) noexcept
 {
     SoloQuad r;
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 4, 0, 1, 2);
 #else
     r.v[0] = __builtin_shufflevector (q.v[0], splat (first), 2, 0);
@@ -89,11 +89,9 @@ inline double* line (std::array<double, N>& a) noexcept
     return reinterpret_cast<double*> (&a);
 }
 
-inline Vec loadU (const double* p) noexcept { return *reinterpret_cast<const VecU*> (p); }
-
 inline double sumLanes (Vec v) noexcept
 {
-#if TOLVAKOR_BANK_WIDTH == 4
+#if TOLVAKOR_KERNEL_WIDTH == 4
     const Vec h = v + __builtin_shufflevector (v, v, 2, 3, 0, 1);
     return h[0] + h[1];
 #else
@@ -209,13 +207,21 @@ inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
         ringDot<kOddLength> (line (st.oddDelay), o + 1 < kOddLength ? o + 1 : 0, taps.oddDelay));
 }
 
-// A filter section over the four samples, as SvfSection::process with the bank's Newton step
-// (one division). The recursion runs through hp alone: the state update is folded into the next
-// sample's linear start, hp0' = den in' - (g + k) den s1' - den s2' with s1' = s1 + 2 g hp and
-// s2' = s2 + 2 g s1 + 2 g^2 hp. The Newton step's t = g hp + s1 and r = base hp + c follow hp
-// along (all three move by the step's quotient, and the next sample's start is affine in hp), so
-// one step waits for the one before by one multiply-add after the division. The slope times
-// (1 + u)^2 is a polynomial in u.
+// A filter section over the four samples, SvfSection::process with its Newton step rewritten so
+// that the recursion runs through hp alone. Derivation, from the section's equations:
+//   band = g hp + s1, output low = g band + s2 = g^2 hp + g s1 + s2,
+//   s1' = g hp + band = s1 + 2 g hp,  s2' = g band + low = s2 + 2 g s1 + 2 g^2 hp,
+//   next start hp0' = den (in' - kg s1' - s2') = [den in' - a s1 - den (s2 + 2 g s1)] - b hp
+//     with kg = k + g, a = kg den, b = 2 g a + 2 g^2 den;
+//   the step's t = g hp + s1 and r = hp - in + kg t + s2 = base hp + kg s1 + s2 - in
+//     (base = 1 + g kg) both move by a multiple of the correction q: t -= g q, r -= base q;
+//   the next sample's t0' = g hp0' + s1' = (g next + s1) + (2 g - g b) hp  (tSlope),
+//     r0' = base hp0' + kg s1' + s2' - in' = (base next + (kg + 2 g) s1 + s2 - in')
+//           + (2 g kg + 2 g^2 - base b) hp  (rSlope);
+//   svfNewtonCorrection's slope times (1 + u)^2, base (1 + u)^2 + g sat u (u + 3), is the
+//     polynomial (base + g sat) u^2 + (2 base + 3 g sat) u + base = (p2 u + p1) u + base.
+// So one step waits for the one before by one multiply-add after the division. The arithmetic
+// is the section's in another order: within a few ulps of it.
 inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
     const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
@@ -285,37 +291,11 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
     sec.s1 = s1 + twoG * hp;
 }
 
-// Shaper::shape, for the midpoint samples (scalar, as the chain computes its shape(bias)).
-inline double shapeScalar (int flavor, double v) noexcept
-{
-    switch (flavor)
-    {
-        case 0:
-            return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v);
-        case 1:
-            return __builtin_tanh (v);
-        case 2:
-            return __builtin_sin (v * 1.5707963267948966) * 0.6366197723675814;
-        case 3:
-        {
-            const double w = v - 4.0 * __builtin_floor (v * 0.25);
-            return w < 1.0 ? w : (w < 3.0 ? 2.0 - w : w - 4.0);
-        }
-        case 4:
-            if (v <= -1.0)
-                return -2.0 / 3.0;
-            if (v >= 1.0)
-                return 2.0 / 3.0;
-            return v - v * v * v / 3.0;
-        default:
-            return v;
-    }
-}
-
 // G(v) = S(v + bias) - S(bias) - v shape(bias), the shaper's offset antiderivative.
 inline Vec shaperIntegral (const Shaper& sh, Vec v) noexcept
 {
-    return shapeIntegral (sh.flavor, v + sh.bias) - sh.integralOfBias - v * sh.shapeOfBias;
+    return curves::offsetIntegral<VecMaths> (sh.flavor, v, sh.bias, sh.integralOfBias,
+                                             sh.shapeOfBias);
 }
 } // namespace
 
@@ -350,7 +330,7 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     const double a = drive.a, norm = drive.norm;
     const SoloQuad e = quadOf (u0, u1, u2, u3);
     const SoloQuad fe =
-        each (e, [&] (Vec v) noexcept { return norm * logCoshShifted (a * v) / a; });
+        each (e, [&] (Vec v) noexcept { return curves::tanhIntegral<VecMaths> (v, a, norm); });
     const SoloQuad e1 = previous (e, drive.x1);
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
@@ -360,7 +340,7 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     if (anyOf (dx, 1e-6))
         for (int i = 0; i < 4; ++i)
             if (__builtin_fabs (dx[i]) < 1e-6)
-                y[i] = norm * __builtin_tanh (a * (e[i] + e1[i]) * 0.5);
+                y[i] = curves::tanhMidpoint<ScalarMaths> (e[i], e1[i], a, norm);
     drive.x1 = u3;
     drive.f1 = fe[3];
 
@@ -394,7 +374,8 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
             if (__builtin_fabs (diff[i]) < 1e-7)
             {
                 const double mid =
-                    shapeScalar (sh.flavor, (ab[i] + b[i]) * 0.5 + sh.bias) - sh.shapeOfBias;
+                    curves::shape<ScalarMaths> (sh.flavor, (ab[i] + b[i]) * 0.5 + sh.bias) -
+                    sh.shapeOfBias;
                 out.v[i / W][i % W] = w[i] * dry + mid * outGain * wet;
             }
     }

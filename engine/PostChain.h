@@ -2,6 +2,7 @@
 
 #include "dsp/AdaaTanh.h"
 #include "dsp/Chorus.h"
+#include "dsp/Decibels.h"
 #include "dsp/Tilt.h"
 #include "dsp/Widener.h"
 #include "engine/CleanupFilter.h"
@@ -50,17 +51,12 @@ public:
     // Silence without touching the rate (the processor's reset).
     void reset() noexcept;
 
-    static inline double levelGainFor (double db) noexcept
-    {
-        return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
-    }
-
     inline void setTrimDb (double db) noexcept
     {
         if (db == trimDb) // set every sample; a settled trim keeps its gain
             return;
         trimDb = db;
-        trimGain = std::exp2 (db / 6.020599913279624);
+        trimGain = decibelsToGain (db);
     }
 
     // The drask pair's effects for one sample: cleanup, chorus and widener while the aligned

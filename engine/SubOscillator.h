@@ -30,13 +30,6 @@ public:
         triangleWave = 1
     };
 
-    // Linear gain of a level in dB; at -60 dB and below the layer is silenced (1e-50, so the
-    // path keeps running without sounding).
-    static inline double levelGainFor (double db) noexcept
-    {
-        return db <= -60.0 ? std::exp2 (-166.0964047443681) : std::exp2 (db / 6.020599913279624);
-    }
-
     static constexpr double preparedDrive = 0.395;
 
     // New engine rate: the saturator starts over at the default drive.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Decibels.h"
 #include "engine/Modulation.h"
 #include "engine/PostChain.h"
 #include "engine/Voice.h"
@@ -57,10 +58,8 @@ public:
 
     void setShaperFlavor (int flavor) noexcept
     {
-        if (!referenceChains)
-            voice.draskBank.setShaperFlavor (flavor);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setFlavor (flavor);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperFlavor (flavor); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setFlavor (flavor); });
     }
 
     // LFO rate (from the tempo and a division when synced), trigger and shape.
@@ -113,29 +112,23 @@ public:
         if (dB == inputDriveDb) // set every sample; a settled drive changes nothing
             return;
         inputDriveDb = dB;
-        const double a = 0.15 * std::exp2 (dB / 6.020599913279624);
-        if (!referenceChains)
-            voice.draskBank.setInputDrive (a);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.inputDrive.setDrive (a);
+        const double a = 0.15 * decibelsToGain (dB);
+        toChains ([=] (DraskBank& b) noexcept { b.setInputDrive (a); },
+                  [=] (DraskChain& c) noexcept { c.inputDrive.setDrive (a); });
     }
 
     inline void setShaperBias (double bias) noexcept
     {
         const double b = std::clamp (bias, -1.0, 1.0);
-        if (!referenceChains)
-            voice.draskBank.setShaperBias (b);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setBias (b);
+        toChains ([=] (DraskBank& bank) noexcept { bank.setShaperBias (b); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setBias (b); });
     }
 
     inline void setShaperMix (double mix) noexcept
     {
         const double m = std::clamp (mix, 0.0, 1.0);
-        if (!referenceChains)
-            voice.draskBank.setShaperMix (m);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setMix (m);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperMix (m); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setMix (m); });
     }
 
     // Sub saturation amount 0..1 (the sub path's drive).
@@ -144,12 +137,12 @@ public:
     inline void setSubLevel (double dB) noexcept
     {
         if (dB != subLevelDb)
-            voice.sub.levelGain = levelGain (subLevelDb = dB);
+            voice.sub.levelGain = levelToGain (subLevelDb = dB);
     }
     inline void setDraskLevel (double dB) noexcept
     {
         if (dB != draskLevelDb)
-            voice.draskLevelGain = levelGain (draskLevelDb = dB);
+            voice.draskLevelGain = levelToGain (draskLevelDb = dB);
     }
 
     // Remakes the unison layout when the smoothed detune or spread moved.
@@ -217,26 +210,23 @@ public:
         if (t.resonance != voice.lastResonance)
         {
             voice.lastResonance = t.resonance;
-            if (!referenceChains)
-                voice.draskBank.setResonance (t.resonance);
             // While the bank plays, the first copy's chain would spend two pow and a tan on
             // every modulated sample for nothing; it takes the resonance when it plays again.
-            if (referenceChains || firstOnChain)
-                for (int k = 0; k < scalarChains(); ++k)
-                    voice.unison[static_cast<size_t> (k)].chain.setResonance (t.resonance);
-            else
+            const bool chainsToo = referenceChains || firstOnChain;
+            const double r = t.resonance;
+            toChains ([=] (DraskBank& b) noexcept { b.setResonance (r); },
+                      [=] (DraskChain& c) noexcept { c.setResonance (r); }, chainsToo);
+            if (!chainsToo)
                 firstChainResonanceDue = true;
         }
         if (t.driveDb != shaperDriveDb)
         {
             shaperDriveDb = t.driveDb;
-            shaperDrive = std::exp2 (t.driveDb / 6.020599913279624);
+            shaperDrive = decibelsToGain (t.driveDb);
         }
         const double drive = shaperDrive;
-        if (!referenceChains)
-            voice.draskBank.setShaperDrive (drive);
-        for (int k = 0; k < scalarChains(); ++k)
-            voice.unison[static_cast<size_t> (k)].chain.shaper.setDrive (drive);
+        toChains ([=] (DraskBank& b) noexcept { b.setShaperDrive (drive); },
+                  [=] (DraskChain& c) noexcept { c.shaper.setDrive (drive); });
         voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
                                 t.displayDrive};
     }
@@ -361,7 +351,7 @@ public:
         const int count = voice.unisonCount;
         // The copies' wavetable levels differ only by the log of their ratios.
         const double sharedLevel =
-            std::log2 (2046.0 * f * dropRatio / voice.oscillator.sampleRate) + 1.0;
+            WavetableOscillator::levelFor (f * dropRatio, voice.oscillator.sampleRate);
         for (int k = 0; k < count; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
@@ -528,21 +518,28 @@ public:
         const double subOut = startSub (f, side);
         const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
         runPostChain (f, pitch, left, right);
-        const auto out = mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
+        const auto out =
+            mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
         finishSub (side);
         return out;
-    }
-
-    // A level in dB as a gain; -60 dB and below is 1e-50 rather than 0, so nothing downstream
-    // divides by or takes the logarithm of zero.
-    static inline double levelGain (double dB) noexcept
-    {
-        return dB <= -60.0 ? 1e-50 : std::exp2 (dB / 6.020599913279624);
     }
 
     // The scalar chains that take the settings: all of them as the reference, otherwise the
     // first, which plays a copy that sounds alone.
     int scalarChains() const noexcept { return referenceChains ? Voice::kMaxUnison : 1; }
+
+    // Hands one setting to everything that runs a unison copy's chain: the bank (unless the
+    // scalar chains are the reference) and, unless told otherwise, the scalar chains that take
+    // settings.
+    template <typename ToBank, typename ToChain>
+    inline void toChains (ToBank&& toBank, ToChain&& toChain, bool scalarToo = true) noexcept
+    {
+        if (!referenceChains)
+            toBank (voice.draskBank);
+        if (scalarToo)
+            for (int k = 0; k < scalarChains(); ++k)
+                toChain (voice.unison[static_cast<size_t> (k)].chain);
+    }
 
 private:
     // Where the first copy's state lives while the bank is in use: on its scalar chain (it

@@ -10,12 +10,12 @@
 namespace tolvakor
 {
 // Reads the band-limited wavetable at a phase given by the caller (it keeps no phase itself).
-// Level: d = log2(1023 / (fs / 2 / freq)) + 1, limited to [0, 10]; the integer part picks a level
-// one step above the one whose top harmonic would just reach Nyquist, and the fraction crossfades
-// toward the next, duller level as the pitch rises, so nothing folds back at any pitch. From
-// fs / 8 upward (d >= 9) only the silent levels remain.
-// Frames: position 0..1 spans frame 0 .. frameCount - 1, blending two neighbours linearly.
-// Each read is a six-point Lagrange interpolation on the 2048-sample cycle.
+// Level: d = log2(1023 / (fs / 2 / freq)) + 1 = log2(2046 freq / fs) + 1, limited to [0, 10]; the
+// integer part picks a level one step above the one whose top harmonic would just reach Nyquist,
+// and the fraction crossfades toward the next, duller level as the pitch rises, so nothing folds
+// back at any pitch. From fs / 8 upward (d >= 9) only the silent levels remain. Frames: position
+// 0..1 spans frame 0 .. frameCount - 1, blending two neighbours linearly. Each read is a six-point
+// Lagrange interpolation on the 2048-sample cycle.
 class WavetableOscillator
 {
 public:
@@ -29,11 +29,12 @@ public:
         return processAtLevel (phase, levelFor (freq, sampleRate));
     }
 
-    // The level position d for a frequency at rate fs, as process makes it; 0 for a frequency
-    // that is not positive.
+    // The level position d = log2(2046 freq / fs) + 1 for a frequency at rate fs (the formula
+    // above), as process makes it; 0 for a frequency that is not positive. A unison copy at
+    // ratio q of freq reads at levelFor (freq, fs) + log2 q.
     static inline double levelFor (double freq, double fs) noexcept
     {
-        return freq > 0.0 ? std::log2 (1023.0 / (fs * 0.5 / freq)) + 1.0 : 0.0;
+        return freq > 0.0 ? std::log2 (2046.0 * freq / fs) + 1.0 : 0.0;
     }
 
     // The same for a level position d = log2(2046 freq / fs) + 1 made by the caller (the unison

@@ -94,13 +94,6 @@ TEST (PostChain, TiltChangesEachLayerByItsOwnSettingPerOctave)
     }
 }
 
-TEST (PostChain, DraskLevelAtSixtyDecibelsDownIsSilence)
-{
-    EXPECT_LT (PostChain::levelGainFor (-60.0), 1e-49);
-    EXPECT_NEAR (PostChain::levelGainFor (-59.9), 0.001, 2e-5);
-    EXPECT_DOUBLE_EQ (PostChain::levelGainFor (0.0), 1.0);
-}
-
 TEST (PostChain, SilenceSettlesToExactZerosAndANewNoteStartsClean)
 {
     auto chain = preparedChain();

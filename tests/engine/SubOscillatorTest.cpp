@@ -150,15 +150,6 @@ TEST (SubOscillator, OctaveDownCrossesZeroRisingOnEverySecondFundamentalCycle)
     }
 }
 
-TEST (SubOscillator, SixtyDecibelsDownIsSilentAndJustAboveIsNot)
-{
-    EXPECT_LT (SubOscillator::levelGainFor (-60.0), 1e-49);
-    EXPECT_LT (SubOscillator::levelGainFor (-80.0), 1e-49);
-    EXPECT_NEAR (SubOscillator::levelGainFor (-59.9), 0.001, 0.00002);
-    EXPECT_NEAR (SubOscillator::levelGainFor (-6.0), 0.5011872336272722, 1e-15);
-    EXPECT_NEAR (SubOscillator::levelGainFor (6.0), 1.9952623149688795, 1e-14);
-}
-
 TEST (SubOscillator, DriveRunsFromNearlyLinearToSaturatedAndKeepsAFullScaleSample)
 {
     SubOscillator sub = bankOscillator();

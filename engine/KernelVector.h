@@ -1,0 +1,91 @@
+// What every vector kernel builds on, for the one instruction set its unit is compiled for: the
+// unit defines
+//   TOLVAKOR_KERNEL_WIDTH  doubles per register (2, 4 or 8),
+//   TOLVAKOR_KERNEL_MVEC   glibc's vector-maths name prefix for that width and instruction set,
+// and includes this file first. Everything here has internal linkage, so no copy built for a
+// wider instruction set can serve a CPU that lacks it; the curves of dsp/DistortionCurves.h run on
+// the policies below for the same reason.
+#pragma once
+
+#include "dsp/DistortionCurves.h"
+
+#include <cstdint>
+
+namespace tolvakor::kernel
+{
+namespace
+{
+constexpr int W = TOLVAKOR_KERNEL_WIDTH;
+typedef double Vec __attribute__ ((vector_size (W * 8)));
+typedef std::int64_t Mask __attribute__ ((vector_size (W * 8)));
+typedef double VecU __attribute__ ((vector_size (W * 8), aligned (8))); // any alignment
+} // namespace
+
+#define TOLVAKOR_KERNEL_CAT2(a, b) a##b
+#define TOLVAKOR_KERNEL_CAT(a, b) TOLVAKOR_KERNEL_CAT2 (a, b)
+#define TOLVAKOR_KERNEL_FN(name) TOLVAKOR_KERNEL_CAT (TOLVAKOR_KERNEL_MVEC, name)
+
+extern "C"
+{
+    Vec TOLVAKOR_KERNEL_FN (exp) (Vec) noexcept;
+    Vec TOLVAKOR_KERNEL_FN (log1p) (Vec) noexcept;
+    Vec TOLVAKOR_KERNEL_FN (tanh) (Vec) noexcept;
+    Vec TOLVAKOR_KERNEL_FN (sin) (Vec) noexcept;
+    Vec TOLVAKOR_KERNEL_FN (cos) (Vec) noexcept;
+}
+
+namespace
+{
+inline Vec splat (double x) noexcept { return Vec {} + x; }
+inline Vec load (const double* p) noexcept { return *reinterpret_cast<const Vec*> (p); }
+inline Vec loadU (const double* p) noexcept { return *reinterpret_cast<const VecU*> (p); }
+inline void store (double* p, Vec v) noexcept { *reinterpret_cast<Vec*> (p) = v; }
+inline Mask loadMask (const std::int64_t* p) noexcept { return *reinterpret_cast<const Mask*> (p); }
+// Writes only the lanes m selects; the others keep what they held.
+inline void storeMasked (double* p, Vec v, Mask m) noexcept { store (p, m ? v : load (p)); }
+inline Vec vabs (Vec v) noexcept
+{
+    return reinterpret_cast<Vec> (reinterpret_cast<Mask> (v) & (Mask {} + 0x7fffffffffffffffLL));
+}
+inline Vec vmax (Vec a, Vec b) noexcept { return a > b ? a : b; }
+inline Vec vmin (Vec a, Vec b) noexcept { return a < b ? a : b; }
+inline bool any (Mask m) noexcept
+{
+    std::int64_t r = 0;
+    for (int i = 0; i < W; ++i)
+        r |= m[i];
+    return r != 0;
+}
+// floor() without SSE4.1: round to nearest through the 1.5 x 2^52 trick, then step down where
+// that rounded up; values beyond 2^51 are whole numbers already.
+inline Vec vfloor (Vec v) noexcept
+{
+    const Vec big = splat (6755399441055744.0);
+    Vec r = (v + big) - big;
+    r = r > v ? r - 1.0 : r;
+    return vabs (v) < splat (2251799813685248.0) ? r : v;
+}
+
+// The maths calls of dsp/DistortionCurves.h for this unit's vectors (glibc's vector maths, within a
+// few ulps of the scalar calls) ...
+struct VecMaths
+{
+    static TOLVAKOR_CURVE_INLINE Vec splat (double x) noexcept { return kernel::splat (x); }
+    static TOLVAKOR_CURVE_INLINE Vec abs (Vec v) noexcept { return vabs (v); }
+    static TOLVAKOR_CURVE_INLINE Vec floor (Vec v) noexcept { return vfloor (v); }
+    static TOLVAKOR_CURVE_INLINE Vec exp (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (exp) (v); }
+    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept
+    {
+        return TOLVAKOR_KERNEL_FN (log1p) (v);
+    }
+    static TOLVAKOR_CURVE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
+    static TOLVAKOR_CURVE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
+    static TOLVAKOR_CURVE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
+};
+
+// ... and for its doubles, as the scalar code makes them (the C library's calls).
+struct ScalarMaths : curves::ScalarMaths
+{
+};
+} // namespace
+} // namespace tolvakor::kernel
