@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -492,10 +493,16 @@ std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
     if (count > maximumFileBytes)
         return {};
 
+    return parseBytes (std::move (bytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (juce::MemoryBlock bytes)
+{
+    auto length = static_cast<int> (bytes.getSize());
+
     // A zero byte after the data ends every decode inside the copy.
     bytes.append ("\0\0\0\0", 4);
     const auto* data = static_cast<const char*> (bytes.getData());
-    auto length = static_cast<int> (count);
 
     // Some editors start a UTF-8 file with a byte-order mark; it is no part of the text.
     if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))

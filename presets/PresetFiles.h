@@ -63,6 +63,9 @@ void keepFirstValueOfEachParameter (juce::XmlElement& element,
 // parses, and refuses on the parser's own error. Empty when refused or not well-formed.
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text);
 
+// Reads UTF-8 bytes as parseText reads text; a byte-order mark at the start is skipped.
+std::unique_ptr<juce::XmlElement> parseBytes (juce::MemoryBlock bytes);
+
 // True for a regular file, or a link that ends at one.
 bool isRegularFile (const juce::File& file);
 

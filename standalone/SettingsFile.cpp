@@ -134,17 +134,7 @@ void SettingsFile::read()
     if (count > maximumBytes)
         return setAside ("it is larger than " + juce::String (maximumBytes) + " bytes");
 
-    // A zero byte after the data ends every decode inside the copy.
-    bytes.append ("\0\0\0\0", 4);
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto length = static_cast<int> (count);
-    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
-    {
-        data += 3;
-        length -= 3;
-    }
-
-    const auto document = presets::parseText (juce::String::fromUTF8 (data, length));
+    const auto document = presets::parseBytes (std::move (bytes));
     if (document == nullptr || !document->hasTagName (documentTag.toString()))
         return setAside ("it is not a complete settings document");
 

@@ -1,5 +1,6 @@
 #include "presets/PresetLibrary.h"
 #include "plugin/PluginProcessor.h"
+#include "support/DiskContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryHome.h"
 
@@ -17,7 +18,7 @@ namespace
 {
 using tolvakor::presets::FileOutcome;
 using tolvakor::presets::PresetLibrary;
-using Disk = std::map<juce::String, juce::MemoryBlock>;
+using Disk = tolvakor::testing::DiskContents;
 using Result = FileOutcome::Result;
 using tolvakor::testing::FileSizeLimit;
 
@@ -61,33 +62,12 @@ protected:
         return write (presets.getChildFile (relativePath), document (name, res));
     }
 
-    // Every file under the home, hidden ones included, with its bytes, by relative path.
-    Disk disk()
-    {
-        Disk result;
-        for (const auto& file : home.path().findChildFiles (juce::File::findFiles, true, "*"))
-        {
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
-            result[file.getRelativePathFrom (home.path())] = bytes;
-        }
-        return result;
-    }
+    Disk disk() { return tolvakor::testing::filesUnder (home.path()); }
 
     // Everything on disk is as before, except the listed files (relative to the home).
     void expectUnchangedExcept (const Disk& before, const std::set<juce::String>& changed = {})
     {
-        const auto after = disk();
-        for (const auto& [path, bytes] : before)
-        {
-            if (changed.count (path) != 0)
-                continue;
-            const auto found = after.find (path);
-            ASSERT_NE (found, after.end()) << "removed: " << path;
-            EXPECT_TRUE (found->second == bytes) << "changed: " << path;
-        }
-        for (const auto& [path, bytes] : after)
-            EXPECT_TRUE (before.count (path) != 0 || changed.count (path) != 0) << "new: " << path;
+        tolvakor::testing::expectUnchangedExcept (before, disk(), changed);
     }
 
     juce::String relative (const juce::File& file)

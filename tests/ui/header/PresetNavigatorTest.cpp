@@ -2,6 +2,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
+#include "support/DiskContents.h"
 #include "support/FileSizeLimit.h"
 #include "support/TemporaryHome.h"
 #include "ui/header/ScriptedDialogs.h"
@@ -115,17 +116,7 @@ protected:
     // Everything on disk is as before, except the listed files (relative to the home).
     void expectUnchangedExcept (const Disk& before, const std::set<juce::String>& changed = {})
     {
-        const auto after = disk();
-        for (const auto& [path, bytes] : before)
-        {
-            if (changed.count (path) != 0)
-                continue;
-            const auto found = after.find (path);
-            ASSERT_NE (found, after.end()) << "removed: " << path;
-            EXPECT_TRUE (found->second == bytes) << "changed: " << path;
-        }
-        for (const auto& [path, bytes] : after)
-            EXPECT_TRUE (before.count (path) != 0 || changed.count (path) != 0) << "new: " << path;
+        tolvakor::testing::expectUnchangedExcept (before, disk(), changed);
     }
 
     juce::String relative (const juce::File& file)

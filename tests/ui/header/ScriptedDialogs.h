@@ -108,24 +108,6 @@ inline void press (juce::Component& component, float x, float y)
     component.mouseDown (event);
 }
 
-// Every file under a folder, hidden ones included, with its bytes, by relative path. The
-// desktop's own cache is left out: JUCE asks `gsettings` for the theme in a child process,
-// which may write `.cache/dconf` under the home at any moment of a test.
-inline std::map<juce::String, juce::MemoryBlock> filesUnder (const juce::File& folder)
-{
-    std::map<juce::String, juce::MemoryBlock> result;
-    const auto cache = folder.getChildFile (".cache");
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
-    {
-        if (file.isAChildOf (cache))
-            continue;
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        result[file.getRelativePathFrom (folder)] = bytes;
-    }
-    return result;
-}
-
 // A component drawn over a background colour into an image, written as a PNG into the build's
 // screenshot folder.
 inline juce::File writeScreenshot (juce::Component& component, juce::Colour background,
