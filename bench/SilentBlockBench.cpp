@@ -11,9 +11,10 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
-void processorBlock (benchmark::State& state, bool playing)
+void processorBlock (benchmark::State& state, bool playing, bool skipAtRest = true)
 {
     PluginProcessor processor;
+    processor.skipAtRest = skipAtRest;
     processor.prepareToPlay (kRate, kBlock);
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), kBlock);
     juce::MidiBuffer midi;
@@ -42,7 +43,10 @@ void processorBlock (benchmark::State& state, bool playing)
 
 void processorBlockPlaying (benchmark::State& state) { processorBlock (state, true); }
 void processorBlockSilent (benchmark::State& state) { processorBlock (state, false); }
+// The same silence through the whole per-sample loop, as before blocks at rest were skipped.
+void processorBlockSilentLooping (benchmark::State& state) { processorBlock (state, false, false); }
 } // namespace
 
 BENCHMARK (processorBlockPlaying)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorBlockSilent)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorBlockSilentLooping)->Unit (benchmark::kMicrosecond);
