@@ -537,7 +537,8 @@ public:
         const double subOut = startSub (f, side);
         const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
         runPostChain (f, pitch, left, right);
-        const auto out = mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
+        const auto out =
+            mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
         finishSub (side);
         return out;
     }
@@ -557,8 +558,10 @@ public:
     // One sample at rest: moves exactly what renderSample() would move (the glide, the phases,
     // the modulation sources and targets, the drop and knock, the envelopes and their delays,
     // the cleanup's follower, the chorus sweep, the tilt) without the work whose result is
-    // zero. Only valid while isAtRest().
-    inline void advanceAtRest (const ModulationInput& modulation) noexcept
+    // zero. Only valid while isAtRest(). `sameInputAsBefore`: the caller knows `modulation` is
+    // the one it handed over on the sample before.
+    inline void advanceAtRest (const ModulationInput& modulation,
+                               bool sameInputAsBefore = false) noexcept
     {
         const double pitch = voice.advanceGlide();
         if (pitch != fundamentalPitch)
@@ -577,7 +580,8 @@ public:
         // nothing; a free-running LFO with no depth changes no input.
         const bool lfoUnused = allZero (modulation.depths[0]);
         if (!(lfoUnused && pitch == lastModulated.pitch && env == lastModulated.env &&
-              w == lastModulated.wheel && sameInput (modulation, lastModulated.input)))
+              w == lastModulated.wheel &&
+              (sameInputAsBefore || sameInput (modulation, lastModulated.input))))
             applyModulation (pitch, modulation, env, lfo, w);
 
         advanceDrop (f);

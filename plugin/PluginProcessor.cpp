@@ -330,10 +330,7 @@ bool PluginProcessor::onlyMainBus() const noexcept
     return getChannelCountOfBus (false, 1) == 0 && getChannelCountOfBus (false, 2) == 0;
 }
 
-void PluginProcessor::followBusLayout() noexcept
-{
-    synth.post.ceiling.setMainOnly (onlyMainBus());
-}
+void PluginProcessor::followBusLayout() noexcept { synth.post.ceiling.setMainOnly (onlyMainBus()); }
 
 void PluginProcessor::releaseResources() {}
 
@@ -362,7 +359,11 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         // would write is exactly zero), the stems go out as zeros in the loop's runs, and only
         // what keeps moving in silence is moved.
         for (int i = 0; i < numSamples; ++i)
-            synth.advanceAtRest (applySmoothedSettings());
+        {
+            // Settled smoothers hand over the same settings as on the sample before.
+            const bool unchanged = i > 0 && smoothedSettingsSettled;
+            synth.advanceAtRest (applySmoothedSettings(), unchanged);
+        }
         static constexpr std::array<float, 64> zeros {};
         for (int done = 0; done < numSamples; done += static_cast<int> (zeros.size()))
         {
