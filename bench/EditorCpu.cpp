@@ -1,6 +1,7 @@
 // tolvakor_editor_cpu: the CPU an open editor costs, measured as a user would see it.
 //
-// It opens the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an
+// It first runs the audio with no editor open (idle, a note held, audio stopped), then opens
+// the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an
 // Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
 // 512, paced by the clock) and pumps the message loop for the measured span. It prints the
 // process's CPU time and that of the audio thread alone, each as a percentage of one core:
@@ -56,8 +57,15 @@ std::map<juce::String, double> threadTimes()
             stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
         const auto fields =
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
-        // After the name: state is field 0, utime field 11, stime field 12.
-        if (fields.size() > 12)
+        // The scheduler's own count is in nanoseconds; stat's utime and stime (fields 11 and 12
+        // after the name) only in clock ticks, too coarse for a thread that costs a fraction of
+        // a percent.
+        const auto schedstat = juce::StringArray::fromTokens (
+            entry.getChildFile ("schedstat").loadFileAsString(), " ", "");
+        if (schedstat.size() > 0 && schedstat[0].getLargeIntValue() > 0)
+            times[name + " " + entry.getFileName()] +=
+                static_cast<double> (schedstat[0].getLargeIntValue()) * 1e-9;
+        else if (fields.size() > 12)
             times[name + " " + entry.getFileName()] +=
                 (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
     }
@@ -106,8 +114,11 @@ struct AudioThread
                     midi.addEvent (juce::MidiMessage::noteOn (1, wanted, 0.9f), 0);
                 heldNote = wanted;
             }
-            buffer.clear();
-            processor.processBlock (buffer, midi);
+            if (!paused.load())
+            {
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+            }
             cpu.store (threadCpuSeconds());
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
@@ -119,6 +130,8 @@ struct AudioThread
     PluginProcessor& processor;
     std::atomic<bool> running {true};
     std::atomic<int> note {-1};
+    // The host stopped calling processBlock (transport stopped, device closed).
+    std::atomic<bool> paused {false};
     std::atomic<double> cpu {0.0};
     std::thread thread;
 };
@@ -154,6 +167,20 @@ int main (int argc, char** argv)
 
     auto processor = std::make_unique<PluginProcessor>();
     AudioThread audio (*processor);
+
+    // With no editor open, nothing reads the meters: what the meter thread costs on its own.
+    pumpFor (1.0);
+    measure ("no editor, idle", audio, seconds);
+    audio.note = 33;
+    pumpFor (1.0);
+    measure ("no editor, note held", audio, seconds);
+    audio.note = -1;
+    audio.paused = true;
+    pumpFor (1.0);
+    measure ("no editor, audio stopped", audio, seconds);
+    audio.paused = false;
+    pumpFor (6.0);
+
     processor->editorScale = 1.0f;
     auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditorIfNeeded());
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);

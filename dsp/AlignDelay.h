@@ -30,6 +30,15 @@ public:
     }
     inline void write (double x) noexcept { slots[static_cast<std::size_t> (index)] = x; }
 
+    // Every slot zero: what comes out for the next delaySamples + 1 pushes of 0 is 0.
+    bool holdsSilence() const noexcept
+    {
+        for (const double x : slots)
+            if (x != 0.0)
+                return false;
+        return true;
+    }
+
     void clear() noexcept
     {
         slots.fill (0.0);

@@ -93,6 +93,15 @@ public:
 
     State state;
 
+    // Every clipper's memory zero: an input of 0 then gives 0 and leaves it so.
+    bool atRest() const noexcept
+    {
+        for (int k = 0; k < kLanes; ++k)
+            if (state.x1[k] != 0.0 || state.f1[k] != 0.0)
+                return false;
+        return true;
+    }
+
 private:
     Kernel kernel = nullptr;
     MainKernel mainKernel = nullptr;

@@ -134,6 +134,22 @@ public:
         return mix (draskLeft, draskRight, subLayer, ampEnv, subEnv, pitch);
     }
 
+    // Silent with the effects flushed and every clipper's memory zero: what mix() would give is
+    // exactly zero on every output, and all that still moves is what runEffects() and
+    // advanceSilence() move.
+    bool atRest() const noexcept
+    {
+        if (!silent || !flushed)
+            return false;
+        for (const auto& c : clippers)
+            if (c.x1 != 0.0 || c.f1 != 0.0)
+                return false;
+        return ceiling.atRest();
+    }
+
+    // What mix() moves on a silent sample besides the clippers: the tilt's pitch.
+    inline void advanceSilence (double pitch) noexcept { tilt.octaves (pitch, true); }
+
     CleanupFilter cleanup;
     Chorus chorus;
     Widener widener;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tolvakor
@@ -192,6 +194,13 @@ public:
         const double lfo = voice.lfo.step();
         voice.wheel.target = voice.wheelTarget;
         const double w = voice.wheel.step();
+        applyModulation (pitch, in, env, lfo, w);
+    }
+
+    inline void applyModulation (double pitch, const ModulationInput& in, double env, double lfo,
+                                 double w) noexcept
+    {
+        lastModulated = {pitch, env, w, in};
 
         ModBases base;
         base.cutoffSemis = in.cutoffSemis;
@@ -524,6 +533,57 @@ public:
         return out;
     }
 
+    // No note sounds and every stage has decayed to exactly what it gives in silence: a sample
+    // rendered now is zero on every output, whatever still moves.
+    bool isAtRest() const noexcept
+    {
+        return voice.ampEnv.isIdle() && voice.subEnv.isIdle() && voice.alignedAmp == 0.0 &&
+               voice.alignedSub == 0.0 && voice.draskFlushed && voice.subFlushed &&
+               voice.ampDelay.holdsSilence() && voice.subEnvDelay.holdsSilence() &&
+               voice.subDelay.holdsSilence() && post.atRest();
+    }
+
+    // One sample at rest: moves exactly what renderSample() would move (the glide, the phases,
+    // the modulation sources and targets, the drop and knock, the envelopes and their delays,
+    // the cleanup's follower, the chorus sweep, the tilt) without the work whose result is
+    // zero. Only valid while isAtRest(). `sameInputAsBefore`: the caller knows `modulation` is
+    // the one it handed over on the sample before.
+    inline void advanceAtRest (const ModulationInput& modulation,
+                               bool sameInputAsBefore = false) noexcept
+    {
+        const double pitch = voice.advanceGlide();
+        if (pitch != fundamentalPitch)
+        {
+            fundamentalPitch = pitch;
+            fundamentalHz = Voice::noteToHz (pitch);
+        }
+        const double f = fundamentalHz;
+        voice.advanceFundamental (f);
+
+        const double env = voice.modEnv.advance();
+        const double lfo = voice.lfo.step();
+        voice.wheel.target = voice.wheelTarget;
+        const double w = voice.wheel.step();
+        // With the same inputs the targets come out the same and setting them again changes
+        // nothing; a free-running LFO with no depth changes no input.
+        const bool lfoUnused = allZero (modulation.depths[0]);
+        if (!(lfoUnused && pitch == lastModulated.pitch && env == lastModulated.env &&
+              w == lastModulated.wheel &&
+              (sameInputAsBefore || sameInput (modulation, lastModulated.input))))
+            applyModulation (pitch, modulation, env, lfo, w);
+
+        advanceDrop (f);
+        // A knock that has died away steps by exactly nothing.
+        const auto& knock = voice.knock;
+        const bool knockDone = knock.pitchEnv == 0.0 && knock.level == 0.0 && !knock.attack;
+        const double alignedKnock = knockDone ? voice.knockDelay.push (0.0) : advanceKnock (f);
+        voice.subDelay.push (0.0);
+        double left = 0.0, right = 0.0;
+        advanceEnvelopes (left, right, alignedKnock);
+        post.runEffects (left, right, voice.alignedAmp, voice.alignedSub, f);
+        post.advanceSilence (pitch);
+    }
+
     // The scalar chains that take the settings: all of them as the reference, otherwise the
     // first, which plays a copy that sounds alone.
     int scalarChains() const noexcept { return referenceChains ? Voice::kMaxUnison : 1; }
@@ -542,6 +602,34 @@ public:
     }
 
 private:
+    struct Modulated
+    {
+        double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0;
+        ModulationInput input;
+    };
+    Modulated lastModulated;
+
+    static bool allZero (const double (&d)[4]) noexcept
+    {
+        return d[0] == 0.0 && d[1] == 0.0 && d[2] == 0.0 && d[3] == 0.0;
+    }
+    // Bit for bit (a 0 and a -0 are not the same input).
+    static bool sameInput (const ModulationInput& a, const ModulationInput& b) noexcept
+    {
+        static_assert (sizeof (ModulationInput) == 17 * sizeof (double));
+        const auto* x = reinterpret_cast<const unsigned char*> (&a);
+        const auto* y = reinterpret_cast<const unsigned char*> (&b);
+        for (std::size_t i = 0; i < sizeof (ModulationInput); i += sizeof (std::uint64_t))
+        {
+            std::uint64_t u, v;
+            std::memcpy (&u, x + i, sizeof u);
+            std::memcpy (&v, y + i, sizeof v);
+            if (u != v)
+                return false;
+        }
+        return true;
+    }
+
     // Where the first copy's state lives while the bank is in use: on its scalar chain (it
     // sounds alone) or in the bank's lane 0.
     bool firstOnChain = false;

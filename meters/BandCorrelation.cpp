@@ -1,4 +1,5 @@
 #include "meters/BandCorrelation.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,15 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
 {
     const double k = smoothing;
     const double fresh = 1.0 - k;
+
+    // Silence into filters and sums that hold nothing leaves every one of them at zero.
+    bool atRest = lowCross == 0.0 && lowLeft == 0.0 && lowRight == 0.0 && highCross == 0.0 &&
+                  highLeft == 0.0 && highRight == 0.0;
+    for (const auto& section : sections)
+        atRest = atRest && holdsNothing (section.lowL) && holdsNothing (section.lowR) &&
+                 holdsNothing (section.highL) && holdsNothing (section.highR);
+    if (atRest && isSilence (left, count) && isSilence (right, count))
+        count = 0;
 
     for (int i = 0; i < count; ++i)
     {

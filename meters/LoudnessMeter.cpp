@@ -1,4 +1,5 @@
 #include "meters/LoudnessMeter.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,11 @@ void KWeighting::clearState() noexcept
 double KWeighting::energy (const float* left, const float* right, int count) noexcept
 {
     double sum = 0.0;
+    // Silence through filters that hold nothing weighs nothing and leaves them so.
+    if (holdsNothing (shelfL) && holdsNothing (highPassL) && holdsNothing (shelfR) &&
+        holdsNothing (highPassR) && isSilence (left, count) && isSilence (right, count))
+        return sum;
+
     for (int i = 0; i < count; ++i)
     {
         const double l = highPassL.process (shelfL.process (static_cast<double> (left[i])));

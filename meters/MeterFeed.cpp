@@ -117,13 +117,42 @@ void MeterFeed::analyseQueued (bool displayWanted)
     }
 }
 
+int MeterFeed::waitBeforeNextPassMs (int needed, double fs, int quietPasses) noexcept
+{
+    if (!isUsableRate (fs))
+        return idleWaitMs;
+
+    const double longest =
+        std::max (1.0, std::floor (longestWaitShareOfQueue * outputCapacity * 1000.0 / fs));
+    // Rounded up: waking a little after the hop is complete costs nothing, waking before it
+    // costs a pass.
+    double ms = std::max (1.0, std::ceil (std::max (needed, 1) * 1000.0 / fs));
+    for (int i = 1; i < quietPasses && ms < longest; ++i)
+        ms *= 2.0;
+    return static_cast<int> (std::min (ms, longest));
+}
+
 void MeterFeed::run()
 {
     beginAnalysis();
 
+    // The first pass that finds nothing new may just have woken a little early, so only from
+    // the second one on does the wait grow.
+    int readyBefore = 0;
+    int quietPasses = 0;
     while (!threadShouldExit())
-        if (!analyseNextHop (readerPresent()))
-            wait (idleWaitMs);
+    {
+        if (analyseNextHop (readerPresent()))
+        {
+            readyBefore = outputFifo.getNumReady();
+            quietPasses = 0;
+            continue;
+        }
+        const int ready = outputFifo.getNumReady();
+        quietPasses = ready == readyBefore ? quietPasses + 1 : 0;
+        readyBefore = ready;
+        wait (waitBeforeNextPassMs (hopSize - ready, analysisRate, quietPasses));
+    }
 }
 
 void MeterFeed::beginAnalysis()

@@ -36,6 +36,10 @@ public:
     static constexpr int scopePoints = tolvakor::StemScope::tracePoints;
     static constexpr int stopTimeoutMs = 2000;
     static constexpr int idleWaitMs = 4;
+    // The longest wait while nothing arrives, as a share of the time the audio side takes to
+    // fill an empty output queue: a thread that sleeps through a quarter of it still drains the
+    // queue before anything is dropped.
+    static constexpr double longestWaitShareOfQueue = 0.25;
     static constexpr int displayIdleMs = 500;
     // Hops enough for any spectrum level to fall from full scale to the floor.
     static constexpr int spectrumReplayHops =
@@ -84,6 +88,13 @@ public:
     void pushOutput (const float* left, const float* right, int count) noexcept;
     // Audio thread: raises peakLevel to `level` unless a larger value is already stored.
     void raisePeak (float level) noexcept;
+
+    // How long the thread waits before its next pass: until `needed` more output samples
+    // would have arrived at `fs`, and after `quietPasses` passes in a row that found nothing
+    // new, twice as long for each, but never longer than the queue's share above allows.
+    // The audio side never wakes the thread (that would take a system call), so a longer wait
+    // is what saves the wake-ups while audio comes slowly or not at all.
+    static int waitBeforeNextPassMs (int needed, double fs, int quietPasses) noexcept;
 
     // Any thread: copies the last published snapshot under its lock.
     void copySnapshot (Snapshot& into) const;

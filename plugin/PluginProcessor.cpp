@@ -208,6 +208,9 @@ public:
             play (*next++, processor);
     }
 
+    // An event is to be played before `sample`.
+    bool anyBefore (int sample) const { return next != end && (*next).samplePosition < sample; }
+
     void playRest (PluginProcessor& processor)
     {
         while (next != end)
@@ -327,10 +330,7 @@ bool PluginProcessor::onlyMainBus() const noexcept
     return getChannelCountOfBus (false, 1) == 0 && getChannelCountOfBus (false, 2) == 0;
 }
 
-void PluginProcessor::followBusLayout() noexcept
-{
-    synth.post.ceiling.setMainOnly (onlyMainBus());
-}
+void PluginProcessor::followBusLayout() noexcept { synth.post.ceiling.setMainOnly (onlyMainBus()); }
 
 void PluginProcessor::releaseResources() {}
 
@@ -352,14 +352,37 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                        getChannelCountOfBus (false, 2));
     StemRun stems;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int numSamples = buffer.getNumSamples();
+    if (skipAtRest && !events.anyBefore (numSamples) && synth.isAtRest())
     {
-        events.playUpTo (i, *this);
-        const auto out = synth.renderSample (applySmoothedSettings());
-        buses.write (i, out);
-        stems.add (out, meterFeed);
+        // Nothing sounds and nothing will this block: the buses stay cleared (what the loop
+        // would write is exactly zero), the stems go out as zeros in the loop's runs, and only
+        // what keeps moving in silence is moved.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Settled smoothers hand over the same settings as on the sample before.
+            const bool unchanged = i > 0 && smoothedSettingsSettled;
+            synth.advanceAtRest (applySmoothedSettings(), unchanged);
+        }
+        static constexpr std::array<float, 64> zeros {};
+        for (int done = 0; done < numSamples; done += static_cast<int> (zeros.size()))
+        {
+            const int count = std::min (numSamples - done, static_cast<int> (zeros.size()));
+            meterFeed.pushStems (zeros.data(), zeros.data(), count);
+        }
+        ++blocksAtRest;
     }
-    stems.flush (meterFeed);
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            events.playUpTo (i, *this);
+            const auto out = synth.renderSample (applySmoothedSettings());
+            buses.write (i, out);
+            stems.add (out, meterFeed);
+        }
+        stems.flush (meterFeed);
+    }
 
     publishBlockEnd (buffer);
 
@@ -499,8 +522,9 @@ tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
             modulation.depths[source][destination] =
                 sm[static_cast<size_t> (4 + source * 4 + destination)].value;
 
-    smoothedSettingsSettled = std::all_of (sm.begin(), sm.end(), [] (const auto& smoother)
-                                           { return smoother.value == smoother.target; });
+    smoothedSettingsSettled =
+        std::all_of (sm.begin(), sm.end(),
+                     [] (const auto& smoother) { return smoother.value == smoother.target; });
     if (smoothedSettingsSettled)
         settledModulation = modulation;
     return modulation;
@@ -543,10 +567,7 @@ bool PluginProcessor::isMidiEffect() const { return false; }
 
 void PluginProcessor::reset() { synth.reset(); }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor()
-{
-    return new PluginEditor (*this);
-}
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor (*this); }
 
 bool PluginProcessor::hasEditor() const { return true; }
 

@@ -81,6 +81,12 @@ public:
     // published at the end of every block for the editor.
     std::array<std::atomic<float>, 4> modDisplay {};
 
+    // A block that begins at rest with no event in it skips the per-sample rendering; its
+    // output is the same to the bit. Off only to compare the two ways.
+    bool skipAtRest = true;
+    // Blocks that skipped it, for the comparison.
+    int blocksAtRest = 0;
+
 private:
     using RawBlock = std::array<float, tolvakor::parameters::numParameters>;
 

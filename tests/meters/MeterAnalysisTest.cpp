@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 using namespace tolvakor::testing;
@@ -220,7 +221,7 @@ TEST (MeterAnalysis, NoteAboveTheAudibleRangeLeavesTheCorrelationWorking)
     { return sine (60.0, 48000.0, n, 0.4) + sine (2000.0, 48000.0, n, 0.4); };
     const auto inverted = [&] (long n) { return -tone (n); };
 
-    for (float noteHz : { 25456.0f, 50000.0f, 16000.0f })
+    for (float noteHz : {25456.0f, 50000.0f, 16000.0f})
     {
         feed.noteHz = noteHz;
         playHops (feed, 20, clock, tone, inverted);
@@ -424,4 +425,44 @@ TEST (MeterAnalysis, SilentStemsGiveFlatTraces)
         EXPECT_EQ (s.scopeDrask[static_cast<size_t> (q)], 0.0f);
     }
     EXPECT_EQ (s.rmsSub, 0.0f);
+}
+
+// Hops of silence through K-weighting filters that hold nothing (as from the start) are left
+// out; through silence, a tone and the silence after it, every hop's energy and every filter's
+// memory must stay what running each sample through the filters gives.
+TEST (MeterAnalysis, KWeightingOfSilenceMatchesRunningEverySample)
+{
+    tolvakor::KWeighting weighting;
+    weighting.design (48000.0);
+    std::vector<float> tone (MeterFeed::hopSize), silence (MeterFeed::hopSize, 0.0f);
+    for (int i = 0; i < MeterFeed::hopSize; ++i)
+        tone[static_cast<size_t> (i)] = sine (997.0, 48000.0, i, 0.5);
+
+    auto byHand = [] (tolvakor::KWeighting& w, const std::vector<float>& x)
+    {
+        double sum = 0.0;
+        for (const float v : x)
+        {
+            const double l = w.highPassL.process (w.shelfL.process (static_cast<double> (v)));
+            const double r = w.highPassR.process (w.shelfR.process (static_cast<double> (v)));
+            sum += l * l + r * r;
+        }
+        return sum;
+    };
+    auto same = [] (const tolvakor::Biquad& a, const tolvakor::Biquad& b)
+    { return a.z1 == b.z1 && a.z2 == b.z2; };
+
+    for (int hop = 0; hop < 400; ++hop)
+    {
+        const auto& input = hop >= 50 && hop < 54 ? tone : silence;
+        auto reference = weighting;
+        const double expected = byHand (reference, input);
+        ASSERT_EQ (weighting.energy (input.data(), input.data(), MeterFeed::hopSize), expected)
+            << "hop " << hop;
+        ASSERT_TRUE (same (weighting.shelfL, reference.shelfL) &&
+                     same (weighting.highPassL, reference.highPassL) &&
+                     same (weighting.shelfR, reference.shelfR) &&
+                     same (weighting.highPassR, reference.highPassR))
+            << "hop " << hop;
+    }
 }

@@ -470,3 +470,95 @@ TEST (MeterFeed, AReturningReaderSeesWhatAFeedThatNeverSkippedShows)
         }
     }
 }
+
+// The thread sleeps until the hop is due, longer while nothing arrives, but never so long that
+// the output queue could fill up behind it (the audio side does not wake it).
+TEST (MeterFeed, WaitsUntilTheHopIsDueAndLongerOnlyWhileNothingArrives)
+{
+    struct Case
+    {
+        int needed;
+        double fs;
+        int quietPasses;
+        int ms;
+    };
+    const Case cases[] = {
+        {512, 48000.0, 0, 11},
+        {512, 48000.0, 1, 11},
+        {512, 48000.0, 2, 22},
+        {512, 48000.0, 3, 44},
+        {512, 48000.0, 4, 85},
+        {512, 48000.0, 1000, 85},
+        {1, 48000.0, 0, 1},
+        {0, 48000.0, 0, 1},
+        {256, 44100.0, 0, 6},
+        {512, 192000.0, 0, 3},
+        {512, 192000.0, 50, 21},
+        {512, 0.0, 3, MeterFeed::idleWaitMs},
+        {512, std::numeric_limits<double>::quiet_NaN(), 3, MeterFeed::idleWaitMs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (MeterFeed::waitBeforeNextPassMs (c.needed, c.fs, c.quietPasses), c.ms)
+            << c.needed << " samples at " << c.fs << " Hz after " << c.quietPasses;
+
+    for (const double fs : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0})
+        for (int quiet = 0; quiet < 70; ++quiet)
+        {
+            const int ms = MeterFeed::waitBeforeNextPassMs (MeterFeed::hopSize, fs, quiet);
+            EXPECT_GE (ms, 1);
+            // What arrives while it sleeps, with a whole hop already queued, still fits.
+            EXPECT_LE (ms * fs / 1000.0 + MeterFeed::hopSize, MeterFeed::outputCapacity / 2.0)
+                << fs << " Hz after " << quiet;
+        }
+}
+
+// After a long silence the thread sleeps longer; the first audio that comes after it must be
+// analysed exactly as a feed that analyses each hop at once analyses it.
+TEST (MeterFeed, FirstAudioAfterALongSilenceIsAnalysedAsBefore)
+{
+    MeterFeed running, reference;
+    for (auto* f : {&running, &reference})
+    {
+        f->noteHz = 82.0f;
+        f->currentNote = 40;
+    }
+    running.start();
+
+    // Silence long enough for the waits to reach their longest, with a reader looking on as an
+    // open editor does.
+    for (int i = 0; i < 25; ++i)
+    {
+        (void) snapshotOf (running);
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    // The stems first and then all the output at once, so that the thread cannot begin a hop
+    // while its stems are still arriving.
+    constexpr int length = 12 * MeterFeed::hopSize;
+    std::vector<float> l (length), r (length), sub (length), drask (length);
+    for (long n = 0; n < length; ++n)
+    {
+        const auto i = static_cast<size_t> (n);
+        l[i] = sine (82.0, 48000.0, n, 0.6);
+        r[i] = sine (123.0, 48000.0, n, 0.3);
+        sub[i] = sine (41.0, 48000.0, n, 0.8);
+        drask[i] = sine (82.0, 48000.0, n, 0.4);
+    }
+    for (auto* f : {&running, &reference})
+    {
+        for (int at = 0; at < length; at += 64)
+            f->pushStems (sub.data() + at, drask.data() + at, 64);
+        f->pushOutput (l.data(), r.data(), length);
+    }
+    waitUntilAnalysed (running);
+    ASSERT_LT (running.queuedOutput(), MeterFeed::hopSize);
+    running.stop();
+    reference.analyseQueued (true);
+
+    const auto a = snapshotOf (reference), s = snapshotOf (running);
+    EXPECT_EQ (a.spectrumDb, s.spectrumDb);
+    EXPECT_EQ (a.scopeSub, s.scopeSub);
+    EXPECT_EQ (a.momentaryLufs, s.momentaryLufs);
+    EXPECT_EQ (std::memcmp (&a, &s, sizeof (a)), 0);
+    EXPECT_GT (s.momentaryLufs, -20.0f);
+}

@@ -1,0 +1,175 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+// A block that begins at rest skips the per-sample rendering. Whatever moves in silence (a
+// free-running LFO, the smoothers, the chorus sweep, the glide, the wheel and the bend) must
+// still move, so that an instance that skips renders the very same bits as one that never does.
+
+namespace
+{
+struct Event
+{
+    long at;
+    std::function<void (PluginProcessor&, juce::MidiBuffer&, int)> apply;
+};
+
+void setParameter (PluginProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+Event note (long at, int number, bool on)
+{
+    return {at, [=] (PluginProcessor&, juce::MidiBuffer& midi, int offset)
+            {
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, number, 0.8f)
+                                  : juce::MidiMessage::noteOff (1, number),
+                               offset);
+            }};
+}
+
+Event midiMessage (long at, juce::MidiMessage message)
+{
+    return {at, [=] (PluginProcessor&, juce::MidiBuffer& midi, int offset)
+            { midi.addEvent (message, offset); }};
+}
+
+// A parameter change lands before the block that holds its time.
+Event change (long at, const char* id, float value)
+{
+    return {at, [=] (PluginProcessor& p, juce::MidiBuffer&, int) { setParameter (p, id, value); }};
+}
+
+// Notes with long gaps between them, parameter and controller changes inside the gaps, and
+// notes that start right after a gap (at a block's first sample and within a block).
+std::vector<Event> phrase (double fs)
+{
+    auto s = [fs] (double seconds) { return static_cast<long> (seconds * fs); };
+    return {
+        note (s (0.0), 33, true),
+        note (s (0.4), 33, false),
+        // Gap 1: the LFO runs free into the cutoff, the chorus sweeps, the trim moves.
+        change (s (1.2), "lfoToCut", 24.0f),
+        change (s (1.3), "chorusOn", 1.0f),
+        change (s (1.5), "outTrim", -2.0f),
+        change (s (1.6), "cutoffSemis", 30.0f),
+        note (s (2.5), 36, true),
+        note (s (2.9), 36, false),
+        // Gap 2: the wheel and the bend move, the drop and the knock are switched on, the glide
+        // lengthens; the next note starts right after a block boundary.
+        midiMessage (s (3.8), juce::MidiMessage::controllerEvent (1, 1, 90)),
+        midiMessage (s (4.0), juce::MidiMessage::pitchWheel (1, 12000)),
+        change (s (4.1), "knock", 60.0f),
+        change (s (4.2), "draskDrop", 7.0f),
+        change (s (4.3), "glideTime", 300.0f),
+        change (s (4.4), "lfoRate", 3.7f),
+        note (s (5.0) / 256 * 256, 40, true),
+        note (s (5.3), 40, false),
+        // Gap 3: the LFO into position, resonance and drive, a stereo chorus, and the release
+        // made long, so the next gap ends with a long tail.
+        change (s (6.0), "lfoToPos", 0.3f),
+        change (s (6.1), "lfoToRes", 0.2f),
+        change (s (6.2), "lfoToDrv", 6.0f),
+        change (s (6.3), "chorusStereo", 1.0f),
+        change (s (6.4), "ampRelease", 900.0f),
+        note (s (7.0) + 17, 28, true),
+        note (s (7.5), 28, false),
+        note (s (10.0) + 3, 45, true),
+        note (s (10.2), 45, false),
+    };
+}
+
+struct Render
+{
+    std::vector<std::vector<float>> channels;
+    int blocksAtRest = 0;
+};
+
+Render render (bool skip, bool allBuses, double fs, int block, double seconds)
+{
+    PluginProcessor p;
+    if (allBuses)
+    {
+        auto layout = p.getBusesLayout();
+        layout.outputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+        layout.outputBuses.getReference (2) = juce::AudioChannelSet::stereo();
+        EXPECT_TRUE (p.setBusesLayout (layout));
+    }
+    p.skipAtRest = skip;
+    p.prepareToPlay (fs, block);
+
+    const int numChannels = p.getTotalNumOutputChannels();
+    const long length = static_cast<long> (seconds * fs);
+    Render r;
+    r.channels.assign (static_cast<size_t> (numChannels), std::vector<float>());
+    const auto events = phrase (fs);
+    size_t next = 0;
+    juce::AudioBuffer<float> buffer (numChannels, block);
+    juce::MidiBuffer midi;
+    for (long start = 0; start < length; start += block)
+    {
+        midi.clear();
+        while (next < events.size() && events[next].at < start + block)
+        {
+            events[next].apply (p, midi, static_cast<int> (events[next].at - start));
+            ++next;
+        }
+        p.processBlock (buffer, midi);
+        for (int c = 0; c < numChannels; ++c)
+            r.channels[static_cast<size_t> (c)].insert (r.channels[static_cast<size_t> (c)].end(),
+                                                        buffer.getReadPointer (c),
+                                                        buffer.getReadPointer (c) + block);
+    }
+    r.blocksAtRest = p.blocksAtRest;
+    return r;
+}
+} // namespace
+
+TEST (RestingBlocks, SkippingThemRendersTheSameBitsOnEveryBus)
+{
+    struct Case
+    {
+        bool allBuses;
+        double fs;
+        int block;
+    };
+    const Case cases[] = {{true, 48000.0, 256}, {false, 44100.0, 100}, {true, 96000.0, 512}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fs << " Hz, blocks of " << c.block
+                                         << (c.allBuses ? ", all buses" : ", main bus only"));
+        const auto skipping = render (true, c.allBuses, c.fs, c.block, 12.0);
+        const auto looping = render (false, c.allBuses, c.fs, c.block, 12.0);
+
+        // The gaps are long enough for most of their blocks to be at rest.
+        EXPECT_GT (skipping.blocksAtRest, static_cast<int> (4.0 * c.fs / c.block));
+        EXPECT_EQ (looping.blocksAtRest, 0);
+
+        ASSERT_EQ (skipping.channels.size(), looping.channels.size());
+        for (size_t ch = 0; ch < skipping.channels.size(); ++ch)
+        {
+            const auto& a = skipping.channels[ch];
+            const auto& b = looping.channels[ch];
+            ASSERT_EQ (a.size(), b.size());
+            size_t firstDifference = a.size();
+            for (size_t i = 0; i < a.size() && firstDifference == a.size(); ++i)
+                if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
+                    firstDifference = i;
+            EXPECT_EQ (firstDifference, a.size())
+                << "channel " << ch << " differs first at sample " << firstDifference << " ("
+                << a[std::min (firstDifference, a.size() - 1)] << " against "
+                << b[std::min (firstDifference, b.size() - 1)] << ")";
+            bool sounded = false;
+            for (float x : a)
+                sounded = sounded || x != 0.0f;
+            EXPECT_TRUE (sounded) << "channel " << ch;
+        }
+    }
+}
