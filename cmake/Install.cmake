@@ -15,11 +15,15 @@ install(TARGETS Tolvakor_Standalone
     COMPONENT application)
 
 # The entry names the installed binary by its full path, which is known only at install time
-# (`--prefix` may change it).
+# (`--prefix` may change it): it is written into the build folder then, and installed from there
+# as a file, so that install_manifest.txt lists it with everything else installed (packagers
+# and uninstall scripts read that list).
+set(TOLVAKOR_DESKTOP_ENTRY "${CMAKE_BINARY_DIR}/desktop/tolvakor.desktop")
 install(CODE "
     file(READ \"${CMAKE_SOURCE_DIR}/standalone/tolvakor.desktop.in\" entry)
     string(REPLACE \"@BINDIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" entry \"\${entry}\")
-    set(desktop \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/tolvakor.desktop\")
-    message(STATUS \"Installing: \${desktop}\")
-    file(WRITE \"\${desktop}\" \"\${entry}\")"
+    file(WRITE \"${TOLVAKOR_DESKTOP_ENTRY}\" \"\${entry}\")"
+    COMPONENT application)
+install(FILES "${TOLVAKOR_DESKTOP_ENTRY}"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
     COMPONENT application)

@@ -20,13 +20,24 @@ function(tolvakor_add_test_suite name folder)
         PROPERTIES TIMEOUT 300)
 endfunction()
 
-tolvakor_add_test_suite(tolvakor_dsp_tests dsp)
-tolvakor_add_test_suite(tolvakor_engine_tests engine)
-tolvakor_add_test_suite(tolvakor_meters_tests meters)
-tolvakor_add_test_suite(tolvakor_presets_tests presets)
-tolvakor_add_test_suite(tolvakor_plugin_tests plugin)
-tolvakor_add_test_suite(tolvakor_ui_tests ui)
-tolvakor_add_test_suite(tolvakor_standalone_tests standalone)
+# Which suites to build, by folder name (for example "presets;plugin"); empty builds them all.
+# A sanitizer build names only the suites it runs, so that it compiles nothing else. The host,
+# install and end-to-end tests need the built plug-in and application and come only with the
+# full set.
+set(TOLVAKOR_TEST_SUITES "" CACHE STRING "Test suites to build (folders under tests/); empty for all")
+set(TOLVAKOR_ALL_TEST_SUITES dsp engine meters presets plugin ui standalone)
+foreach(suite IN LISTS TOLVAKOR_TEST_SUITES)
+    if(NOT suite IN_LIST TOLVAKOR_ALL_TEST_SUITES)
+        message(FATAL_ERROR "TOLVAKOR_TEST_SUITES: no suite '${suite}' (there are: ${TOLVAKOR_ALL_TEST_SUITES})")
+    endif()
+endforeach()
+foreach(suite IN LISTS TOLVAKOR_ALL_TEST_SUITES)
+    if(NOT TOLVAKOR_TEST_SUITES OR suite IN_LIST TOLVAKOR_TEST_SUITES)
+        tolvakor_add_test_suite(tolvakor_${suite}_tests ${suite})
+    endif()
+endforeach()
 
-include(cmake/HostTests.cmake)
-include(cmake/AppTests.cmake)
+if(NOT TOLVAKOR_TEST_SUITES)
+    include(cmake/HostTests.cmake)
+    include(cmake/AppTests.cmake)
+endif()

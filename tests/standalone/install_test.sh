@@ -16,4 +16,11 @@ desktop="$prefix/share/applications/tolvakor.desktop"
 [ -f "$desktop" ] || fail "no desktop entry in share/applications"
 grep -qx "Exec=$prefix/bin/Tolvakor" "$desktop" || fail "the desktop entry does not start the installed application"
 grep -qx "Type=Application" "$desktop" || fail "the desktop entry is not an application"
+# The list of installed files is what packagers and uninstall scripts go by: it must name every
+# file put into the prefix, and nothing else.
+manifest="$build_dir/install_manifest.txt"
+[ -f "$manifest" ] || fail "no install_manifest.txt"
+grep -qx "$desktop" "$manifest" || fail "install_manifest.txt does not list the desktop entry"
+diff <(sort "$manifest") <(find "$prefix" -type f -o -type l | sort) >&2 \
+    || fail "install_manifest.txt and the installed files differ"
 echo "installed into $prefix: lib/vst3, bin and share/applications"
