@@ -202,11 +202,11 @@ bool configure (PluginProcessor& processor, const Settings& settings)
     if (settings.target == "reference")
         processor.synth.referenceChains = true;
     else if (settings.target == "baseline")
-        processor.synth.voice.draskBank.targetLimit = Target::baseline;
+        processor.synth.instructionSetLimit = Target::baseline;
     else if (settings.target == "avx2")
-        processor.synth.voice.draskBank.targetLimit = Target::avx2;
+        processor.synth.instructionSetLimit = Target::avx2;
     else if (settings.target == "avx512")
-        processor.synth.voice.draskBank.targetLimit = Target::avx512;
+        processor.synth.instructionSetLimit = Target::avx512;
     else if (settings.target.isNotEmpty())
     {
         std::fprintf (stderr, "unknown target %s\n", settings.target.toRawUTF8());

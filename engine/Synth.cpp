@@ -5,13 +5,14 @@ namespace tolvakor
 void Synth::prepare (double fs, const Wavetable& table)
 {
     voice.sub.buildBank();
+    voice.draskBank.targetLimit = instructionSetLimit;
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
     aloneLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
-    post.ceiling.select (voice.draskBank.targetLimit);
+    post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }
 

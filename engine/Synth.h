@@ -48,6 +48,11 @@ public:
     // prepare.
     bool referenceChains = false;
 
+    // The widest instruction set the vector kernels may use (the bank, the lone copy, the output
+    // ceiling and the copies' wavetable reads); the choice within it is the kernel choice's. The
+    // offline renderer and the tests lower it. Set it before prepare.
+    DraskBank::Target instructionSetLimit = DraskBank::Target::numTargets;
+
     // Sets every rate-dependent part up for fs and silences the voice; binds the oscillator to
     // the table. Builds the sub's triangle bank the first time and sizes the delay lines, so it
     // is never called from the block loop. The post chain starts from the cleanup and tilt

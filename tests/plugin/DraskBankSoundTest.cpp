@@ -53,7 +53,7 @@ Render render (bool reference, Target limit, int program, double rate, double se
     else
         p.setCurrentProgram (program);
     p.synth.referenceChains = reference;
-    p.synth.voice.draskBank.targetLimit = limit;
+    p.synth.instructionSetLimit = limit;
     constexpr int block = 128;
     p.prepareToPlay (rate, block);
 

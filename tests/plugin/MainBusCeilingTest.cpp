@@ -53,7 +53,7 @@ std::vector<std::vector<float>> render (Buses buses, Target limit, bool worstCas
     }
     setParameter (p, "outTrim", 6.0f);
     setParameter (p, "subDrive", 80.0f);
-    p.synth.voice.draskBank.targetLimit = limit;
+    p.synth.instructionSetLimit = limit;
     p.prepareToPlay (rate, block);
     if (buses == Buses::allAfterPreparing)
     {
