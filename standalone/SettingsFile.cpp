@@ -31,6 +31,26 @@ int depthOf (const juce::XmlElement& element)
     return deepest + 1;
 }
 
+// Text beside elements anywhere inside. The framework's one-line writer hands the stream a null
+// line ending for an element that follows a text node and holds elements of its own, so such a
+// value is never written on one line; the device set-up the framework writes never holds it.
+bool holdsMixedContent (const juce::XmlElement& element)
+{
+    bool text = false, elements = false;
+    for (auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            text = true;
+            continue;
+        }
+        elements = true;
+        if (holdsMixedContent (*child))
+            return true;
+    }
+    return text && elements;
+}
+
 // A value the framework would store as a nested element ("audioSetup"), when it reads back as
 // the same text and stays within the reader's depth below PROPERTIES and VALUE; anything else
 // is stored as text, which always reads back unchanged.
@@ -41,6 +61,7 @@ std::unique_ptr<juce::XmlElement> asElement (const juce::String& value)
 
     auto element = presets::parseText (value);
     if (element == nullptr || depthOf (*element) > presets::maximumDepth - 2 ||
+        holdsMixedContent (*element) ||
         element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) != value)
         return {};
     return element;
@@ -182,6 +203,8 @@ void SettingsFile::readValues (const juce::XmlElement& document)
             continue;
 
         const auto* nested = child->getFirstChildElement();
+        if (nested != nullptr && holdsMixedContent (*nested))
+            continue;
         const auto value =
             nested != nullptr
                 ? nested->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())

@@ -161,6 +161,12 @@ TEST_F (SettingsFileTest, damagedFilesNeverCrashTheStartAndLoseNothingSaved)
         {"a deeply nested device setup",
          document ({{"filterState", good}, {"windowX", "120"}, {"audioSetup", nested (40000)}}),
          false, true},
+        {"a device setup holding text beside elements",
+         ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"filterState\" val=\"" + good +
+          "\"/><VALUE name=\"windowX\" val=\"120\"/><VALUE name=\"audioSetup\"><DEVICESETUP>"
+          "text<MIDIINPUT><A/></MIDIINPUT></DEVICESETUP></VALUE></PROPERTIES>")
+             .toStdString(),
+         false, true},
         {"a file cut short", fullDocument.substr (0, fullDocument.size() / 2), true, false},
         {"another document", "<TOLVAKOR_PRESET name=\"x\"/>", true, false},
         {"bytes that are no text", std::string ("PROP\xff\xfe\x01\x02", 8), true, false},
