@@ -2,9 +2,8 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFiles.h"
-#include "support/DiskContents.h"
 #include "support/FileSizeLimit.h"
-#include "support/TemporaryHome.h"
+#include "support/PresetFolderTest.h"
 #include "ui/header/ScriptedDialogs.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
@@ -23,21 +22,12 @@ using namespace tolvakor;
 using tolvakor::testing::LaunchRecord;
 using tolvakor::testing::ScriptedDialogs;
 using Navigator = ui::PresetNavigator;
-using Disk = std::map<juce::String, juce::MemoryBlock>;
 
 const int factoryCount = static_cast<int> (presets::factory().size());
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-// A user preset document as the preset writer writes it, with one distinguishing value.
-juce::String document (const juce::String& name, const juce::String& res = "77.0",
-                       const juce::String& stateTag = "TOLVAKOR")
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TOLVAKOR_PRESET name=\"" + name +
-           "\" schema=\"2\" version=\"1.1.1\">\r\n  <" + stateTag +
-           ">\r\n    <PARAM id=\"res\" value=\"" + res + "\"/>\r\n  </" + stateTag +
-           ">\r\n</TOLVAKOR_PRESET>\r\n";
-}
+using tolvakor::testing::document;
 
 // The lines of a menu: "# HEADER", "---", "Name [x] (off)" and "Folder/ [x]" with its items
 // indented below it.
@@ -76,52 +66,19 @@ const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::
     return nullptr;
 }
 
-class PresetNavigatorTest : public ::testing::Test
+class PresetNavigatorTest : public tolvakor::testing::PresetFolderTest
 {
 protected:
-    tolvakor::testing::TemporaryHome home;
-    juce::File presets = home.presetFolder();
-    juce::File outside = home.path().getChildFile ("Downloads");
     juce::SharedResourcePointer<ui::TolvakorLookAndFeel> lookAndFeel;
-    std::unique_ptr<PluginProcessor> processor = std::make_unique<PluginProcessor>();
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     LaunchRecord launched;
     std::unique_ptr<Navigator> navigator;
 
     void SetUp() override
     {
-        ASSERT_EQ (manager().userDir, presets);
-        outside.createDirectory();
+        PresetFolderTest::SetUp();
         navigator = std::make_unique<Navigator> (*processor, processor->presetManager, dialogs,
                                                  launched.launcher());
-    }
-
-    PresetManager& manager() { return processor->presetManager; }
-
-    juce::File write (const juce::File& file, const juce::String& text)
-    {
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (file.replaceWithText (text, false, false, nullptr));
-        return file;
-    }
-
-    juce::File writePreset (const juce::String& relativePath, const juce::String& name,
-                            const juce::String& res = "77.0")
-    {
-        return write (presets.getChildFile (relativePath), document (name, res));
-    }
-
-    Disk disk() { return tolvakor::testing::filesUnder (home.path()); }
-
-    // Everything on disk is as before, except the listed files (relative to the home).
-    void expectUnchangedExcept (const Disk& before, const std::set<juce::String>& changed = {})
-    {
-        tolvakor::testing::expectUnchangedExcept (before, disk(), changed);
-    }
-
-    juce::String relative (const juce::File& file)
-    {
-        return file.getRelativePathFrom (home.path());
     }
 
     float res()
