@@ -290,9 +290,10 @@ private:
             }
             else if (startsWith ("<?"))
             {
-                p += 2;
-                if (!skipPast ("?>"))
-                    return false;
+                // Inside an element the framework's parser, meeting text after a processing
+                // instruction, steps back before the instruction and skips it again, forever.
+                // None of our writers puts one there.
+                return false;
             }
             else if (p[1] == '/')
             {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace tolvakor::standalone
@@ -120,18 +121,27 @@ juce::File SettingsFile::setAsidePath (const juce::File& settingsFile)
 
 bool SettingsFile::isDecodableBlock (const juce::String& text)
 {
-    const auto dot = text.indexOfChar ('.');
-    const auto digits = text.substring (0, dot);
-    if (dot <= 0 || dot > 9 || !digits.containsOnly ("0123456789"))
+    // A block the decoder takes whole is ASCII, so its bytes are checked as they are stored,
+    // without any of the string's own character stepping on text that came from outside.
+    const std::string bytes = text.toStdString();
+    const auto dot = bytes.find ('.');
+    if (dot == std::string::npos || dot == 0 || dot > 9)
         return false;
 
-    const auto size = digits.getLargeIntValue();
+    juce::int64 size = 0;
+    for (size_t i = 0; i < dot; ++i)
+    {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+        size = size * 10 + (bytes[i] - '0');
+    }
     if (size <= 0 || size > presets::maximumFileBytes)
         return false;
 
-    const auto characters = text.substring (dot + 1);
-    return characters.length() == static_cast<int> ((size * 8 + 5) / 6) &&
-           characters.containsOnly (base64Alphabet);
+    const auto characters = bytes.size() - dot - 1;
+    if (characters != static_cast<size_t> ((size * 8 + 5) / 6))
+        return false;
+    return bytes.find_first_not_of (base64Alphabet, dot + 1) == std::string::npos;
 }
 
 void SettingsFile::read()

@@ -320,10 +320,11 @@ TEST (ParseText, AcceptsOneCompleteShallowDocumentAndNothingElse)
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- a < b -->\r\n<A x='1'/>\r\n<!-- end "
          "-->\r\n",
          true},
-        {"text, references, CDATA and a processing instruction inside",
-         "<A n=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F600;\">a &gt; b<![CDATA[<x>]]><?pi x?><B/></A "
-         ">",
-         true},
+        {"text, references and CDATA inside",
+         "<A n=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F600;\">a &gt; b<![CDATA[<x>]]><B/></A >", true},
+        // The framework's parser loops forever on text after an instruction inside an element.
+        {"text after a processing instruction inside", "<A><B/><?pi x?>text</A>", false},
+        {"a processing instruction inside", "<A><?pi x?><B/></A>", false},
         {"nesting to the limit", deepest, true},
         {"one level past it", tooDeep, false},
         {"cut inside the start tag", "<A", false},
