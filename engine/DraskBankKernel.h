@@ -36,32 +36,43 @@ inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
     return curves::offsetIntegral<VecMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
-// sum_i coef[i] ring[(start + i) mod length] for the lanes at o, four partial sums.
-template <int Length>
-inline Vec convolve (const double (&ring)[Length][kLanes], int start, int o,
-                     const double* coef) noexcept
+// sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
+// partial sums each. The registers share each row's tap and its step through the ring, and
+// their sums, chains of dependent additions, run side by side instead of one register's after
+// the other's; each register's sums add in the same order as when it ran alone.
+template <int G, int Length>
+inline void convolve (const double (&ring)[Length][kLanes], int start, const double* coef,
+                      Vec (&sum)[G]) noexcept
 {
-    Vec s0 {}, s1 {}, s2 {}, s3 {};
+    Vec s0[G] {}, s1[G] {}, s2[G] {}, s3[G] {};
     // A pointer that steps a row at a time and jumps back once, at the wrap: a branch taken
     // once per sum is cheaper than an index wrapped on every row.
-    const double* p = ring[start] + o;
-    const double* const end = ring[0] + Length * kLanes + o;
+    const double* p = ring[start];
+    const double* const end = ring[0] + Length * kLanes;
     auto row = [&]() noexcept
     {
-        const Vec v = load (p);
+        const double* q = p;
         p += kLanes;
         if (p == end)
-            p = ring[0] + o;
-        return v;
+            p = ring[0];
+        return q;
     };
     for (int i = 0; i < kOddTaps; i += 4)
     {
-        s0 += coef[i] * row();
-        s1 += coef[i + 1] * row();
-        s2 += coef[i + 2] * row();
-        s3 += coef[i + 3] * row();
+        const double* q0 = row();
+        const double* q1 = row();
+        const double* q2 = row();
+        const double* q3 = row();
+        for (int r = 0; r < G; ++r)
+        {
+            s0[r] += coef[i] * load (q0 + r * W);
+            s1[r] += coef[i + 1] * load (q1 + r * W);
+            s2[r] += coef[i + 2] * load (q2 + r * W);
+            s3[r] += coef[i + 3] * load (q3 + r * W);
+        }
     }
-    return (s0 + s1) + (s2 + s3);
+    for (int r = 0; r < G; ++r)
+        sum[r] = (s0[r] + s1[r]) + (s2[r] + s3[r]);
 }
 
 struct Indices
@@ -75,31 +86,45 @@ struct Quad
     Vec v[4];
 };
 
-// The up half of a 2x stage: pushes x into the ring and gives the two outer-rate samples.
-inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double* coef, Vec x,
-                      Mask m, int o, Vec& even, Vec& odd) noexcept
+// The up half of a 2x stage for G registers: pushes x into the ring and gives the two
+// outer-rate samples.
+template <int G>
+inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double* coef,
+                      const Vec (&x)[G], const Mask (&m)[G], Vec (&even)[G], Vec (&odd)[G]) noexcept
 {
     index = index == 0 ? kOddTaps - 1 : index - 1;
-    storeMasked (ring[index] + o, x, m);
+    for (int r = 0; r < G; ++r)
+        storeMasked (ring[index] + r * W, x[r], m[r]);
     const int evenSlot = index + kDelay < kOddTaps ? index + kDelay : index + kDelay - kOddTaps;
-    even = load (ring[evenSlot] + o);
-    odd = 2.0 * convolve (ring, index, o, coef);
+    convolve<G> (ring, index, coef, odd);
+    for (int r = 0; r < G; ++r)
+    {
+        even[r] = load (ring[evenSlot] + r * W);
+        odd[r] = 2.0 * odd[r];
+    }
 }
 
-// The down half of a 2x stage: pushes the even-phase c and odd-phase d outer-rate samples and
-// gives one inner-rate sample.
-inline Vec downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
-                       double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
-                       Vec c, Vec d, Mask m, int o) noexcept
+// The down half of a 2x stage for G registers: pushes the even-phase c and odd-phase d
+// outer-rate samples and gives one inner-rate sample.
+template <int G>
+inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
+                        double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
+                        const Vec (&c)[G], const Vec (&d)[G], const Mask (&m)[G],
+                        Vec (&out)[G]) noexcept
 {
     evenIndex = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
-    storeMasked (evenRing[evenIndex] + o, c, m);
     oddIndex = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
-    storeMasked (oddRing[oddIndex] + o, d, m);
+    for (int r = 0; r < G; ++r)
+    {
+        storeMasked (evenRing[evenIndex] + r * W, c[r], m[r]);
+        storeMasked (oddRing[oddIndex] + r * W, d[r], m[r]);
+    }
     const int oldestEven =
         evenIndex + kDelay < kEvenLength ? evenIndex + kDelay : evenIndex + kDelay - kEvenLength;
     const int firstOdd = oddIndex + 1 < kOddLength ? oddIndex + 1 : 0;
-    return 0.5 * load (evenRing[oldestEven] + o) + convolve (oddRing, firstOdd, o, coef);
+    convolve<G> (oddRing, firstOdd, coef, out);
+    for (int r = 0; r < G; ++r)
+        out[r] = 0.5 * load (evenRing[oldestEven] + r * W) + out[r];
 }
 
 // One resonant section's sample with its state in registers; saturating sections solve for hp
@@ -148,22 +173,37 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
     return y;
 }
 
-// The two sections, one sub-sample after another: the only part that cannot run side by side.
-inline Quad filter (State& s, const Settings& p, const Quad& y, Mask m, int o) noexcept
+// The two sections, one sub-sample after another: the only part that cannot run side by side
+// within a register. The registers of lanes (G of them, at o = 0, W, ...) are independent, so
+// each step is issued for all of them before the next: their chains of dependent divisions
+// then run beside each other rather than one register's after the other's.
+template <int G>
+inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                    const Mask (&m)[G]) noexcept
 {
-    Vec s1a = load (s.s1a + o), s2a = load (s.s2a + o);
-    Vec s1b = load (s.s1b + o), s2b = load (s.s2b + o);
-    Quad w;
+    Vec s1a[G], s2a[G], s1b[G], s2b[G];
+    for (int r = 0; r < G; ++r)
+    {
+        s1a[r] = load (s.s1a + r * W);
+        s2a[r] = load (s.s2a + r * W);
+        s1b[r] = load (s.s1b + r * W);
+        s2b[r] = load (s.s2b + r * W);
+    }
     for (int i = 0; i < 4; ++i)
     {
-        const Vec first = section (y.v[i], s1a, s2a, p.g, p.k1, p.den1, p.sat, true);
-        w.v[i] = section (first, s1b, s2b, p.g, p.k2, p.den2, p.sat, p.saturating2);
+        Vec first[G];
+        for (int r = 0; r < G; ++r)
+            first[r] = section (y[r].v[i], s1a[r], s2a[r], p.g, p.k1, p.den1, p.sat, true);
+        for (int r = 0; r < G; ++r)
+            w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, p.saturating2);
     }
-    storeMasked (s.s1a + o, s1a, m);
-    storeMasked (s.s2a + o, s2a, m);
-    storeMasked (s.s1b + o, s1b, m);
-    storeMasked (s.s2b + o, s2b, m);
-    return w;
+    for (int r = 0; r < G; ++r)
+    {
+        storeMasked (s.s1a + r * W, s1a[r], m[r]);
+        storeMasked (s.s2a + r * W, s2a[r], m[r]);
+        storeMasked (s.s1b + r * W, s1b[r], m[r]);
+        storeMasked (s.s2b + r * W, s2b[r], m[r]);
+    }
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
@@ -225,46 +265,74 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
     return out;
 }
 
-// One host sample for the lanes at o: up to twice and four times the rate, the nonlinear core
-// on the four sub-samples, and back down.
-inline Vec chain (State& s, const Settings& p, Indices& ix, Vec x, Mask m, int o) noexcept
+// One host sample for the first G registers of lanes: up to twice and four times the rate,
+// the nonlinear core on the four sub-samples, and back down, each stage for all the registers
+// before the next.
+template <int G>
+inline void run (State& s, const Settings& p, const double* in, double* out, int count) noexcept
 {
-    Vec u[2];
-    upsample (s.up2, ix.up2, p.coef, x, m, o, u[0], u[1]);
-    Quad e;
-    upsample (s.up4, ix.up4, p.coef, u[0], m, o, e.v[0], e.v[1]);
-    upsample (s.up4, ix.up4, p.coef, u[1], m, o, e.v[2], e.v[3]);
-
-    const Quad c = shaper (s, p, filter (s, p, drive (s, p, e, m, o), m, o), m, o);
-
-    const Vec d0 = downsample (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c.v[0], c.v[1], m, o);
-    const Vec d1 = downsample (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c.v[2], c.v[3], m, o);
-    return downsample (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, d0, d1, m, o);
-}
-} // namespace
-
-void TOLVAKOR_BANK_RUN (State& s, const Settings& p, const double* in, double* out,
-                        int count) noexcept
-{
-    const Indices start {s.up2Index, s.even2Index, s.odd2Index,
-                         s.up4Index, s.even4Index, s.odd4Index};
-    Indices ix = start;
-    for (int o = 0; o < count && o < kLanes; o += W)
+    Indices ix {s.up2Index, s.even2Index, s.odd2Index, s.up4Index, s.even4Index, s.odd4Index};
+    Mask m[G];
+    Vec x[G];
+    for (int r = 0; r < G; ++r)
     {
-        ix = start;
-        Mask m;
         for (int i = 0; i < W; ++i)
-            m[i] = o + i < count ? -1 : 0;
-        VecU x;
-        __builtin_memcpy (&x, in + o, sizeof (x));
-        const VecU y = chain (s, p, ix, x, m, o);
-        __builtin_memcpy (out + o, &y, sizeof (y));
+            m[r][i] = r * W + i < count ? -1 : 0;
+        VecU v;
+        __builtin_memcpy (&v, in + r * W, sizeof (v));
+        x[r] = v;
     }
+
+    Vec u0[G], u1[G], e0[G], e1[G], e2[G], e3[G];
+    upsample<G> (s.up2, ix.up2, p.coef, x, m, u0, u1);
+    upsample<G> (s.up4, ix.up4, p.coef, u0, m, e0, e1);
+    upsample<G> (s.up4, ix.up4, p.coef, u1, m, e2, e3);
+    Quad y[G], w[G];
+    for (int r = 0; r < G; ++r)
+        y[r] = drive (s, p, Quad {{e0[r], e1[r], e2[r], e3[r]}}, m[r], r * W);
+    filter<G> (s, p, y, w, m);
+    Vec c0[G], c1[G], c2[G], c3[G];
+    for (int r = 0; r < G; ++r)
+    {
+        const Quad c = shaper (s, p, w[r], m[r], r * W);
+        c0[r] = c.v[0];
+        c1[r] = c.v[1];
+        c2[r] = c.v[2];
+        c3[r] = c.v[3];
+    }
+    Vec d0[G], d1[G], result[G];
+    downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c0, c1, m, d0);
+    downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c2, c3, m, d1);
+    downsample<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, d0, d1, m, result);
+    for (int r = 0; r < G; ++r)
+    {
+        const VecU v = result[r];
+        __builtin_memcpy (out + r * W, &v, sizeof (v));
+    }
+
     s.up2Index = ix.up2;
     s.even2Index = ix.even2;
     s.odd2Index = ix.odd2;
     s.up4Index = ix.up4;
     s.even4Index = ix.even4;
     s.odd4Index = ix.odd4;
+}
+} // namespace
+
+void TOLVAKOR_BANK_RUN (State& s, const Settings& p, const double* in, double* out,
+                        int count) noexcept
+{
+    constexpr int kRegisters = kLanes / W;
+    const int registers = (count + W - 1) / W;
+    if constexpr (kRegisters >= 4)
+        if (registers >= 4)
+            return run<4> (s, p, in, out, count);
+    if constexpr (kRegisters >= 3)
+        if (registers == 3)
+            return run<3> (s, p, in, out, count);
+    if constexpr (kRegisters >= 2)
+        if (registers == 2)
+            return run<2> (s, p, in, out, count);
+    run<1> (s, p, in, out, count);
 }
 } // namespace tolvakor::draskbank
