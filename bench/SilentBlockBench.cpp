@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 // What one 256-sample block of the whole processor costs at 48 kHz with the factory defaults:
 // with a note held, and long after the last note's release has died away. "coreShare" is the
 // share of one core one instance needs for it in real time.
@@ -11,10 +13,21 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
-void processorBlock (benchmark::State& state, bool playing, bool skipAtRest = true)
+void processorBlock (benchmark::State& state, bool playing, bool skipAtRest = true,
+                     bool moving = false)
 {
     PluginProcessor processor;
     processor.skipAtRest = skipAtRest;
+    if (moving)
+    {
+        // What keeps moving in silence beyond the defaults: a free sine LFO into the cutoff and
+        // the chorus sweep.
+        const std::pair<const char*, float> settings[] = {
+            {"lfoTrigger", 1.0f}, {"lfoShape", 3.0f}, {"lfoToCut", 12.0f}, {"chorusOn", 1.0f}};
+        for (const auto& [id, value] : settings)
+            if (auto* parameter = processor.apvts.getParameter (id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
     processor.prepareToPlay (kRate, kBlock);
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), kBlock);
     juce::MidiBuffer midi;
@@ -45,8 +58,18 @@ void processorBlockPlaying (benchmark::State& state) { processorBlock (state, tr
 void processorBlockSilent (benchmark::State& state) { processorBlock (state, false); }
 // The same silence through the whole per-sample loop, as before blocks at rest were skipped.
 void processorBlockSilentLooping (benchmark::State& state) { processorBlock (state, false, false); }
+void processorBlockSilentMoving (benchmark::State& state)
+{
+    processorBlock (state, false, true, true);
+}
+void processorBlockSilentMovingLooping (benchmark::State& state)
+{
+    processorBlock (state, false, false, true);
+}
 } // namespace
 
 BENCHMARK (processorBlockPlaying)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorBlockSilent)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorBlockSilentLooping)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorBlockSilentMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorBlockSilentMovingLooping)->Unit (benchmark::kMicrosecond);

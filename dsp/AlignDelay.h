@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -29,6 +30,26 @@ public:
         return index > 0 ? slots[static_cast<std::size_t> (index - 1)] : slots[delaySamples];
     }
     inline void write (double x) noexcept { slots[static_cast<std::size_t> (index)] = x; }
+
+    // n pushes (n >= 1) of the same x at once, returning what the last of them would. The
+    // pushes write downwards from index - 1, wrapping from 0 to delaySamples; more than a
+    // whole turn writes every slot.
+    inline double pushRepeated (double x, int n) noexcept
+    {
+        constexpr int size = delaySamples + 1;
+        const int count = n < size ? n : size;
+        const int lowest = index - count;
+        auto* const first = slots.data();
+        if (lowest >= 0)
+            std::fill (first + lowest, first + index, x);
+        else
+        {
+            std::fill (first, first + index, x);
+            std::fill (first + size + lowest, first + size, x);
+        }
+        index = (index + size - n % size) % size;
+        return index > 0 ? slots[static_cast<std::size_t> (index - 1)] : slots[delaySamples];
+    }
 
     // Every slot zero: what comes out for the next delaySamples + 1 pushes of 0 is 0.
     bool holdsSilence() const noexcept

@@ -51,5 +51,14 @@ struct Smoother
             value += d * coef;
         return value;
     }
+
+    // n steps at once, to the bit what n calls of step() leave; a settled smoother has nothing
+    // left to do.
+    inline double advance (int n) noexcept
+    {
+        for (int i = 0; i < n && value != target; ++i)
+            step();
+        return value;
+    }
 };
 } // namespace tolvakor

@@ -18,7 +18,6 @@ constexpr double kDivisionDivisors[Lfo::numDivisions] = {
     45.0,  40.0,  30.0,  22.5,  20.0,  15.0,  11.25, 10.0, 7.5,  5.0,
 };
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLn10 = 2.302585092994046;
 
 // Into [0, 1); a tiny negative x would round up to exactly 1.
@@ -44,25 +43,6 @@ int Lfo::clampDivision (double rawIndex) noexcept
     if (!(rawIndex > 0.0))
         return 0;
     return rawIndex >= numDivisions - 1 ? numDivisions - 1 : static_cast<int> (rawIndex);
-}
-
-double Lfo::shapeValue (int s, double p) noexcept
-{
-    switch (s)
-    {
-        case saw:
-            return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
-        case square:
-            return p < 0.5 ? 1.0 : -1.0;
-        case sine:
-            return std::sin (kTwoPi * p);
-        default:
-            if (p < 0.25)
-                return 4.0 * p;
-            if (p < 0.75)
-                return 2.0 - 4.0 * p;
-            return 4.0 * p - 4.0;
-    }
 }
 
 void Lfo::prepare (double newSampleRate) noexcept

@@ -28,7 +28,25 @@ public:
     static int clampDivision (double rawIndex) noexcept;
 
     // Bipolar value of a shape at phase p in [0, 1).
-    static double shapeValue (int shape, double p) noexcept;
+    static inline double shapeValue (int s, double p) noexcept
+    {
+        constexpr double twoPi = 6.283185307179586;
+        switch (s)
+        {
+            case saw:
+                return p < 0.5 ? 2.0 * p : 2.0 * p - 2.0;
+            case square:
+                return p < 0.5 ? 1.0 : -1.0;
+            case sine:
+                return std::sin (twoPi * p);
+            default:
+                if (p < 0.25)
+                    return 4.0 * p;
+                if (p < 0.75)
+                    return 2.0 - 4.0 * p;
+                return 4.0 * p - 4.0;
+        }
+    }
 
     // New engine rate: increment and smoothing remade, phase back to the start.
     void prepare (double newSampleRate) noexcept;
@@ -46,17 +64,34 @@ public:
 
     inline double step() noexcept
     {
-        auto p = phase + increment;
-        if (p >= 1.0)
-            p -= std::floor (p);
-        phase = p;
-        const auto raw = shapeValue (shape, p);
-        if (shape == saw || shape == square)
+        phase = nextPhase (phase, increment);
+        const auto raw = shapeValue (shape, phase);
+        if (smoothed())
             out += (raw - out) * smoothCoef;
         else
             out = raw;
         return out;
     }
+
+    // n samples at once (n >= 1), to the bit what n calls of step() leave, returning what the
+    // last of them would. An unsmoothed output forgets its past, so only the last phase is read.
+    inline double advance (int n) noexcept
+    {
+        if (smoothed())
+        {
+            for (int i = 0; i < n; ++i)
+                step();
+            return out;
+        }
+        auto p = phase;
+        for (int i = 0; i < n; ++i)
+            p = nextPhase (p, increment);
+        phase = p;
+        out = shapeValue (shape, p);
+        return out;
+    }
+
+    bool smoothed() const noexcept { return shape == saw || shape == square; }
 
     double sampleRate = 48000.0;
     double rate = 1.0;
@@ -65,5 +100,14 @@ public:
     double out = 0.0;
     double smoothCoef = 1.0;
     int shape = triangle;
+
+private:
+    static inline double nextPhase (double p, double inc) noexcept
+    {
+        p += inc;
+        if (p >= 1.0)
+            p -= std::floor (p);
+        return p;
+    }
 };
 } // namespace tolvakor

@@ -538,6 +538,19 @@ public:
         return out;
     }
 
+    // The glide's move for one sample; a landed glide and bend keep the fundamental's
+    // frequency. Returns the sounding pitch.
+    inline double advancePitch() noexcept
+    {
+        const double pitch = voice.advanceGlide();
+        if (pitch != fundamentalPitch)
+        {
+            fundamentalPitch = pitch;
+            fundamentalHz = Voice::noteToHz (pitch);
+        }
+        return pitch;
+    }
+
     // No note sounds and every stage has decayed to exactly what it gives in silence: a sample
     // rendered now is zero on every output, whatever still moves.
     bool isAtRest() const noexcept
@@ -556,12 +569,7 @@ public:
     inline void advanceAtRest (const ModulationInput& modulation,
                                bool sameInputAsBefore = false) noexcept
     {
-        const double pitch = voice.advanceGlide();
-        if (pitch != fundamentalPitch)
-        {
-            fundamentalPitch = pitch;
-            fundamentalHz = Voice::noteToHz (pitch);
-        }
+        const double pitch = advancePitch();
         const double f = fundamentalHz;
         voice.advanceFundamental (f);
 
@@ -589,6 +597,33 @@ public:
         post.advanceSilence (pitch);
     }
 
+    // n samples at rest (n >= 1) that all take the same modulation input, to the bit what n
+    // calls of advanceAtRest (modulation) leave. Only valid while isAtRest().
+    inline void advanceAtRest (int n, const ModulationInput& modulation,
+                               bool sameInputAsBefore) noexcept
+    {
+        int i = 0;
+        for (; i < n && !restIsSteady(); ++i)
+            advanceAtRest (modulation, sameInputAsBefore || i > 0);
+        if (i < n)
+            advanceSteadily (n - i, modulation, sameInputAsBefore || i > 0);
+    }
+
+    // At rest, nothing moves that needs a sample of its own any more: the glide has landed, the
+    // drop and the knock stand still, and the velocity gain (whatever it still does) turns the
+    // idle envelopes' zeros into plain zeros.
+    bool restIsSteady() const noexcept
+    {
+        const auto& knock = voice.knock;
+        const auto& velocity = voice.velocityGain;
+        const bool knockStill =
+            knock.amount <= 0.0 || (knock.pitchEnv == 0.0 && knock.level == 0.0 && !knock.attack);
+        return voice.currentNote == voice.targetNote &&
+               !(voice.drop.depth > 0.0 && voice.drop.env > 0.0) && knockStill &&
+               velocity.value >= 0.0 && velocity.target >= 0.0 && std::isfinite (velocity.value) &&
+               std::isfinite (velocity.target);
+    }
+
     // The scalar chains that take the settings: all of them as the reference, otherwise the
     // first, which plays a copy that sounds alone.
     int scalarChains() const noexcept { return referenceChains ? Voice::kMaxUnison : 1; }
@@ -607,6 +642,54 @@ public:
     }
 
 private:
+    // n samples at rest while restIsSteady(): the pitch, its frequency and the drop hold
+    // still, the alignment delays take zeros, and what still moves steps in a tight loop of its
+    // own. The modulation targets are history-free in silence (each sample overwrites what the
+    // one before set), so they are made once, from the last sample's sources.
+    inline void advanceSteadily (int n, const ModulationInput& modulation,
+                                 bool sameInputAsBefore) noexcept
+    {
+        const double pitch = advancePitch();
+        const double f = fundamentalHz;
+        voice.advanceFundamental (f);
+        {
+            double phase = voice.phase;
+            std::int64_t cycles = voice.cycles;
+            const double inc = voice.fundamentalInc;
+            for (int i = 1; i < n; ++i)
+                advancePhase (phase, cycles, inc);
+            voice.phase = phase;
+            voice.cycles = cycles;
+        }
+
+        // An envelope that has gone idle returns 0 from then on.
+        double env = 0.0;
+        for (int i = 0; i < n && !voice.modEnv.isIdle(); ++i)
+            env = voice.modEnv.advance();
+        const double lfo = voice.lfo.advance (n);
+        voice.wheel.target = voice.wheelTarget;
+        const double w = voice.wheel.advance (n);
+        const bool lfoUnused = allZero (modulation.depths[0]);
+        if (!(lfoUnused && pitch == lastModulated.pitch && env == lastModulated.env &&
+              w == lastModulated.wheel &&
+              (sameInputAsBefore || sameInput (modulation, lastModulated.input))))
+            applyModulation (pitch, modulation, env, lfo, w);
+
+        voice.knockDelay.pushRepeated (0.0, n);
+        voice.subDelay.pushRepeated (0.0, n);
+        voice.velocityGain.advance (n);
+        voice.alignedAmp = voice.ampDelay.pushRepeated (0.0, n);
+        voice.alignedSub = voice.subEnvDelay.pushRepeated (0.0, n);
+
+        // The cleanup's cutoff jumps to its target in silence: one sample sets it as n would.
+        double left = 0.0, right = 0.0;
+        post.runEffects (left, right, voice.alignedAmp, voice.alignedSub, f);
+        if (post.chorus.running())
+            for (int i = 1; i < n; ++i)
+                post.chorus.advance();
+        post.advanceSilence (pitch);
+    }
+
     struct Modulated
     {
         double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0;

@@ -358,12 +358,12 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         // Nothing sounds and nothing will this block: the buses stay cleared (what the loop
         // would write is exactly zero), the stems go out as zeros in the loop's runs, and only
         // what keeps moving in silence is moved.
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // Settled smoothers hand over the same settings as on the sample before.
-            const bool unchanged = i > 0 && smoothedSettingsSettled;
-            synth.advanceAtRest (applySmoothedSettings(), unchanged);
-        }
+        int i = 0;
+        for (; i < numSamples && !smoothedSettingsSettled; ++i)
+            synth.advanceAtRest (applySmoothedSettings());
+        // Settled smoothers hand over the same settings as on the sample before, to the end.
+        if (i < numSamples)
+            synth.advanceAtRest (numSamples - i, settledModulation, i > 0);
         static constexpr std::array<float, 64> zeros {};
         for (int done = 0; done < numSamples; done += static_cast<int> (zeros.size()))
         {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using tolvakor::Smoother;
 
 TEST (Smoother, CoversNinetyPercentOfAStepInItsTime)
@@ -65,4 +67,33 @@ TEST (Smoother, AParameterChangeBetweenBlocksReachesNinetyPercentAfterTwentyMill
     EXPECT_NEAR (trim.value, -6.0 - 0.9 * 10.0, 1e-6);
     rig.render (48000);
     EXPECT_EQ (trim.value, -16.0);
+}
+
+// Many steps at once land on the very bits that stepping one sample at a time does, whether
+// the smoother settles within them or not.
+TEST (Smoother, AdvancingManyStepsMatchesSteppingEach)
+{
+    struct Case
+    {
+        double from, to;
+        int n;
+    };
+    const Case cases[] = {{0.0, 1.0, 1},     {0.0, 1.0, 100},  {0.0, 1.0, 20000},
+                          {5.0, -3.0, 777},  {-2.0, -2.0, 50}, {1e-9, 0.0, 4000},
+                          {440.0, 220.0, 5}, {0.25, 0.75, 960}};
+    for (const auto& c : cases)
+    {
+        Smoother stepped;
+        stepped.setRateAndTime (48000.0, 5.0);
+        stepped.snapTo (c.from);
+        stepped.target = c.to;
+        auto bulk = stepped;
+        for (int i = 0; i < c.n; ++i)
+            stepped.step();
+        const double out = bulk.advance (c.n);
+        EXPECT_EQ (std::memcmp (&bulk.value, &stepped.value, sizeof (double)), 0)
+            << c.from << " to " << c.to << " in " << c.n << ": " << bulk.value << " against "
+            << stepped.value;
+        EXPECT_EQ (std::memcmp (&out, &stepped.value, sizeof (double)), 0);
+    }
 }

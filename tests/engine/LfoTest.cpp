@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using tolvakor::Lfo;
 
@@ -206,5 +207,38 @@ TEST (Lfo, RestartGoesToTheShapesValueAtPhaseZero)
         lfo.restart();
         EXPECT_EQ (lfo.phase, 0.0);
         EXPECT_EQ (lfo.out, shape == Lfo::square ? 1.0 : 0.0);
+    }
+}
+
+// Many samples at once leave every shape's phase and output, smoothed or not, on the bits that
+// stepping each sample leaves, across wraps of the cycle.
+TEST (Lfo, AdvancingManySamplesMatchesSteppingEach)
+{
+    for (int shape = Lfo::triangle; shape <= Lfo::sine; ++shape)
+    {
+        for (const double hz : {0.02, 3.3, 20.0})
+        {
+            for (const int n : {1, 3, 64, 256, 5000})
+            {
+                SCOPED_TRACE (testing::Message()
+                              << "shape " << shape << ", " << hz << " Hz, " << n << " samples");
+                Lfo stepped;
+                stepped.setShape (shape);
+                stepped.prepare (44100.0);
+                stepped.setRate (false, 0, 120.0, hz);
+                // Start in the middle of a cycle and of a smoothed jump.
+                for (int i = 0; i < 11025 + 7; ++i)
+                    stepped.step();
+                auto bulk = stepped;
+                double steppedOut = 0.0;
+                for (int i = 0; i < n; ++i)
+                    steppedOut = stepped.step();
+                const double bulkOut = bulk.advance (n);
+                EXPECT_EQ (std::memcmp (&bulk.phase, &stepped.phase, sizeof (double)), 0);
+                EXPECT_EQ (std::memcmp (&bulk.out, &stepped.out, sizeof (double)), 0)
+                    << bulk.out << " against " << stepped.out;
+                EXPECT_EQ (std::memcmp (&bulkOut, &steppedOut, sizeof (double)), 0);
+            }
+        }
     }
 }

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace tolvakor;
 
 TEST (Synth, LevelsTrimAndDrivesInDecibelsTakeTheOneConversion)
@@ -47,5 +54,167 @@ TEST (Synth, AChainSettingReachesTheBankAndTheChainsThatTakeSettings)
         EXPECT_EQ (synth.voice.draskBank.settings.bias == 0.25, !reference);
         EXPECT_EQ (synth.voice.draskBank.settings.driveA == 0.15 * decibelsToGain (6.0),
                    !reference);
+    }
+}
+
+namespace
+{
+const Wavetable& sharedTable()
+{
+    static const auto table = []
+    {
+        auto t = std::make_unique<Wavetable>();
+        t->build();
+        return t;
+    }();
+    return *table;
+}
+
+// Everything that moves at rest, bit for bit, with a name for the message.
+std::vector<std::pair<std::string, double>> restingState (const Synth& s)
+{
+    const auto& v = s.voice;
+    std::vector<std::pair<std::string, double>> state {
+        {"phase", v.phase},
+        {"cycles", static_cast<double> (v.cycles)},
+        {"glided note", v.currentNote},
+        {"LFO phase", v.lfo.phase},
+        {"LFO output", v.lfo.out},
+        {"wheel", v.wheel.value},
+        {"velocity gain", v.velocityGain.value},
+        {"modulation envelope", v.modEnv.value},
+        {"modulation envelope state", static_cast<double> (v.modEnv.state)},
+        {"drop", v.drop.env},
+        {"drop phase", v.drop.phase},
+        {"knock pitch", v.knock.pitchEnv},
+        {"knock level", v.knock.level},
+        {"knock phase", v.knock.phase},
+        {"knock attack", v.knock.attack ? 1.0 : 0.0},
+        {"aligned amplitude", v.alignedAmp},
+        {"aligned sub", v.alignedSub},
+        {"cutoff", v.cutoffHz},
+        {"position", v.position},
+        {"resonance", v.lastResonance},
+        {"chorus phase", s.post.chorus.phase},
+        {"cleanup cutoff", s.post.cleanup.cutoff},
+        {"tilt pitch", s.post.tilt.pitch},
+    };
+    for (size_t i = 0; i < v.displayOffsets.size(); ++i)
+        state.emplace_back ("display offset " + std::to_string (i), v.displayOffsets[i]);
+    const std::pair<const char*, const AlignDelay*> delays[] = {
+        {"sub delay", &v.subDelay},
+        {"amplitude delay", &v.ampDelay},
+        {"sub envelope delay", &v.subEnvDelay},
+        {"knock delay", &v.knockDelay}};
+    for (const auto& [name, delay] : delays)
+    {
+        state.emplace_back (std::string (name) + " index", static_cast<double> (delay->index));
+        for (size_t i = 0; i < delay->slots.size(); ++i)
+            state.emplace_back (std::string (name) + " slot " + std::to_string (i),
+                                delay->slots[i]);
+    }
+    return state;
+}
+
+void expectSameBits (const std::vector<std::pair<std::string, double>>& a,
+                     const std::vector<std::pair<std::string, double>>& b)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ (std::memcmp (&a[i].second, &b[i].second, sizeof (double)), 0)
+            << a[i].first << ": " << a[i].second << " against " << b[i].second;
+}
+} // namespace
+
+// A stretch of silence stepped in bulk leaves every moving part where stepping it one sample
+// at a time leaves it, whether the rest begins while the glide, the knock, the drop or the
+// velocity gain still move, or only the free LFO, the modulation envelope, the wheel and the
+// chorus sweep do; and the next note sounds the same.
+TEST (Synth, RestingSamplesInBulkLeaveWhatOneAtATimeLeaves)
+{
+    constexpr double fs = 48000.0;
+    struct Case
+    {
+        const char* name;
+        std::function<void (Synth&)> setUp;
+        float firstVelocity = 0.9f, secondVelocity = 0.1f;
+    };
+    auto withLfo = [] (int shape)
+    {
+        return [shape] (Synth& s)
+        {
+            s.setLfo (false, 0, 5.3, 120.0, false, shape);
+            s.voice.modEnv.releaseMs = 2000.0;
+            s.setPostChainSettings (true, 80.0, true, true, 0.7, 45.0, true);
+            s.setPostChainAmounts (0.5, 0.4, 0.0, 0.0, -3.0, -1.5);
+        };
+    };
+    const Case cases[] = {
+        {"knock still sounding", [] (Synth& s) { s.setKnockAmount (0.8); }},
+        {"glide still moving",
+         [] (Synth& s)
+         {
+             s.voice.glideLegatoOnly = false;
+             s.voice.setGlideTime (300.0);
+             s.voice.currentNote = 28.0;
+         }},
+        {"drop still falling",
+         [] (Synth& s)
+         {
+             s.setDropTime (800.0);
+             s.setDropDepth (7.0);
+         }},
+        {"velocity gain falling below zero", [] (Synth& s) { s.voice.velocityAmount = 3.0; }},
+        {"velocity gain rising from below zero", [] (Synth& s) { s.voice.velocityAmount = 10.0; },
+         0.1f, 1.0f},
+        {"triangle LFO, envelope, chorus", withLfo (Lfo::triangle)},
+        {"saw LFO, envelope, chorus", withLfo (Lfo::saw)},
+        {"square LFO, envelope, chorus", withLfo (Lfo::square)},
+        {"sine LFO, envelope, chorus", withLfo (Lfo::sine)},
+    };
+    ModulationInput modulation;
+    modulation.depths[0][1] = 12.0; // LFO to cutoff
+    modulation.depths[1][2] = 0.3;  // envelope to resonance
+    modulation.depths[2][0] = 0.2;  // wheel to position
+
+    for (const auto& c : cases)
+    {
+        for (const int n : {1, 5, 73, 256, 1000})
+        {
+            SCOPED_TRACE (testing::Message() << c.name << ", " << n << " samples");
+            auto resting = std::make_unique<Synth>();
+            resting->prepare (fs, sharedTable());
+            resting->voice.ampEnv.releaseMs = resting->voice.subEnv.releaseMs = 1.0;
+            c.setUp (*resting);
+            resting->voice.noteOn (40, c.firstVelocity);
+            for (int i = 0; i < 300; ++i)
+                resting->renderSample (modulation);
+            // A second key while the first sounds: the velocity gain moves toward its own.
+            resting->voice.noteOn (43, c.secondVelocity);
+            for (int i = 0; i < 30; ++i)
+                resting->renderSample (modulation);
+            resting->voice.noteOff (40);
+            resting->voice.noteOff (43);
+            for (int i = 0; i < 5 * static_cast<int> (fs) && !resting->isAtRest(); ++i)
+                resting->renderSample (modulation);
+            ASSERT_TRUE (resting->isAtRest());
+            resting->voice.wheelTarget = 0.6;
+
+            auto stepped = std::make_unique<Synth> (*resting);
+            auto bulk = std::make_unique<Synth> (*resting);
+            for (int i = 0; i < n; ++i)
+                stepped->advanceAtRest (modulation, i > 0);
+            bulk->advanceAtRest (n, modulation, false);
+            expectSameBits (restingState (*bulk), restingState (*stepped));
+
+            stepped->voice.noteOn (36, 0.8f);
+            bulk->voice.noteOn (36, 0.8f);
+            for (int i = 0; i < 2000; ++i)
+            {
+                const auto a = bulk->renderSample (modulation);
+                const auto b = stepped->renderSample (modulation);
+                ASSERT_EQ (std::memcmp (&a, &b, sizeof a), 0) << "sample " << i;
+            }
+        }
     }
 }

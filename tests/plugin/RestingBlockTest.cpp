@@ -25,11 +25,11 @@ void setParameter (PluginProcessor& p, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-Event note (long at, int number, bool on)
+Event note (long at, int number, bool on, float velocity = 0.8f)
 {
     return {at, [=] (PluginProcessor&, juce::MidiBuffer& midi, int offset)
             {
-                midi.addEvent (on ? juce::MidiMessage::noteOn (1, number, 0.8f)
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, number, velocity)
                                   : juce::MidiMessage::noteOff (1, number),
                                offset);
             }};
@@ -86,13 +86,66 @@ std::vector<Event> phrase (double fs)
     };
 }
 
+// What keeps moving through the gaps, each in a way a listener can hear afterwards: a free
+// LFO of every shape into the cutoff (its phase and, for the smoothed shapes, its output carry
+// over), with and without a depth in the gap; a long modulation envelope release into
+// resonance and position; gaps that begin while the glide, the knock and the velocity gain
+// are still moving, and one where only the knock is.
+std::vector<Event> movingPhrase (double fs)
+{
+    auto s = [fs] (double seconds) { return static_cast<long> (seconds * fs); };
+    return {
+        change (0, "lfoTrigger", 1.0f),
+        change (0, "lfoSync", 0.0f),
+        change (0, "lfoRate", 3.3f),
+        change (0, "lfoShape", 1.0f),
+        change (0, "lfoToCut", 12.0f),
+        change (0, "envRelease", 3000.0f),
+        change (0, "envToRes", 0.3f),
+        change (0, "envToPos", 0.2f),
+        change (0, "ampRelease", 2.0f),
+        change (0, "knock", 80.0f),
+        change (0, "velocity", 100.0f),
+        change (0, "glideLegato", 0.0f),
+        change (0, "glideTime", 200.0f),
+        // Once the smoothers have settled, a second key while the first sounds moves the
+        // velocity gain; both are let go at once.
+        note (s (0.5), 30, true, 0.9f),
+        note (s (0.55), 42, true, 0.2f),
+        note (s (0.552), 30, false),
+        note (s (0.552), 42, false),
+        change (s (1.0), "lfoShape", 2.0f),
+        note (s (2.0), 35, true),
+        note (s (2.2), 35, false),
+        change (s (2.6), "lfoShape", 3.0f),
+        change (s (2.7), "lfoToCut", 0.0f),
+        change (s (4.3), "lfoToCut", 12.0f),
+        // Without a glide, a short note leaves its knock sounding into the gap.
+        change (s (4.4), "glideTime", 0.0f),
+        note (s (4.5), 33, true),
+        note (s (4.51), 33, false),
+        change (s (5.5), "lfoShape", 0.0f),
+        change (s (5.6), "lfoSync", 1.0f),
+        change (s (5.7), "lfoDiv", 17.0f),
+        note (s (7.0) + 5, 40, true),
+        note (s (7.3), 40, false),
+        change (s (8.0), "lfoShape", 1.0f),
+        note (s (9.5), 28, true, 0.5f),
+        note (s (9.8), 28, false),
+    };
+}
+
 struct Render
 {
     std::vector<std::vector<float>> channels;
+    // What the editor reads at each block's end: the four modulation offsets, the note and the
+    // cutoff.
+    std::vector<float> display;
     int blocksAtRest = 0;
 };
 
-Render render (bool skip, bool allBuses, double fs, int block, double seconds)
+Render render (std::vector<Event> (*phraseFor) (double), bool skip, bool allBuses, double fs,
+               int block, double seconds)
 {
     PluginProcessor p;
     if (allBuses)
@@ -109,7 +162,7 @@ Render render (bool skip, bool allBuses, double fs, int block, double seconds)
     const long length = static_cast<long> (seconds * fs);
     Render r;
     r.channels.assign (static_cast<size_t> (numChannels), std::vector<float>());
-    const auto events = phrase (fs);
+    const auto events = phraseFor (fs);
     size_t next = 0;
     juce::AudioBuffer<float> buffer (numChannels, block);
     juce::MidiBuffer midi;
@@ -126,6 +179,10 @@ Render render (bool skip, bool allBuses, double fs, int block, double seconds)
             r.channels[static_cast<size_t> (c)].insert (r.channels[static_cast<size_t> (c)].end(),
                                                         buffer.getReadPointer (c),
                                                         buffer.getReadPointer (c) + block);
+        for (const auto& offset : p.modDisplay)
+            r.display.push_back (offset.load());
+        r.display.push_back (p.meterFeed.noteHz.load());
+        r.display.push_back (p.meterFeed.cutoffHz.load());
     }
     r.blocksAtRest = p.blocksAtRest;
     return r;
@@ -136,17 +193,32 @@ TEST (RestingBlocks, SkippingThemRendersTheSameBitsOnEveryBus)
 {
     struct Case
     {
+        std::vector<Event> (*phraseFor) (double);
+        const char* name;
         bool allBuses;
         double fs;
         int block;
     };
-    const Case cases[] = {{true, 48000.0, 256}, {false, 44100.0, 100}, {true, 96000.0, 512}};
+    const Case cases[] = {
+        {phrase, "settings in the gaps", true, 48000.0, 256},
+        {phrase, "settings in the gaps", false, 44100.0, 100},
+        {phrase, "settings in the gaps", true, 96000.0, 512},
+        {movingPhrase, "moving through the gaps", true, 48000.0, 256},
+        {movingPhrase, "moving through the gaps", false, 44100.0, 100},
+        {movingPhrase, "moving through the gaps", true, 192000.0, 1024},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.fs << " Hz, blocks of " << c.block
+        SCOPED_TRACE (testing::Message() << c.name << ", " << c.fs << " Hz, blocks of " << c.block
                                          << (c.allBuses ? ", all buses" : ", main bus only"));
-        const auto skipping = render (true, c.allBuses, c.fs, c.block, 12.0);
-        const auto looping = render (false, c.allBuses, c.fs, c.block, 12.0);
+        const auto skipping = render (c.phraseFor, true, c.allBuses, c.fs, c.block, 12.0);
+        const auto looping = render (c.phraseFor, false, c.allBuses, c.fs, c.block, 12.0);
+
+        ASSERT_EQ (skipping.display.size(), looping.display.size());
+        for (size_t i = 0; i < skipping.display.size(); ++i)
+            ASSERT_EQ (std::memcmp (&skipping.display[i], &looping.display[i], sizeof (float)), 0)
+                << "display value " << i % 6 << " after block " << i / 6 << ": "
+                << skipping.display[i] << " against " << looping.display[i];
 
         // The gaps are long enough for most of their blocks to be at rest.
         EXPECT_GT (skipping.blocksAtRest, static_cast<int> (4.0 * c.fs / c.block));
