@@ -6,7 +6,11 @@ namespace tolvakor
 {
 void WavetableLanes::prepare (DraskBank::Target limit) noexcept
 {
-    kernel = kernelchoice::wavetableLanes (kernelchoice::best (limit)) ? wavetablelanes::runAvx512
-                                                                       : nullptr;
+    const auto best = kernelchoice::best (limit);
+    if (!kernelchoice::wavetableLanes (best))
+        kernel = nullptr;
+    else
+        kernel =
+            best == DraskBank::Target::avx512 ? wavetablelanes::runAvx512 : wavetablelanes::runAvx2;
 }
 } // namespace tolvakor
