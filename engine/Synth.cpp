@@ -12,6 +12,8 @@ void Synth::prepare (double fs, const Wavetable& table)
     aloneLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
+    voice.sub.directSine = referenceChains;
+    post.chorus.directSweep = referenceChains;
     post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }

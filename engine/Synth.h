@@ -43,9 +43,9 @@ public:
     PostChain post;
 
     // Runs the unison copies through their scalar DraskChains, one after another, instead of
-    // the bank, and every saturator on its own scalar maths instead of the batched vector
-    // maths: the reference the fast path's sound is tested and measured against. Set it before
-    // prepare.
+    // the bank, every saturator on its own scalar maths instead of the batched vector maths,
+    // and the sub's sine and the chorus sweep on the library's sin and sincos: the reference the
+    // fast path's sound is tested and measured against. Set it before prepare.
     bool referenceChains = false;
 
     // The widest instruction set the vector kernels may use (the bank, the lone copy, the output
