@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/Exp2Polynomial.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -52,15 +50,12 @@ struct ModTargets
     static constexpr double cutoffDisplayRange = 72.0;
     static constexpr double driveRangeDb = 36.0;
 
-    // libraryExp2: the cutoff's 2^x from the library (the reference) rather than the cheaper
-    // polynomial.
     static ModTargets compute (const ModBases& base, const ModDepths& depth, double env, double lfo,
-                               double wheel, double pitch, double sampleRate,
-                               bool libraryExp2 = true) noexcept;
+                               double wheel, double pitch, double sampleRate) noexcept;
 };
 inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& depth, double env,
-                                       double lfo, double wheel, double pitch, double sampleRate,
-                                       bool libraryExp2) noexcept
+                                       double lfo, double wheel, double pitch,
+                                       double sampleRate) noexcept
 {
     ModTargets t;
 
@@ -71,9 +66,7 @@ inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& de
                                     modulation::minCutoffOffset, modulation::maxCutoffOffset);
     const auto upper = 0.45 * sampleRate;
     const auto lower = std::min (10.0, upper);
-    const auto octaves = (centre + offset - 69.0) / 12.0;
-    t.cutoffHz = std::clamp (440.0 * (libraryExp2 ? std::exp2 (octaves) : exp2Polynomial (octaves)),
-                             lower, upper);
+    t.cutoffHz = std::clamp (440.0 * std::exp2 ((centre + offset - 69.0) / 12.0), lower, upper);
     t.displayCutoff = offset - base.cutoffSemis;
 
     t.position = std::clamp (base.position + depth.lfoToPos * lfo + depth.envToPos * env +

@@ -44,9 +44,8 @@ public:
 
     // Runs the unison copies through their scalar DraskChains, one after another, instead of
     // the bank, every saturator on its own scalar maths instead of the batched vector maths,
-    // and the sub's sine, the chorus sweep and the cutoff's 2^x on the library's sin, sincos and
-    // exp2: the reference the fast path's sound is tested and measured against. Set it before
-    // prepare.
+    // and the sub's sine and the chorus sweep on the library's sin and sincos: the reference the
+    // fast path's sound is tested and measured against. Set it before prepare.
     bool referenceChains = false;
 
     // The widest instruction set the vector kernels may use (the bank, the lone copy, the output
@@ -217,8 +216,7 @@ public:
         const auto& d = in.depths;
         const ModDepths depth {d[0][0], d[0][1], d[0][2], d[0][3], d[1][0], d[1][1],
                                d[1][2], d[1][3], d[2][0], d[2][1], d[2][2], d[2][3]};
-        const auto t = ModTargets::compute (base, depth, env, lfo, w, pitch, voice.sampleRate,
-                                            referenceChains);
+        const auto t = ModTargets::compute (base, depth, env, lfo, w, pitch, voice.sampleRate);
 
         voice.cutoffHz = t.cutoffHz;
         voice.position = t.position;

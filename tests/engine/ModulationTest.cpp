@@ -46,10 +46,6 @@ TEST (Modulation, CutoffFollowsKeytrackOffsetAndDepths)
         const auto t = ModTargets::compute (base, depth, c.env, c.lfo, c.wheel, c.pitch, 192000.0);
         EXPECT_NEAR (noteOf (t.cutoffHz), c.note, 1e-9) << c.what;
         EXPECT_NEAR (t.displayCutoff, c.display, 1e-12) << c.what;
-        // The cheaper 2^x lands within a few units in the last place of the library's.
-        const auto cheaper =
-            ModTargets::compute (base, depth, c.env, c.lfo, c.wheel, c.pitch, 192000.0, false);
-        EXPECT_NEAR (cheaper.cutoffHz, t.cutoffHz, t.cutoffHz * 5e-16) << c.what;
     }
 }
 
