@@ -349,7 +349,7 @@ public:
             aloneLevelFreq = freq;
             aloneLevel = WavetableOscillator::levelFor (freq, voice.oscillator.sampleRate);
         }
-        const double x = voice.oscillator.processAtLevel (ph, aloneLevel);
+        const double x = voice.wavetableLanes.processOne (voice.oscillator, ph, aloneLevel);
         const double y = voice.draskBank.processSolo (chain, x);
         left += y * element.gainL;
         right += y * element.gainR;

@@ -12,5 +12,7 @@ void WavetableLanes::prepare (DraskBank::Target limit) noexcept
     else
         kernel =
             best == DraskBank::Target::avx512 ? wavetablelanes::runAvx512 : wavetablelanes::runAvx2;
+    // A lone copy's taps fill two AVX2 registers either way.
+    oneKernel = kernel != nullptr ? wavetablelanes::runOneAvx2 : nullptr;
 }
 } // namespace tolvakor

@@ -22,6 +22,7 @@ namespace wavetablelanes
 {
 void runAvx2 (const WavetableFrames&, const double* phase, const double* level, double* out,
               int count) noexcept;
+double runOneAvx2 (const WavetableFrames&, double phase, double level) noexcept;
 void runAvx512 (const WavetableFrames&, const double* phase, const double* level, double* out,
                 int count) noexcept;
 } // namespace wavetablelanes
@@ -80,7 +81,19 @@ public:
         kernel (frames, phase, level, out, count);
     }
 
+    // One copy's read, for a copy that sounds alone: what processAtLevel (phase, level) reads,
+    // within a few units in the last place (on AVX2 and AVX-512 its taps in two registers).
+    inline double processOne (const WavetableOscillator& oscillator, double phase,
+                              double level) const noexcept
+    {
+        const Frames frames = framesOf (oscillator);
+        if (oneKernel == nullptr || frames.table == nullptr)
+            return oscillator.processAtLevel (phase, level);
+        return oneKernel (frames, phase, level);
+    }
+
 private:
     Kernel kernel = nullptr;
+    double (*oneKernel) (const Frames&, double phase, double level) noexcept = nullptr;
 };
 } // namespace tolvakor

@@ -93,59 +93,73 @@ struct Taps
 }
 } // namespace
 
-void runAvx2 (const WavetableFrames& f, const double* phase, const double* level, double* out,
-              int count) noexcept
+namespace
+{
+// One copy's six weighted taps, to be summed across the register.
+[[gnu::always_inline]] inline Quad weightedTaps (const WavetableFrames& f, double phase,
+                                                 double level) noexcept
 {
     const float* frameA = f.table + f.frameA * kFrameSize;
     const float* frameB = f.table + f.frameB * kFrameSize;
     const bool blend = f.frameFrac > 0.0;
     const std::int64_t levelSize = static_cast<std::int64_t> (f.frameCount) * kFrameSize;
+
+    // The copy's level, crossfade, index and fraction, limited and wrapped as processAtLevel
+    // does.
+    double d = level >= 0.0 ? level : 0.0; // a NaN level reads the brightest level
+    d = d > static_cast<double> (kLastLevel) ? static_cast<double> (kLastLevel) : d;
+    const int lv = static_cast<int> (d);
+    const double mipFrac = d - lv;
+    double ph = phase;
+    if (!(ph >= 0.0 && ph <= 1.0))
+    {
+        ph -= __builtin_floor (ph);
+        if (!(ph >= 0.0 && ph < 1.0))
+            ph = 0.0;
+    }
+    const double p = ph * static_cast<double> (kFrameSize);
+    const int i = static_cast<int> (p);
+    const double t = p - i;
+    // Eight samples from i - 2 stay inside the frame.
+    const bool in = i >= 2 && i <= kFrameSize - 6;
+    const std::int64_t at = lv * levelSize;
+
+    Taps taps = tapsAt (frameA + at, i, in);
+    if (blend)
+        taps = blendOf (taps, tapsAt (frameB + at, i, in), f.frameFrac);
+    if (mipFrac > 0.0)
+    {
+        const std::int64_t nextAt = ((lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1) * levelSize;
+        Taps upper = tapsAt (frameA + nextAt, i, in);
+        if (blend)
+            upper = blendOf (upper, tapsAt (frameB + nextAt, i, in), f.frameFrac);
+        taps = blendOf (taps, upper, mipFrac);
+    }
+    const Taps w = weightsAt (t);
+    return taps.low * w.low + taps.high * w.high;
+}
+} // namespace
+
+void runAvx2 (const WavetableFrames& f, const double* phase, const double* level, double* out,
+              int count) noexcept
+{
     if (count > 8)
         count = 8;
     for (int first = 0; first < count; first += 4)
     {
         Quad s[4] {};
         for (int k = first; k < count && k < first + 4; ++k)
-        {
-            // The copy's level, crossfade, index and fraction, limited and wrapped as
-            // processAtLevel does.
-            double d = level[k];
-            d = d >= 0.0 ? d : 0.0; // a NaN level reads the brightest level
-            d = d > static_cast<double> (kLastLevel) ? static_cast<double> (kLastLevel) : d;
-            const int lv = static_cast<int> (d);
-            const double mipFrac = d - lv;
-            double ph = phase[k];
-            if (!(ph >= 0.0 && ph <= 1.0))
-            {
-                ph -= __builtin_floor (ph);
-                if (!(ph >= 0.0 && ph < 1.0))
-                    ph = 0.0;
-            }
-            const double p = ph * static_cast<double> (kFrameSize);
-            const int i = static_cast<int> (p);
-            const double t = p - i;
-            // Eight samples from i - 2 stay inside the frame.
-            const bool in = i >= 2 && i <= kFrameSize - 6;
-            const std::int64_t at = lv * levelSize;
-
-            Taps taps = tapsAt (frameA + at, i, in);
-            if (blend)
-                taps = blendOf (taps, tapsAt (frameB + at, i, in), f.frameFrac);
-            if (mipFrac > 0.0)
-            {
-                const std::int64_t nextAt =
-                    ((lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1) * levelSize;
-                Taps upper = tapsAt (frameA + nextAt, i, in);
-                if (blend)
-                    upper = blendOf (upper, tapsAt (frameB + nextAt, i, in), f.frameFrac);
-                taps = blendOf (taps, upper, mipFrac);
-            }
-            const Taps w = weightsAt (t);
-            s[k - first] = taps.low * w.low + taps.high * w.high;
-        }
+            s[k - first] = weightedTaps (f, phase[k], level[k]);
         const Quad y = sums (s);
         for (int k = first; k < count && k < first + 4; ++k)
             out[k] = y[k - first];
     }
+}
+
+double runOneAvx2 (const WavetableFrames& f, double phase, double level) noexcept
+{
+    const Quad s = weightedTaps (f, phase, level);
+    const Quad pairs = s + __builtin_shufflevector (s, s, 2, 3, 0, 1);
+    return pairs[0] + pairs[1];
 }
 } // namespace tolvakor::wavetablelanes
