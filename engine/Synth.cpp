@@ -9,7 +9,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
-    aloneLevelFreq = notYet;
+    aloneLevelFreq = bankLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
     voice.sub.directSine = referenceChains;

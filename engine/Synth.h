@@ -363,9 +363,15 @@ public:
         alignas (64) double in[DraskBank::kLanes] {};
         alignas (64) double out[DraskBank::kLanes];
         const int count = voice.unisonCount;
-        // The copies' wavetable levels differ only by the log of their ratios.
-        const double sharedLevel =
-            WavetableOscillator::levelFor (f * dropRatio, voice.oscillator.sampleRate);
+        // The copies' wavetable levels differ only by the log of their ratios; the shared log2
+        // is made again only when the frequency moves.
+        const double shared = f * dropRatio;
+        if (shared != bankLevelFreq)
+        {
+            bankLevelFreq = shared;
+            bankLevel = WavetableOscillator::levelFor (shared, voice.oscillator.sampleRate);
+        }
+        const double sharedLevel = bankLevel;
         for (int k = 0; k < count; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
@@ -645,6 +651,8 @@ private:
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
     // The lone copy's last frequency and the wavetable level made for it (for this rate).
     double aloneLevelFreq = notYet, aloneLevel = 0.0;
+    // The same for the bank: the frequency all copies' levels are made from, and its level.
+    double bankLevelFreq = notYet, bankLevel = 0.0;
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
     double shaperDriveDb = notYet, shaperDrive = 1.0;
     double fundamentalPitch = notYet, fundamentalHz = 0.0;
