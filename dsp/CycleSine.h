@@ -9,7 +9,8 @@ namespace tolvakor
 // an eighth of a cycle (x in [-pi/4, pi/4]), goes through the Taylor polynomials of sin and cos
 // to x^15 and x^16, whose truncation lies below 5e-17. Against std::sin (2 pi p) the result
 // differs by a few units in the last place; the sweep it serves moves by far more per sample.
-// Phases far outside [-1, 1] lose the precision their product with 2 pi would lose too.
+// Phases far outside [-1, 1] lose the precision their product with 2 pi would lose too; the
+// phase must stay within 2^49 cycles.
 struct CycleSine
 {
     double sine, cosine;
@@ -17,8 +18,12 @@ struct CycleSine
     static inline CycleSine of (double p) noexcept
     {
         constexpr double halfPi = 1.5707963267948966;
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest integer as nearbyint does in
+        // the default rounding mode, without its call (baseline x86-64 has no rounding
+        // instruction); exact for |q| < 2^51.
+        constexpr double shifter = 6755399441055744.0;
         const double q = p * 4.0;
-        const double n = std::nearbyint (q);
+        const double n = (q + shifter) - shifter;
         const double x = (q - n) * halfPi;
         const double x2 = x * x;
         // sin x = x (1 - x^2/3! + x^4/5! - ...), cos x = 1 - x^2/2! + x^4/4! - ...
