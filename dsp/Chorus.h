@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CycleSine.h"
 #include "dsp/DelayLine.h"
 
 #include <cmath>
@@ -61,10 +62,19 @@ public:
         constexpr double twoPi = 6.283185307179586;
         const auto base = baseSeconds * sampleRate;
         const auto swing = swingSeconds * sampleRate * depth;
-        // glibc's sincos gives sin's and cos's own results in one call (std::sin and std::cos
-        // are not fused into it by the compiler, as they may set errno).
         double sine, cosine;
-        ::sincos (twoPi * phase, &sine, &cosine);
+        if (directSweep)
+        {
+            // glibc's sincos gives sin's and cos's own results in one call (std::sin and std::cos
+            // are not fused into it by the compiler, as they may set errno).
+            ::sincos (twoPi * phase, &sine, &cosine);
+        }
+        else
+        {
+            const auto sweep = CycleSine::of (phase);
+            sine = sweep.sine;
+            cosine = sweep.cosine;
+        }
         const auto s = swing * sine;
         const auto c = swing * cosine;
         // The four taps: stereo reads each channel's own line, the right side swinging opposite;
@@ -108,5 +118,7 @@ public:
     double mix = 0.0;
     bool on = false;
     bool stereo = false;
+    // The sweep from the library's sincos (the reference) rather than the cheaper polynomial.
+    bool directSweep = false;
 };
 } // namespace tolvakor

@@ -29,7 +29,8 @@ constexpr Target solo (Target best) noexcept
 // glibc's two-lane SSE2 maths there.
 constexpr bool ceilingVectorised (Target best) noexcept { return best != Target::baseline; }
 
-// The unison copies' wavetable reads as lanes, with AVX-512 only: with narrower registers,
-// gathering the copies' samples costs more than the arithmetic it saves.
-constexpr bool wavetableLanes (Target best) noexcept { return best == Target::avx512; }
+// The unison copies' wavetable reads as lanes, with AVX2 or AVX-512 (a copy's taps fill one
+// AVX-512 register or two AVX2 registers); with SSE2's two lanes, widening and blending the
+// taps costs more than the arithmetic it saves.
+constexpr bool wavetableLanes (Target best) noexcept { return best != Target::baseline; }
 } // namespace tolvakor::kernelchoice

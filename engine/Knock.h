@@ -56,7 +56,9 @@ public:
         if (k <= 0.0)
             return 0.0;
         const auto p = pitchEnv;
-        const auto advance = (std::exp2 (k * p) - 1.0) * fSub / fs;
+        // Once the pitch envelope has died away 2^0 - 1 is exactly 0: its exp2 is left out.
+        const auto rise = p == 0.0 ? 0.0 : std::exp2 (k * p) - 1.0;
+        const auto advance = rise * fSub / fs;
         phase += advance;
         phase -= std::floor (phase);
         pitchEnv = p * pitchCoef;

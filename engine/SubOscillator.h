@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AdaaTanh.h"
+#include "dsp/CycleSine.h"
 #include "dsp/Lagrange6.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ public:
     {
         constexpr double twoPi = 6.283185307179586;
         if (waveform != triangleWave || !hasBank())
-            return std::sin (twoPi * p);
+            return directSine ? std::sin (twoPi * p) : CycleSine::of (p).sine;
         const auto m = levelPosition (fSub);
         const auto level = static_cast<int> (m);
         const auto u = m - level;
@@ -108,6 +109,8 @@ public:
     double sampleRate = 48000.0;
     int waveform = sineWave;
     int divisor = 1;
+    // The sine from the library's sin (the reference) rather than the cheaper polynomial.
+    bool directSine = false;
     AdaaTanh saturator;
     double levelGain = 0.5011872336272722;
 };

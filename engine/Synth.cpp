@@ -9,9 +9,11 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
-    aloneLevelFreq = notYet;
+    aloneLevelFreq = bankLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
+    voice.sub.directSine = referenceChains;
+    post.chorus.directSweep = referenceChains;
     post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }

@@ -43,9 +43,9 @@ public:
     PostChain post;
 
     // Runs the unison copies through their scalar DraskChains, one after another, instead of
-    // the bank, and every saturator on its own scalar maths instead of the batched vector
-    // maths: the reference the fast path's sound is tested and measured against. Set it before
-    // prepare.
+    // the bank, every saturator on its own scalar maths instead of the batched vector maths,
+    // and the sub's sine and the chorus sweep on the library's sin and sincos: the reference the
+    // fast path's sound is tested and measured against. Set it before prepare.
     bool referenceChains = false;
 
     // The widest instruction set the vector kernels may use (the bank, the lone copy, the output
@@ -349,7 +349,7 @@ public:
             aloneLevelFreq = freq;
             aloneLevel = WavetableOscillator::levelFor (freq, voice.oscillator.sampleRate);
         }
-        const double x = voice.oscillator.processAtLevel (ph, aloneLevel);
+        const double x = voice.wavetableLanes.processOne (voice.oscillator, ph, aloneLevel);
         const double y = voice.draskBank.processSolo (chain, x);
         left += y * element.gainL;
         right += y * element.gainR;
@@ -363,9 +363,15 @@ public:
         alignas (64) double in[DraskBank::kLanes] {};
         alignas (64) double out[DraskBank::kLanes];
         const int count = voice.unisonCount;
-        // The copies' wavetable levels differ only by the log of their ratios.
-        const double sharedLevel =
-            WavetableOscillator::levelFor (f * dropRatio, voice.oscillator.sampleRate);
+        // The copies' wavetable levels differ only by the log of their ratios; the shared log2
+        // is made again only when the frequency moves.
+        const double shared = f * dropRatio;
+        if (shared != bankLevelFreq)
+        {
+            bankLevelFreq = shared;
+            bankLevel = WavetableOscillator::levelFor (shared, voice.oscillator.sampleRate);
+        }
+        const double sharedLevel = bankLevel;
         for (int k = 0; k < count; ++k)
         {
             auto& element = voice.unison[static_cast<size_t> (k)];
@@ -728,6 +734,8 @@ private:
     static constexpr double notYet = std::numeric_limits<double>::quiet_NaN();
     // The lone copy's last frequency and the wavetable level made for it (for this rate).
     double aloneLevelFreq = notYet, aloneLevel = 0.0;
+    // The same for the bank: the frequency all copies' levels are made from, and its level.
+    double bankLevelFreq = notYet, bankLevel = 0.0;
     double inputDriveDb = notYet, subLevelDb = notYet, draskLevelDb = notYet;
     double shaperDriveDb = notYet, shaperDrive = 1.0;
     double fundamentalPitch = notYet, fundamentalHz = 0.0;

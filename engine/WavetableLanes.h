@@ -17,18 +17,22 @@ struct WavetableFrames
     double frameFrac = 0.0;
 };
 
-// The AVX-512 kernel (its own translation unit, compiled for that instruction set).
+// The AVX2 and AVX-512 kernels (each its own translation unit, compiled for its instruction set).
 namespace wavetablelanes
 {
+void runAvx2 (const WavetableFrames&, const double* phase, const double* level, double* out,
+              int count) noexcept;
+double runOneAvx2 (const WavetableFrames&, double phase, double level) noexcept;
 void runAvx512 (const WavetableFrames&, const double* phase, const double* level, double* out,
                 int count) noexcept;
 } // namespace wavetablelanes
 
 // The unison copies' wavetable reads side by side: out[k] is what
 // oscillator.processAtLevel (phase[k], level[k]) reads, within a few units in the last place.
-// With AVX-512 every copy's six taps of both frames and both levels are loaded as one register,
-// blended there and weighted by the Lagrange weights evaluated as polynomials, and the eight
-// copies' sums are formed together; on other CPUs each copy is read by processAtLevel itself.
+// With AVX-512 every copy's six taps of both frames and both levels are loaded as one register
+// (as two with AVX2), blended there and weighted by the Lagrange weights evaluated as
+// polynomials, and the copies' sums are formed together (eight at once with AVX-512, four with
+// AVX2); on baseline CPUs each copy is read by processAtLevel itself.
 // The frames and their blend come from the oscillator's position, which all copies share.
 class WavetableLanes
 {
@@ -42,7 +46,7 @@ public:
     // Picks the kernel: the best instruction set the CPU has, at most `limit`.
     void prepare (DraskBank::Target limit) noexcept;
 
-    // Whether the copies are read as lanes (AVX-512) rather than one after another.
+    // Whether the copies are read as lanes (AVX2 or AVX-512) rather than one after another.
     bool asLanes() const noexcept { return kernel != nullptr; }
 
     // The frames the oscillator's position reads, as processAtLevel forms them.
@@ -77,7 +81,19 @@ public:
         kernel (frames, phase, level, out, count);
     }
 
+    // One copy's read, for a copy that sounds alone: what processAtLevel (phase, level) reads,
+    // within a few units in the last place (on AVX2 and AVX-512 its taps in two registers).
+    inline double processOne (const WavetableOscillator& oscillator, double phase,
+                              double level) const noexcept
+    {
+        const Frames frames = framesOf (oscillator);
+        if (oneKernel == nullptr || frames.table == nullptr)
+            return oscillator.processAtLevel (phase, level);
+        return oneKernel (frames, phase, level);
+    }
+
 private:
     Kernel kernel = nullptr;
+    double (*oneKernel) (const Frames&, double phase, double level) noexcept = nullptr;
 };
 } // namespace tolvakor

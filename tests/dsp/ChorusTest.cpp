@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using tolvakor::Chorus;
@@ -97,11 +98,14 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
 {
     // The four taps' weights are made side by side; each must still be the plain read of its
     // line, bit for bit: stereo reads each side's own line (the right swinging opposite), mono
-    // crosses the lines. The input differs between the sides so a crossed line shows.
+    // crosses the lines. The input differs between the sides so a crossed line shows. The sweep
+    // is the library's sincos or the cheaper polynomial, as chosen.
     constexpr double twoPi = 6.283185307179586;
-    for (bool stereo : {false, true})
+    for (int run = 0; run < 4; ++run)
     {
+        const bool stereo = (run & 1) != 0, directSweep = (run & 2) != 0;
         auto chorus = preparedChorus (48000.0, stereo, 0.8, 0.6);
+        chorus.directSweep = directSweep;
         tolvakor::DelayLine left, right;
         left.resize (chorus.left.length());
         right.resize (chorus.right.length());
@@ -113,7 +117,9 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
             const double phase = chorus.phase + chorus.rateHz / chorus.sampleRate;
             const double base = Chorus::baseSeconds * 48000.0;
             const double swing = Chorus::swingSeconds * 48000.0 * chorus.depth;
-            const double s = swing * std::sin (twoPi * phase), c = swing * std::cos (twoPi * phase);
+            const auto sweep = tolvakor::CycleSine::of (phase);
+            const double s = swing * (directSweep ? std::sin (twoPi * phase) : sweep.sine);
+            const double c = swing * (directSweep ? std::cos (twoPi * phase) : sweep.cosine);
             const double wetL = stereo ? 0.5 * (left.read (base + s) + left.read (base + c))
                                        : 0.5 * (left.read (base + s) + right.read (base + c));
             const double wetR = stereo ? 0.5 * (right.read (base - s) + right.read (base - c))
@@ -121,8 +127,33 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
             const double expectedL = l + chorus.mix * (wetL - l);
             const double expectedR = r + chorus.mix * (wetR - r);
             chorus.process (l, r);
-            ASSERT_EQ (l, expectedL) << "sample " << n << (stereo ? ", stereo" : ", mono");
-            ASSERT_EQ (r, expectedR) << "sample " << n << (stereo ? ", stereo" : ", mono");
+            ASSERT_EQ (l, expectedL) << "sample " << n << ", run " << run;
+            ASSERT_EQ (r, expectedR) << "sample " << n << ", run " << run;
         }
+    }
+}
+
+TEST (Chorus, ItsCheaperSweepStaysOnTheLibrarysThroughALongSweep)
+{
+    // Twenty seconds at 192 kHz at full depth, both modes: the polynomial sweep and the library's
+    // sincos give the same output within far less than the float output's last bit, and do not
+    // part as the phase turns.
+    constexpr double fs = 192000.0;
+    for (bool stereo : {false, true})
+    {
+        auto fast = preparedChorus (fs, stereo, 1.0, 0.7);
+        auto direct = preparedChorus (fs, stereo, 1.0, 0.7);
+        fast.rateHz = direct.rateHz = 3.7;
+        direct.directSweep = true;
+        double largest = 0.0;
+        for (int n = 0; n < 20 * 192000; ++n)
+        {
+            double l1 = input (n), r1 = 0.5 * input (n + 7);
+            double l2 = l1, r2 = r1;
+            fast.process (l1, r1);
+            direct.process (l2, r2);
+            largest = std::max ({largest, std::fabs (l1 - l2), std::fabs (r1 - r2)});
+        }
+        EXPECT_LT (largest, 1e-12) << (stereo ? "stereo" : "mono");
     }
 }

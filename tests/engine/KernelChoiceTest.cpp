@@ -17,7 +17,7 @@ TEST (KernelChoice, EachKernelTakesItsInstructionSetFromTheBestTheCpuOffers)
     };
     const Case cases[] = {
         {Target::baseline, Target::baseline, Target::baseline, Target::baseline, false, false},
-        {Target::avx2, Target::avx2, Target::avx2, Target::avx2, true, false},
+        {Target::avx2, Target::avx2, Target::avx2, Target::avx2, true, true},
         {Target::avx512, Target::avx2, Target::avx512, Target::avx2, true, true},
     };
     for (const auto& c : cases)

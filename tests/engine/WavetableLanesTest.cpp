@@ -30,16 +30,23 @@ WavetableOscillator boundOscillator (double position)
     return osc;
 }
 
-// Every copy k of `count` reads what the scalar read gives for its phase and level.
+// Every copy k of `count` reads what the scalar read gives for its phase and level, among the
+// others and as a copy read alone.
 void expectScalarReads (const WavetableLanes& lanes, const WavetableOscillator& osc,
                         const double (&phase)[kLanes], const double (&level)[kLanes], int count)
 {
     double out[kLanes];
     lanes.process (osc, phase, level, out, count);
     for (int k = 0; k < count; ++k)
-        ASSERT_NEAR (out[k], osc.processAtLevel (phase[k], level[k]), tolerance)
+    {
+        const double expected = osc.processAtLevel (phase[k], level[k]);
+        ASSERT_NEAR (out[k], expected, tolerance)
             << "copy " << k << " of " << count << ", phase " << phase[k] << ", level " << level[k]
             << ", position " << osc.position;
+        ASSERT_NEAR (lanes.processOne (osc, phase[k], level[k]), expected, tolerance)
+            << "alone, phase " << phase[k] << ", level " << level[k] << ", position "
+            << osc.position;
+    }
 }
 
 std::vector<Target> targets()
@@ -106,5 +113,8 @@ TEST (WavetableLanes, IsSilentUntilABuiltTableIsBound)
     double out[kLanes];
     lanes.process (osc, phase, level, out, 7);
     for (int k = 0; k < 7; ++k)
+    {
         EXPECT_EQ (out[k], 0.0);
+        EXPECT_EQ (lanes.processOne (osc, phase[k], level[k]), 0.0);
+    }
 }

@@ -1,0 +1,91 @@
+#include "bench/PerSample.h"
+#include "dsp/Chorus.h"
+#include "engine/DraskBank.h"
+#include "engine/SubOscillator.h"
+#include "engine/WavetableLanes.h"
+#include "engine/WavetableOscillator.h"
+#include "support/BuiltWavetable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// Parts of the sample frame beside the drask chains, each the reference's way (range 0) and the
+// fast path's (range 1): the sub's sine, the chorus with its sweep, and a lone copy's wavetable
+// read.
+
+namespace
+{
+constexpr int kBlock = 4096;
+constexpr double kSampleRate = 48000.0;
+
+void perSample (benchmark::State& state) { tolvakor::bench::reportPerSample (state, kBlock); }
+
+void SubSine (benchmark::State& state)
+{
+    tolvakor::SubOscillator sub;
+    sub.prepare (kSampleRate);
+    sub.directSine = state.range (0) == 0;
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            phase += 41.2 / kSampleRate;
+            phase -= phase >= 1.0 ? 1.0 : 0.0;
+            benchmark::DoNotOptimize (sub.wave (phase, 41.2));
+        }
+    }
+    perSample (state);
+}
+
+void ChorusSweep (benchmark::State& state)
+{
+    tolvakor::Chorus chorus;
+    chorus.prepare (kSampleRate);
+    chorus.on = chorus.stereo = true;
+    chorus.depth = 1.0;
+    chorus.mix = 0.5;
+    chorus.rateHz = 0.4;
+    chorus.directSweep = state.range (0) == 0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            double l = 0.25 * (n & 63), r = 0.5 - l;
+            chorus.process (l, r);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
+        }
+    }
+    perSample (state);
+}
+
+void WavetableLoneCopy (benchmark::State& state)
+{
+    tolvakor::WavetableOscillator oscillator;
+    oscillator.table = &tolvakor::testing::builtWavetable();
+    oscillator.sampleRate = kSampleRate;
+    tolvakor::WavetableLanes lanes;
+    lanes.prepare (tolvakor::DraskBank::Target::avx2);
+    const bool scalar = state.range (0) == 0;
+    const double level = std::log2 (2046.0 * 55.0 / kSampleRate) + 1.0 + 2.5;
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            oscillator.position = 0.1 + 0.8 * n / kBlock;
+            phase += 55.0 / kSampleRate;
+            phase -= phase >= 1.0 ? 1.0 : 0.0;
+            benchmark::DoNotOptimize (scalar ? oscillator.processAtLevel (phase, level)
+                                             : lanes.processOne (oscillator, phase, level));
+        }
+    }
+    perSample (state);
+}
+} // namespace
+
+BENCHMARK (SubSine)->Arg (0)->Arg (1)->ArgName ("fast");
+BENCHMARK (ChorusSweep)->Arg (0)->Arg (1)->ArgName ("fast");
+BENCHMARK (WavetableLoneCopy)->Arg (0)->Arg (1)->ArgName ("fast");

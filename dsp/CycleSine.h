@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cmath>
+
+namespace tolvakor
+{
+// sin(2 pi p) and cos(2 pi p) for a phase p in cycles, without the library's general range
+// reduction: p is split at the nearest quarter cycle, which is exact, and the remainder, within
+// an eighth of a cycle (x in [-pi/4, pi/4]), goes through the Taylor polynomials of sin and cos
+// to x^15 and x^16, whose truncation lies below 5e-17. Against std::sin (2 pi p) the result
+// differs by a few units in the last place; the sweep it serves moves by far more per sample.
+// Phases far outside [-1, 1] lose the precision their product with 2 pi would lose too; the
+// phase must stay within 2^49 cycles.
+struct CycleSine
+{
+    double sine, cosine;
+
+    static inline CycleSine of (double p) noexcept
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest integer as nearbyint does in
+        // the default rounding mode, without its call (baseline x86-64 has no rounding
+        // instruction); exact for |q| < 2^51.
+        constexpr double shifter = 6755399441055744.0;
+        const double q = p * 4.0;
+        const double n = (q + shifter) - shifter;
+        const double x = (q - n) * halfPi;
+        const double x2 = x * x;
+        // sin x = x (1 - x^2/3! + x^4/5! - ...), cos x = 1 - x^2/2! + x^4/4! - ...
+        double s = -7.647163731819816e-13; // -1/15!
+        s = s * x2 + 1.6059043836821613e-10;
+        s = s * x2 - 2.505210838544172e-08;
+        s = s * x2 + 2.7557319223985893e-06;
+        s = s * x2 - 1.984126984126984e-04;
+        s = s * x2 + 8.333333333333333e-03;
+        s = s * x2 - 1.6666666666666666e-01;
+        s = x + x * x2 * s;
+        double c = 4.779477332387385e-14; // 1/16!
+        c = c * x2 - 1.1470745597729725e-11;
+        c = c * x2 + 2.08767569878681e-09;
+        c = c * x2 - 2.755731922398589e-07;
+        c = c * x2 + 2.48015873015873e-05;
+        c = c * x2 - 1.388888888888889e-03;
+        c = c * x2 + 4.1666666666666664e-02;
+        c = c * x2 - 0.5;
+        c = 1.0 + x2 * c;
+        // The quarter cycles: (sin, cos) of x turned by n quarters.
+        const auto quarter = static_cast<long long> (n) & 3;
+        const double sinOut = (quarter & 1) != 0 ? c : s;
+        const double cosOut = (quarter & 1) != 0 ? s : c;
+        return {(quarter & 2) != 0 ? -sinOut : sinOut, ((quarter + 1) & 2) != 0 ? -cosOut : cosOut};
+    }
+};
+} // namespace tolvakor

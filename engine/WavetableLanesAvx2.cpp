@@ -1,0 +1,165 @@
+// The unison copies' wavetable reads for AVX2 with FMA, compiled with that instruction set's flags
+// (engine/CMakeLists.txt); WavetableLanes only calls it when the CPU has them. Everything here
+// has internal linkage and calls no inline function of another header (the intrinsics are always
+// inlined and never emitted on their own), so no AVX2 copy of a shared inline function can end
+// up serving a CPU that lacks it.
+//
+// Per copy, processAtLevel's read with its sums in another order, as the AVX-512 kernel makes
+// it: a copy's six taps (padded to eight) fill two registers, the taps of both frames and both
+// levels are blended first and then weighted, the weights come from their polynomials in the
+// fraction, and four copies' sums are formed together. The result differs from the scalar
+// read's by a few units in the last place.
+
+#include "engine/WavetableLanes.h"
+
+#include <cstdint>
+#include <immintrin.h>
+
+namespace tolvakor::wavetablelanes
+{
+namespace
+{
+// Four doubles: half of one copy's taps, or one value for each of four copies.
+typedef double Quad __attribute__ ((vector_size (32)));
+
+constexpr int kFrameSize = Wavetable::kFrameSize;
+constexpr int kFrameMask = Wavetable::kFrameMask;
+constexpr int kLastLevel = Wavetable::kLevels - 1;
+
+// The six Lagrange weights (nodes -2 .. 3) as polynomials in t, by power, split into the
+// nodes -2 .. 1 and 2 .. 3 (the last two lanes weigh nothing). At t = 0 they are exactly
+// {0, 0, 1, 0, 0, 0}.
+constexpr Quad kWeightLow[6] = {
+    {0.0, 0.0, 1.0, 0.0},
+    {1.0 / 20.0, -1.0 / 2.0, -1.0 / 3.0, 1.0},
+    {-1.0 / 24.0, 2.0 / 3.0, -5.0 / 4.0, 2.0 / 3.0},
+    {-1.0 / 24.0, -1.0 / 24.0, 5.0 / 12.0, -7.0 / 12.0},
+    {1.0 / 24.0, -1.0 / 6.0, 1.0 / 4.0, -1.0 / 6.0},
+    {-1.0 / 120.0, 1.0 / 24.0, -1.0 / 12.0, 1.0 / 12.0},
+};
+constexpr Quad kWeightHigh[6] = {
+    {0.0, 0.0, 0.0, 0.0},         {-1.0 / 4.0, 1.0 / 30.0, 0.0, 0.0},
+    {-1.0 / 24.0, 0.0, 0.0, 0.0}, {7.0 / 24.0, -1.0 / 24.0, 0.0, 0.0},
+    {1.0 / 24.0, 0.0, 0.0, 0.0},  {-1.0 / 24.0, 1.0 / 120.0, 0.0, 0.0},
+};
+
+struct Taps
+{
+    Quad low, high;
+};
+
+[[gnu::always_inline]] inline Taps weightsAt (double t) noexcept
+{
+    Taps w {kWeightLow[5], kWeightHigh[5]};
+    for (int j = 4; j >= 0; --j)
+    {
+        w.low = w.low * t + kWeightLow[j];
+        w.high = w.high * t + kWeightHigh[j];
+    }
+    return w;
+}
+
+// A frame's samples at index - 2 .. index + 5, widened to double; `inside` when none of them
+// wraps around the cycle's end (the last two are weighted by 0).
+[[gnu::always_inline]] inline Taps tapsAt (const float* frame, int index, bool inside) noexcept
+{
+    __m256 v;
+    if (inside)
+        v = _mm256_loadu_ps (frame + index - 2);
+    else
+    {
+        alignas (32) float wrapped[8];
+        for (int n = 0; n < 8; ++n)
+            wrapped[n] = frame[(index - 2 + n) & kFrameMask];
+        v = _mm256_load_ps (wrapped);
+    }
+    return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))),
+            reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)))};
+}
+
+[[gnu::always_inline]] inline Taps blendOf (const Taps& a, const Taps& b, double frac) noexcept
+{
+    return {a.low + (b.low - a.low) * frac, a.high + (b.high - a.high) * frac};
+}
+
+// Four copies' weighted taps, each summed: lane k holds copy k's sum.
+[[gnu::always_inline]] inline Quad sums (const Quad (&s)[4]) noexcept
+{
+    const Quad a = __builtin_shufflevector (s[0], s[1], 0, 4, 2, 6) +
+                   __builtin_shufflevector (s[0], s[1], 1, 5, 3, 7);
+    const Quad b = __builtin_shufflevector (s[2], s[3], 0, 4, 2, 6) +
+                   __builtin_shufflevector (s[2], s[3], 1, 5, 3, 7);
+    return __builtin_shufflevector (a, b, 0, 1, 4, 5) + __builtin_shufflevector (a, b, 2, 3, 6, 7);
+}
+} // namespace
+
+namespace
+{
+// One copy's six weighted taps, to be summed across the register.
+[[gnu::always_inline]] inline Quad weightedTaps (const WavetableFrames& f, double phase,
+                                                 double level) noexcept
+{
+    const float* frameA = f.table + f.frameA * kFrameSize;
+    const float* frameB = f.table + f.frameB * kFrameSize;
+    const bool blend = f.frameFrac > 0.0;
+    const std::int64_t levelSize = static_cast<std::int64_t> (f.frameCount) * kFrameSize;
+
+    // The copy's level, crossfade, index and fraction, limited and wrapped as processAtLevel
+    // does.
+    double d = level >= 0.0 ? level : 0.0; // a NaN level reads the brightest level
+    d = d > static_cast<double> (kLastLevel) ? static_cast<double> (kLastLevel) : d;
+    const int lv = static_cast<int> (d);
+    const double mipFrac = d - lv;
+    double ph = phase;
+    if (!(ph >= 0.0 && ph <= 1.0))
+    {
+        ph -= __builtin_floor (ph);
+        if (!(ph >= 0.0 && ph < 1.0))
+            ph = 0.0;
+    }
+    const double p = ph * static_cast<double> (kFrameSize);
+    const int i = static_cast<int> (p);
+    const double t = p - i;
+    // Eight samples from i - 2 stay inside the frame.
+    const bool in = i >= 2 && i <= kFrameSize - 6;
+    const std::int64_t at = lv * levelSize;
+
+    Taps taps = tapsAt (frameA + at, i, in);
+    if (blend)
+        taps = blendOf (taps, tapsAt (frameB + at, i, in), f.frameFrac);
+    if (mipFrac > 0.0)
+    {
+        const std::int64_t nextAt = ((lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1) * levelSize;
+        Taps upper = tapsAt (frameA + nextAt, i, in);
+        if (blend)
+            upper = blendOf (upper, tapsAt (frameB + nextAt, i, in), f.frameFrac);
+        taps = blendOf (taps, upper, mipFrac);
+    }
+    const Taps w = weightsAt (t);
+    return taps.low * w.low + taps.high * w.high;
+}
+} // namespace
+
+void runAvx2 (const WavetableFrames& f, const double* phase, const double* level, double* out,
+              int count) noexcept
+{
+    if (count > 8)
+        count = 8;
+    for (int first = 0; first < count; first += 4)
+    {
+        Quad s[4] {};
+        for (int k = first; k < count && k < first + 4; ++k)
+            s[k - first] = weightedTaps (f, phase[k], level[k]);
+        const Quad y = sums (s);
+        for (int k = first; k < count && k < first + 4; ++k)
+            out[k] = y[k - first];
+    }
+}
+
+double runOneAvx2 (const WavetableFrames& f, double phase, double level) noexcept
+{
+    const Quad s = weightedTaps (f, phase, level);
+    const Quad pairs = s + __builtin_shufflevector (s, s, 2, 3, 0, 1);
+    return pairs[0] + pairs[1];
+}
+} // namespace tolvakor::wavetablelanes
