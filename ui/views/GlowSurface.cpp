@@ -1,7 +1,12 @@
 #include "ui/views/GlowSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvakor::ui
 {
@@ -19,6 +24,43 @@ int boxMultiplier (int r) { return (65536 + 2 * r) / (2 * r + 1); }
 std::uint8_t boxAverage (int sum, int m)
 {
     return static_cast<std::uint8_t> (std::min ((sum * m) >> 16, 255));
+}
+
+// Box widths whose sums fit 16 bits and whose multiplier does too: every radius from 1 to 127.
+bool fitsSixteenBits (int r) { return r >= 1 && (2 * r + 1) * 255 <= 0xffff; }
+
+// out[i] = boxAverage (sum of taps[k][i] over the taps) for i < count: the box of one output
+// row, its taps being the rows (vertical) or the shifted copies of one row (horizontal). Sums
+// of bytes stay in 16 bits and the fixed-point division is the high half of a 16-bit product,
+// so eight bytes go through one register op; results above 255 saturate in the pack.
+void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m, std::uint8_t* out)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto multiplier = _mm_set1_epi16 (static_cast<short> (m));
+    for (; i + 16 <= count; i += 16)
+    {
+        auto low = _mm_setzero_si128();
+        auto high = _mm_setzero_si128();
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[k] + i));
+            low = _mm_add_epi16 (low, _mm_unpacklo_epi8 (bytes, zero));
+            high = _mm_add_epi16 (high, _mm_unpackhi_epi8 (bytes, zero));
+        }
+        low = _mm_mulhi_epu16 (low, multiplier);
+        high = _mm_mulhi_epu16 (high, multiplier);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        int sum = 0;
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[k][i];
+        out[i] = boxAverage (sum, m);
+    }
 }
 } // namespace
 
@@ -73,6 +115,12 @@ void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination,
     if (width <= 0 || height <= 0)
         return;
 
+    if (fitsSixteenBits (r) && 2 * r + 1 <= maxDirectTaps)
+    {
+        blurDirect (in, out, r, m, horizontal, rowStart, rowEnd);
+        return;
+    }
+
     if (horizontal)
     {
         // The running sum of each row, computed as prefix sums over the row extended by r
@@ -121,6 +169,49 @@ void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination,
         const auto* drop = in.getLinePointer (std::max (y - r, 0));
         for (int i = 0; i < values; ++i)
             sums[i] += add[i] - drop[i];
+    }
+    rowStart = first;
+    rowEnd = end;
+}
+
+void GlowSurface::blurDirect (const juce::Image::BitmapData& in, const juce::Image::BitmapData& out,
+                              int r, int m, bool horizontal, int& rowStart, int& rowEnd)
+{
+    const auto width = std::min (in.width, out.width);
+    const auto height = std::min (in.height, out.height);
+    std::array<const std::uint8_t*, maxDirectTaps> taps {};
+    const auto numTaps = 2 * r + 1;
+
+    if (horizontal)
+    {
+        // The row with r repeated edge pixels on each side; tap k is it shifted by k pixels.
+        const auto extended = width + 2 * r;
+        rowCopy.resize (static_cast<size_t> (4 * extended));
+        auto* row = rowCopy.data();
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] = row + 4 * k;
+        for (int y = std::max (rowStart, 0); y < std::min (rowEnd, height); ++y)
+        {
+            const auto* src = in.getLinePointer (y);
+            for (int x = 0; x < r; ++x)
+            {
+                std::copy (src, src + 4, row + 4 * x);
+                std::copy (src + 4 * (width - 1), src + 4 * width, row + 4 * (r + width + x));
+            }
+            std::copy (src, src + 4 * width, row + 4 * r);
+            averageTaps (taps.data(), numTaps, 4 * width, m, out.getLinePointer (y));
+        }
+        return;
+    }
+
+    const auto first = std::max (rowStart - r, 0);
+    const auto end = std::min (rowEnd + r, height);
+    for (int y = first; y < end; ++y)
+    {
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] =
+                in.getLinePointer (std::clamp (y - r + k, 0, height - 1));
+        averageTaps (taps.data(), numTaps, 4 * width, m, out.getLinePointer (y));
     }
     rowStart = first;
     rowEnd = end;
