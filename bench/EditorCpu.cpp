@@ -225,18 +225,6 @@ int main (int argc, char** argv)
     pumpFor (6.0);
     measure ("idle again after the note", audio, seconds);
 
-    // The share of the meters' and the readout's timers at rest: with nothing moving their ticks
-    // copy and compare and draw nothing, so stopping them should change little.
-    if (auto* ours = dynamic_cast<PluginEditor*> (editor.get()))
-    {
-        ours->spectrumMeter.stopTimer();
-        ours->correlationMeter.stopTimer();
-        ours->loudnessMeter.stopTimer();
-        ours->outputReadout.stopTimer();
-        pumpFor (1.0);
-        measure ("idle, meter timers stopped", audio, seconds);
-    }
-
     editor.reset();
 
     // The floor the framework sets for any open window: a plain window of the editor's size

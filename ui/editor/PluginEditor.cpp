@@ -24,7 +24,6 @@ constexpr KnobStyle chorusStyle {44, 46, 10, 0};
 constexpr KnobStyle compactRow {44, 44, 0, 2};
 constexpr KnobStyle matrixStyle {46, 52, 4, 1};
 
-constexpr int timerIntervalMs = 33;
 constexpr float ringStep = 0.002f;
 } // namespace
 
@@ -67,7 +66,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     shaperPanel.setName ("shaper");
     busPanel.setName ("bus");
 
-    startTimer (timerIntervalMs);
+    frameClock.add ([this] { timerCallback(); }, tickRateHz);
+    for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
+             &spectrumMeter, &correlationMeter, &loudnessMeter})
+        frameClock.add ([meter] { meter->timerCallback(); }, meter->rateHz);
+    frameClock.add ([this] { outputReadout.timerCallback(); }, tolvakor::ui::TitleReadout::rateHz);
 
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };

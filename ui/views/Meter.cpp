@@ -7,12 +7,12 @@
 
 namespace tolvakor::ui
 {
-Meter::Meter (MeterFeed& meterFeed, juce::String titleText, int rateHz, bool gradient)
+Meter::Meter (MeterFeed& meterFeed, juce::String titleText, int rate, bool gradient)
     : feed (meterFeed)
     , title (std::move (titleText))
     , gradientWell (gradient)
+    , rateHz (rate)
 {
-    startTimerHz (rateHz);
 }
 
 namespace

@@ -78,17 +78,20 @@ TEST (Meter, eachPaintDrawsTheLatestPublishedSnapshot)
     EXPECT_EQ (meter.crossover, 87.5f);
 }
 
-TEST (Meter, timersRunAtTheirRates)
+TEST (Meter, ticksRunAtTheirRates)
 {
     MeterFeed feed;
     SpectrumMeter spectrum (feed, "SPECTRUM", 60, true);
     CorrelationMeter correlation (feed);
     NoteLoudnessMeter loudness (feed, "PER-NOTE LOUDNESS", 24, false);
     TitleReadout readout (feed);
-    EXPECT_EQ (spectrum.getTimerInterval(), 16);
-    EXPECT_EQ (correlation.getTimerInterval(), 41);
-    EXPECT_EQ (loudness.getTimerInterval(), 41);
-    EXPECT_EQ (readout.getTimerInterval(), 33);
+    EXPECT_EQ (spectrum.rateHz, 60);
+    EXPECT_EQ (correlation.rateHz, 24);
+    EXPECT_EQ (loudness.rateHz, 24);
+    EXPECT_EQ (TitleReadout::rateHz, 30);
+    // The editor's frame clock paces them; no timer of their own wakes the message thread.
+    EXPECT_FALSE (spectrum.isTimerRunning());
+    EXPECT_FALSE (readout.isTimerRunning());
     EXPECT_EQ (correlation.title,
                juce::String (juce::CharPointer_UTF8 ("CORRELATION \xc2\xb7 SPLIT ABOVE f0")));
     EXPECT_FALSE (correlation.gradientWell);
