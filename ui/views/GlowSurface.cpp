@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -32,10 +34,47 @@ bool fitsSixteenBits (int r) { return r >= 1 && (2 * r + 1) * 255 <= 0xffff; }
 // out[i] = boxAverage (sum of taps[k][i] over the taps) for i < count: the box of one output
 // row, its taps being the rows (vertical) or the shifted copies of one row (horizontal). Sums
 // of bytes stay in 16 bits and the fixed-point division is the high half of a 16-bit product,
-// so eight bytes go through one register op; results above 255 saturate in the pack.
+// so a register of bytes goes through a handful of ops; results above 255 saturate in the
+// pack. Each width returns where it stopped, for the next to finish the row.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const* taps, int numTaps,
+                                                       int count, int m, std::uint8_t* out)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        auto low = _mm256_setzero_si256();
+        auto high = _mm256_setzero_si256();
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto bytes = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[k] + i));
+            // Within each 128-bit half, as the pack below works, so the bytes keep their order.
+            low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
+            high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
+        }
+        low = _mm256_mulhi_epu16 (low, multiplier);
+        high = _mm256_mulhi_epu16 (high, multiplier);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_packus_epi16 (low, high));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports ("avx2") != 0;
+    return has;
+}
+#endif
+
 void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m, std::uint8_t* out)
 {
     int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = averageTapsAvx2 (taps, numTaps, count, m, out);
+#endif
 #if defined(__SSE2__)
     const auto zero = _mm_setzero_si128();
     const auto multiplier = _mm_set1_epi16 (static_cast<short> (m));
