@@ -72,6 +72,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         frameClock.add ([meter] { meter->timerCallback(); }, meter->rateHz);
     frameClock.add ([this] { outputReadout.timerCallback(); }, tolvakor::ui::TitleReadout::rateHz);
 
+    // The content paints every pixel of itself, so at scale 1 the framework leaves out the
+    // editor's own fill beneath it.
+    content.setOpaque (true);
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
     content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
@@ -392,7 +395,19 @@ void PluginEditor::paint (juce::Graphics& g) { g.fillAll (colors::panelBackgroun
 void PluginEditor::paintContent (juce::Graphics& g) const
 {
     const int w = content.getWidth();
-    g.fillAll (colors::panelBackground);
+    {
+        // The header and the meters row get their own colour below, over the whole of them; at
+        // whole device pixels they are left out of this fill, so the readout's and the meters'
+        // repaints fill their background once. (At other scales their edges blend with it.)
+        const juce::Graphics::ScopedSaveState state (g);
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (scale == std::floor (scale))
+        {
+            g.excludeClipRegion ({0, 0, w, layout::headerHeight});
+            g.excludeClipRegion (metersRow.getBounds());
+        }
+        g.fillAll (colors::panelBackground);
+    }
     g.setColour (colors::chromeBackground);
     g.fillRect (0, 0, w, layout::headerHeight);
     tolvakor::ui::drawTracked (g, "TOLVAKOR",
