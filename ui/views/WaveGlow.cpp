@@ -245,13 +245,22 @@ void WaveGlow::paint (juce::Graphics& g) const
     if (!traceRows.isEmpty())
         lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
     const auto rowHeight = target.getHeight() / static_cast<float> (surface.glow.getHeight());
+    const auto rowsOnScreen = [&] (juce::Range<int> rows)
+    {
+        return target.withTrimmedTop (static_cast<float> (rows.getStart() - 2) * rowHeight)
+            .withHeight (static_cast<float> (rows.getLength() + 4) * rowHeight)
+            .getSmallestIntegerContainer();
+    };
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (target.withTrimmedTop (static_cast<float> (lit.getStart() - 2) * rowHeight)
-                            .withHeight (static_cast<float> (lit.getLength() + 4) * rowHeight)
-                            .getSmallestIntegerContainer());
+    g.reduceClipRegion (rowsOnScreen (lit));
 
     const auto placement = juce::RectanglePlacement::stretchToFit;
     g.drawImage (surface.glow, target, placement);
+    // The sharp trace holds nothing outside the rows of its stroke, and blending a transparent
+    // pixel leaves the one below as it is; the afterglow's rows are often many more.
+    if (traceRows.isEmpty())
+        return;
+    g.reduceClipRegion (rowsOnScreen (traceRows));
     g.drawImage (surface.trace, target, placement);
 }
 } // namespace tolvakor::ui
