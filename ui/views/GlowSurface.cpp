@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -102,6 +103,53 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
     }
 }
 } // namespace
+
+void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to)
+{
+    const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
+    const auto bytes = std::min (before.width, after.width) * after.pixelStride;
+    for (int y = std::max (from, 0); y < std::min ({to, before.height, after.height}); ++y)
+    {
+        const auto* o = before.getLinePointer (y);
+        auto* n = after.getLinePointer (y);
+        int i = 0;
+#if defined(__SSE2__)
+        // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
+        // min(255, ...) would cut it.
+        const auto zero = _mm_setzero_si128();
+        const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
+        const auto one = _mm_set1_epi16 (1);
+        const auto dim = [&] (__m128i words)
+        {
+            const auto x = _mm_mullo_epi16 (words, factor);
+            return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one),
+                                   8);
+        };
+        if (keep >= 0 && keep <= 255)
+            for (; i + 16 <= bytes; i += 16)
+            {
+                const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
+                const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
+                                                      dim (_mm_unpackhi_epi8 (bytesOld, zero)));
+                auto* target = reinterpret_cast<__m128i*> (n + i);
+                _mm_storeu_si128 (target, _mm_adds_epu8 (_mm_loadu_si128 (target), dimmed));
+            }
+#endif
+        for (; i < bytes; ++i)
+            n[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+    }
+}
+
+void GlowSurface::clearRows (juce::Image& image, int from, int to)
+{
+    if (!image.isValid())
+        return;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    const auto bytes = static_cast<size_t> (pixels.width * pixels.pixelStride);
+    for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
+        std::memset (pixels.getLinePointer (y), 0, bytes);
+}
 
 void GlowSurface::makeRowFades (int height)
 {

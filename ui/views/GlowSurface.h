@@ -19,6 +19,13 @@ public:
     // The same over the rows [from, to) only.
     void fadeRows (juce::Image& image, int from, int to) const;
 
+    // Adds the old image, dimmed, under the new over the rows [from, to): each byte of `now`
+    // becomes min(255, now + old x keep / 255), the quotient rounded down.
+    static void addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to);
+
+    // Makes the rows [from, to) transparent.
+    static void clearRows (juce::Image& image, int from, int to);
+
     // One direction of a box blur of width 2r + 1, edge pixels repeated, into `destination`
     // over the rows [rowStart, rowEnd). A vertical pass reads and writes r more rows on each
     // side and widens the range by as much.

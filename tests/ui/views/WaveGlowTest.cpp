@@ -238,6 +238,47 @@ TEST (GlowSurface, blurPassMatchesANaiveBoxBlurAtEveryWidthAndRadius)
                 }
 }
 
+// Every pair of a new and an old byte, each on its own byte of a 64 x 256 image, for the
+// glow's persistence and the ends of the range.
+TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
+{
+    juce::Image old (juce::Image::ARGB, 64, 256, false), now (juce::Image::ARGB, 64, 256, false);
+    const auto fill = [] (juce::Image& image, bool oldByte)
+    {
+        const juce::Image::BitmapData p (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 256; ++i)
+                p.getLinePointer (y)[i] = static_cast<juce::uint8> (oldByte ? i : y);
+    };
+    for (const int keep : {224, 0, 1, 128, 255})
+    {
+        SCOPED_TRACE (keep);
+        fill (old, true);
+        fill (now, false);
+        GlowSurface::addDimmed (old, now, keep, 3, 250);
+        const juce::Image::BitmapData p (now, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto expected = y >= 3 && y < 250 ? std::min (255, y + i * keep / 255) : y;
+                ASSERT_EQ (p.getLinePointer (y)[i], expected) << "new " << y << ", old " << i;
+            }
+    }
+}
+
+TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
+{
+    juce::Image image (juce::Image::ARGB, 7, 6, false);
+    image.clear (image.getBounds(), juce::Colours::white);
+    GlowSurface::clearRows (image, 2, 4);
+    GlowSurface::clearRows (image, -3, 0);
+    GlowSurface::clearRows (image, 6, 9);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getARGB(), y == 2 || y == 3 ? 0u : 0xffffffffu)
+                << x << "," << y;
+}
+
 TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
 {
     WaveGlow glow (colors::draskAccent, 0.17f);
