@@ -37,6 +37,10 @@ public:
     bool gradientWell;
     const int rateHz;
 
+    // Seam: off, the gradient well is filled whole at every paint, as the reference for its
+    // copied inside.
+    bool wellCacheEnabled = true;
+
     // Seam: the repaints the timer asked for, and the last area asked for.
     int repaintRequests = 0;
     juce::Rectangle<int> lastRepaintArea;
@@ -51,6 +55,12 @@ protected:
     }
 
 private:
+    void fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well);
+
+    // The gradient well's inside, and where it sits in the component.
+    juce::Image wellImage;
+    juce::Point<int> wellImageOrigin;
+
     // What the well shows, when the last paint covered all of it.
     MeterFeed::Snapshot shown;
     bool shownValid = false;

@@ -97,6 +97,49 @@ TEST (Meter, ticksRunAtTheirRates)
     EXPECT_FALSE (correlation.gradientWell);
 }
 
+// The gradient well's inside is copied from an image drawn once: whole paints and repaints of
+// bands of rows, at several sizes and a scale that draws it directly, match filling it whole.
+TEST (SpectrumMeter, theCopiedWellMatchesAWellFilledWhole)
+{
+    MeterFeed feed;
+    SpectrumMeter cached (feed, "SPECTRUM", 60, true);
+    SpectrumMeter filled (feed, "SPECTRUM", 60, true);
+    filled.wellCacheEnabled = false;
+    for (const auto size : {juce::Point<int> (522, 113), juce::Point<int> (300, 60),
+                            juce::Point<int> (9, 33), juce::Point<int> (522, 113)})
+        for (const auto scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + " at " +
+                          juce::String (scale));
+            cached.setSize (size.x, size.y);
+            filled.setSize (size.x, size.y);
+            const auto a =
+                tolvakor::testing::renderComponent (cached, scale, colors::chromeBackground);
+            const auto b =
+                tolvakor::testing::renderComponent (filled, scale, colors::chromeBackground);
+            EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+        }
+
+    // A repaint of a band of rows over a picture that already holds the well.
+    cached.setSize (522, 113);
+    filled.setSize (522, 113);
+    const auto paintBand = [] (SpectrumMeter& meter, juce::Image& image, int top)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (0, top, 522, 7);
+        g.fillAll (colors::chromeBackground);
+        meter.paintEntireComponent (g, true);
+    };
+    auto a = tolvakor::testing::renderComponent (cached, 1.0f, colors::chromeBackground);
+    auto b = a.createCopy();
+    for (int top = 20; top < 113; top += 11)
+    {
+        paintBand (cached, a, top);
+        paintBand (filled, b, top);
+    }
+    EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+}
+
 TEST (SpectrumMeter, frequencyAxisIsLogarithmicFrom20HzTo20kHz)
 {
     const juce::Rectangle<float> area (10.0f, 0.0f, 300.0f, 50.0f);
