@@ -5,7 +5,10 @@
 // Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
 // 512, paced by the clock) and pumps the message loop for the measured span. It prints the
 // process's CPU time and that of the audio thread alone, each as a percentage of one core:
-// first idle with no note (after the glows have died), then with one note held.
+// first idle with no note (after the glows have died), then with one note held, idle again,
+// and last a plain window with nothing of its own, the floor the framework sets. Each thread
+// is listed with its CPU and how often it went to sleep (its wake-ups), which is most of what
+// an editor at rest costs.
 
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
