@@ -5,11 +5,15 @@
 // Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
 // 512, paced by the clock) and pumps the message loop for the measured span. It prints the
 // process's CPU time and that of the audio thread alone, each as a percentage of one core:
-// first idle with no note (after the glows have died), then with one note held.
+// first idle with no note (after the glows have died), then with one note held, idle again,
+// and last a plain window with nothing of its own, the floor the framework sets. Each thread
+// is listed with its CPU and how often it went to sleep (its wake-ups), which is most of what
+// an editor at rest costs.
 
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -44,10 +48,26 @@ double threadCpuSeconds()
     return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
 }
 
-// CPU seconds of every thread of the process, by thread name, from /proc.
-std::map<juce::String, double> threadTimes()
+struct ThreadUse
 {
-    std::map<juce::String, double> times;
+    double seconds = 0.0;
+    // Voluntary context switches: how often the thread went to sleep, so about its wake-ups.
+    long long sleeps = 0;
+};
+
+long long sleepsOf (const juce::File& task)
+{
+    for (const auto& line :
+         juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return 0;
+}
+
+// CPU seconds and sleeps of every thread of the process, by thread name and id, from /proc.
+std::map<juce::String, ThreadUse> threadTimes()
+{
+    std::map<juce::String, ThreadUse> times;
     const auto ticks = static_cast<double> (sysconf (_SC_CLK_TCK));
     for (const auto& entry :
          juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
@@ -62,12 +82,12 @@ std::map<juce::String, double> threadTimes()
         // a percent.
         const auto schedstat = juce::StringArray::fromTokens (
             entry.getChildFile ("schedstat").loadFileAsString(), " ", "");
+        auto& use = times[name + " " + entry.getFileName()];
         if (schedstat.size() > 0 && schedstat[0].getLargeIntValue() > 0)
-            times[name + " " + entry.getFileName()] +=
-                static_cast<double> (schedstat[0].getLargeIntValue()) * 1e-9;
+            use.seconds = static_cast<double> (schedstat[0].getLargeIntValue()) * 1e-9;
         else if (fields.size() > 12)
-            times[name + " " + entry.getFileName()] +=
-                (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+            use.seconds = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+        use.sleeps = sleepsOf (entry);
     }
     return times;
 }
@@ -106,7 +126,9 @@ struct AudioThread
         {
             midi.clear();
             const int wanted = note.load();
-            if (wanted != heldNote)
+            // A paused host delivers no MIDI: the change waits for the next processed block,
+            // or a note-off sent while paused would be lost and the note left sounding.
+            if (wanted != heldNote && !paused.load())
             {
                 if (heldNote >= 0)
                     midi.addEvent (juce::MidiMessage::noteOff (1, heldNote), 0);
@@ -149,13 +171,20 @@ void measure (const char* what, AudioThread& audio, double seconds)
     std::printf ("%-28s process %6.2f %% of one core, audio thread %6.2f %%, the rest %6.2f %%\n",
                  what, 100.0 * process / wall, 100.0 * audioCpu / wall,
                  100.0 * (process - audioCpu) / wall);
-    for (const auto& [name, t] : threadTimes())
+    // What the process spent that no thread alive now accounts for: threads that came and
+    // went during the span (the process's own count keeps what they used).
+    double attributed = 0.0;
+    for (const auto& [name, use] : threadTimes())
     {
-        const auto before = threads0.count (name) != 0 ? threads0.at (name) : 0.0;
-        if (t - before > 0.0)
-            std::printf ("    thread %-24s %6.2f %%\n", name.toRawUTF8(),
-                         100.0 * (t - before) / wall);
+        const auto before = threads0.count (name) != 0 ? threads0.at (name) : ThreadUse {};
+        attributed += use.seconds - before.seconds;
+        if (use.seconds - before.seconds > 0.0)
+            std::printf ("    thread %-24s %6.2f %%, %6.1f wake-ups a second\n", name.toRawUTF8(),
+                         100.0 * (use.seconds - before.seconds) / wall,
+                         static_cast<double> (use.sleeps - before.sleeps) / wall);
     }
+    std::printf ("    threads gone during the span   %6.2f %%\n",
+                 100.0 * std::max (0.0, process - attributed) / wall);
     std::fflush (stdout);
 }
 } // namespace
@@ -199,18 +228,20 @@ int main (int argc, char** argv)
     pumpFor (6.0);
     measure ("idle again after the note", audio, seconds);
 
-    // The share of the meters' and the readout's timers at rest: with nothing moving their ticks
-    // copy and compare and draw nothing, so stopping them should change little.
-    if (auto* ours = dynamic_cast<PluginEditor*> (editor.get()))
-    {
-        ours->spectrumMeter.stopTimer();
-        ours->correlationMeter.stopTimer();
-        ours->loudnessMeter.stopTimer();
-        ours->outputReadout.stopTimer();
-        pumpFor (1.0);
-        measure ("idle, meter timers stopped", audio, seconds);
-    }
-
     editor.reset();
+
+    // The floor the framework sets for any open window: a plain window of the editor's size
+    // with no timer of its own (on Linux the window's repaint clock runs at the display's rate).
+    {
+        struct Plain : juce::Component
+        {
+            void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+        } plain;
+        plain.setSize (1711, 1077);
+        plain.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        plain.setVisible (true);
+        pumpFor (2.0);
+        measure ("a plain window, idle", audio, seconds);
+    }
     return 0;
 }

@@ -24,7 +24,6 @@ constexpr KnobStyle chorusStyle {44, 46, 10, 0};
 constexpr KnobStyle compactRow {44, 44, 0, 2};
 constexpr KnobStyle matrixStyle {46, 52, 4, 1};
 
-constexpr int timerIntervalMs = 33;
 constexpr float ringStep = 0.002f;
 } // namespace
 
@@ -67,8 +66,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     shaperPanel.setName ("shaper");
     busPanel.setName ("bus");
 
-    startTimer (timerIntervalMs);
+    frameClock.add ([this] { timerCallback(); }, tickRateHz);
+    for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
+             &spectrumMeter, &correlationMeter, &loudnessMeter})
+        frameClock.add ([meter] { meter->timerCallback(); }, meter->rateHz);
+    frameClock.add ([this] { outputReadout.timerCallback(); }, tolvakor::ui::TitleReadout::rateHz);
 
+    // The content paints every pixel of itself, so at scale 1 the framework leaves out the
+    // editor's own fill beneath it.
+    content.setOpaque (true);
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
     content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
@@ -389,7 +395,19 @@ void PluginEditor::paint (juce::Graphics& g) { g.fillAll (colors::panelBackgroun
 void PluginEditor::paintContent (juce::Graphics& g) const
 {
     const int w = content.getWidth();
-    g.fillAll (colors::panelBackground);
+    {
+        // The header and the meters row get their own colour below, over the whole of them; at
+        // whole device pixels they are left out of this fill, so the readout's and the meters'
+        // repaints fill their background once. (At other scales their edges blend with it.)
+        const juce::Graphics::ScopedSaveState state (g);
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (scale == std::floor (scale))
+        {
+            g.excludeClipRegion ({0, 0, w, layout::headerHeight});
+            g.excludeClipRegion (metersRow.getBounds());
+        }
+        g.fillAll (colors::panelBackground);
+    }
     g.setColour (colors::chromeBackground);
     g.fillRect (0, 0, w, layout::headerHeight);
     tolvakor::ui::drawTracked (g, "TOLVAKOR",

@@ -7,6 +7,7 @@
 #include "ui/editor/BrandLink.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/EditorSize.h"
+#include "ui/editor/FrameClock.h"
 #include "ui/editor/Panel.h"
 #include "ui/editor/ResizeHandle.h"
 #include "ui/editor/Section.h"
@@ -28,7 +29,9 @@
 
 // The product's editor: one canvas of 1711 x 1077 design pixels, scaled as a whole to the
 // window, with a header, five titled sections of controls bound to every parameter and a row
-// of meters. Its timer moves the modulation rings, the wave glows and the VOICE subtitle.
+// of meters. Its tick moves the modulation rings, the wave glows and the VOICE subtitle. That
+// tick and the meters' and the readout's are paced by the window's refresh through one frame
+// clock, so an editor at rest adds no wake-ups of its own.
 class PluginEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -65,6 +68,8 @@ public:
     // The 33 ms tick, reachable by tests so that none has to wait for a real timer.
     void timerCallback() override;
 
+    static constexpr int tickRateHz = 30;
+
     PluginProcessor& processorRef;
     tolvakor::ui::editorSize::Constrainer sizeConstrainer;
     juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
@@ -91,6 +96,10 @@ public:
     std::vector<GroupLabel> draskLabels, modLabels;
     std::vector<Divider> draskDividers, modDividers;
     std::vector<GroupLabel> matrixColumnLabels, matrixRowLabels;
+    tolvakor::ui::FrameClock frameClock;
+    // Calls the frame clock at every refresh of the display the editor is on; nothing while
+    // the editor is not on screen.
+    juce::VBlankAttachment refreshAttachment {this, [this] { frameClock.frame(); }};
     int lastNote = -2;
     bool fittedToDisplay = false;
 

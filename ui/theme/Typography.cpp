@@ -101,6 +101,15 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     g.setFont (f);
     g.setColour (colour);
 
+    // A repaint of other rows (the glows repaint a band of their sections thirty times a
+    // second) skips laying the text out. The glyphs sit around the area's centre line, within
+    // a font height; the text may run past the area's sides, so only rows are compared.
+    const auto clip = g.getClipBounds();
+    const auto reach = 2.0f * f.getHeight();
+    if (clip.isEmpty() || static_cast<float> (clip.getBottom()) < area.getCentreY() - reach ||
+        static_cast<float> (clip.getY()) > area.getCentreY() + reach)
+        return;
+
     const auto s = type::style (role);
     const auto tracking = s.size * s.tracking;
     if (tracking <= 0.0f)

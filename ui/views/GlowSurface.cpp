@@ -1,7 +1,15 @@
 #include "ui/views/GlowSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvakor::ui
 {
@@ -20,7 +28,128 @@ std::uint8_t boxAverage (int sum, int m)
 {
     return static_cast<std::uint8_t> (std::min ((sum * m) >> 16, 255));
 }
+
+// Box widths whose sums fit 16 bits and whose multiplier does too: every radius from 1 to 127.
+bool fitsSixteenBits (int r) { return r >= 1 && (2 * r + 1) * 255 <= 0xffff; }
+
+// out[i] = boxAverage (sum of taps[k][i] over the taps) for i < count: the box of one output
+// row, its taps being the rows (vertical) or the shifted copies of one row (horizontal). Sums
+// of bytes stay in 16 bits and the fixed-point division is the high half of a 16-bit product,
+// so a register of bytes goes through a handful of ops; results above 255 saturate in the
+// pack. Each width returns where it stopped, for the next to finish the row.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const* taps, int numTaps,
+                                                       int count, int m, std::uint8_t* out)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        auto low = _mm256_setzero_si256();
+        auto high = _mm256_setzero_si256();
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto bytes = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[k] + i));
+            // Within each 128-bit half, as the pack below works, so the bytes keep their order.
+            low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
+            high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
+        }
+        low = _mm256_mulhi_epu16 (low, multiplier);
+        high = _mm256_mulhi_epu16 (high, multiplier);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_packus_epi16 (low, high));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports ("avx2") != 0;
+    return has;
+}
+#endif
+
+void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m, std::uint8_t* out)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = averageTapsAvx2 (taps, numTaps, count, m, out);
+#endif
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto multiplier = _mm_set1_epi16 (static_cast<short> (m));
+    for (; i + 16 <= count; i += 16)
+    {
+        auto low = _mm_setzero_si128();
+        auto high = _mm_setzero_si128();
+        for (int k = 0; k < numTaps; ++k)
+        {
+            const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (taps[k] + i));
+            low = _mm_add_epi16 (low, _mm_unpacklo_epi8 (bytes, zero));
+            high = _mm_add_epi16 (high, _mm_unpackhi_epi8 (bytes, zero));
+        }
+        low = _mm_mulhi_epu16 (low, multiplier);
+        high = _mm_mulhi_epu16 (high, multiplier);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        int sum = 0;
+        for (int k = 0; k < numTaps; ++k)
+            sum += taps[k][i];
+        out[i] = boxAverage (sum, m);
+    }
+}
 } // namespace
+
+void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to)
+{
+    const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
+    const auto bytes = std::min (before.width, after.width) * after.pixelStride;
+    for (int y = std::max (from, 0); y < std::min ({to, before.height, after.height}); ++y)
+    {
+        const auto* o = before.getLinePointer (y);
+        auto* n = after.getLinePointer (y);
+        int i = 0;
+#if defined(__SSE2__)
+        // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
+        // min(255, ...) would cut it.
+        const auto zero = _mm_setzero_si128();
+        const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
+        const auto one = _mm_set1_epi16 (1);
+        const auto dim = [&] (__m128i words)
+        {
+            const auto x = _mm_mullo_epi16 (words, factor);
+            return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one),
+                                   8);
+        };
+        if (keep >= 0 && keep <= 255)
+            for (; i + 16 <= bytes; i += 16)
+            {
+                const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
+                const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
+                                                      dim (_mm_unpackhi_epi8 (bytesOld, zero)));
+                auto* target = reinterpret_cast<__m128i*> (n + i);
+                _mm_storeu_si128 (target, _mm_adds_epu8 (_mm_loadu_si128 (target), dimmed));
+            }
+#endif
+        for (; i < bytes; ++i)
+            n[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+    }
+}
+
+void GlowSurface::clearRows (juce::Image& image, int from, int to)
+{
+    if (!image.isValid())
+        return;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    const auto bytes = static_cast<size_t> (pixels.width * pixels.pixelStride);
+    for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
+        std::memset (pixels.getLinePointer (y), 0, bytes);
+}
 
 void GlowSurface::makeRowFades (int height)
 {
@@ -73,6 +202,12 @@ void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination,
     if (width <= 0 || height <= 0)
         return;
 
+    if (fitsSixteenBits (r) && 2 * r + 1 <= maxDirectTaps)
+    {
+        blurDirect (in, out, r, m, horizontal, rowStart, rowEnd);
+        return;
+    }
+
     if (horizontal)
     {
         // The running sum of each row, computed as prefix sums over the row extended by r
@@ -121,6 +256,49 @@ void GlowSurface::blurPass (const juce::Image& source, juce::Image& destination,
         const auto* drop = in.getLinePointer (std::max (y - r, 0));
         for (int i = 0; i < values; ++i)
             sums[i] += add[i] - drop[i];
+    }
+    rowStart = first;
+    rowEnd = end;
+}
+
+void GlowSurface::blurDirect (const juce::Image::BitmapData& in, const juce::Image::BitmapData& out,
+                              int r, int m, bool horizontal, int& rowStart, int& rowEnd)
+{
+    const auto width = std::min (in.width, out.width);
+    const auto height = std::min (in.height, out.height);
+    std::array<const std::uint8_t*, maxDirectTaps> taps {};
+    const auto numTaps = 2 * r + 1;
+
+    if (horizontal)
+    {
+        // The row with r repeated edge pixels on each side; tap k is it shifted by k pixels.
+        const auto extended = width + 2 * r;
+        rowCopy.resize (static_cast<size_t> (4 * extended));
+        auto* row = rowCopy.data();
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] = row + 4 * k;
+        for (int y = std::max (rowStart, 0); y < std::min (rowEnd, height); ++y)
+        {
+            const auto* src = in.getLinePointer (y);
+            for (int x = 0; x < r; ++x)
+            {
+                std::copy (src, src + 4, row + 4 * x);
+                std::copy (src + 4 * (width - 1), src + 4 * width, row + 4 * (r + width + x));
+            }
+            std::copy (src, src + 4 * width, row + 4 * r);
+            averageTaps (taps.data(), numTaps, 4 * width, m, out.getLinePointer (y));
+        }
+        return;
+    }
+
+    const auto first = std::max (rowStart - r, 0);
+    const auto end = std::min (rowEnd + r, height);
+    for (int y = first; y < end; ++y)
+    {
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] =
+                in.getLinePointer (std::clamp (y - r + k, 0, height - 1));
+        averageTaps (taps.data(), numTaps, 4 * width, m, out.getLinePointer (y));
     }
     rowStart = first;
     rowEnd = end;

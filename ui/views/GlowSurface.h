@@ -19,20 +19,36 @@ public:
     // The same over the rows [from, to) only.
     void fadeRows (juce::Image& image, int from, int to) const;
 
+    // Adds the old image, dimmed, under the new over the rows [from, to): each byte of `now`
+    // becomes min(255, now + old x keep / 255), the quotient rounded down.
+    static void addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to);
+
+    // Makes the rows [from, to) transparent.
+    static void clearRows (juce::Image& image, int from, int to);
+
     // One direction of a box blur of width 2r + 1, edge pixels repeated, into `destination`
     // over the rows [rowStart, rowEnd). A vertical pass reads and writes r more rows on each
     // side and widens the range by as much.
     void blurPass (const juce::Image& source, juce::Image& destination, int radius, bool horizontal,
                    int& rowStart, int& rowEnd);
 
+    // A blur pass as sums of the 2r + 1 taps of each output byte in 16-bit lanes, for the
+    // narrow boxes the glow uses: no running state along a row, so it vectorises whole.
+    void blurDirect (const juce::Image::BitmapData& in, const juce::Image::BitmapData& out, int r,
+                     int m, bool horizontal, int& rowStart, int& rowEnd);
+
     // The fade byte of each row: smoothstep in over fadeTop rows, out over fadeBottom rows.
     void makeRowFades (int height);
+
+    // The widest box summed tap by tap; wider ones keep running sums.
+    static constexpr int maxDirectTaps = 15;
 
     juce::Image glow;    // the accumulated, blurred afterglow
     juce::Image scratch; // the new soft trace; partner of the blur passes
     juce::Image trace;   // the sharp trace of the latest frame
     std::vector<std::uint8_t> rowFade;
     std::vector<int> columnSums;
+    std::vector<std::uint8_t> rowCopy;
     int rowsAbove = 0;
     int rowsBelow = 32;
     int fadeTop = 22;

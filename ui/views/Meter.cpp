@@ -7,12 +7,12 @@
 
 namespace tolvakor::ui
 {
-Meter::Meter (MeterFeed& meterFeed, juce::String titleText, int rateHz, bool gradient)
+Meter::Meter (MeterFeed& meterFeed, juce::String titleText, int rate, bool gradient)
     : feed (meterFeed)
     , title (std::move (titleText))
     , gradientWell (gradient)
+    , rateHz (rate)
 {
-    startTimerHz (rateHz);
 }
 
 namespace
@@ -21,6 +21,12 @@ float wellTop (float height)
 {
     const auto titleHeight = std::min (height, 13.0f);
     return titleHeight + std::min (height - titleHeight, 14.0f);
+}
+
+juce::ColourGradient wellGradient (juce::Rectangle<float> well)
+{
+    return juce::ColourGradient::vertical (colors::spectrumTop, well.getY(), colors::spectrumBottom,
+                                           well.getBottom());
 }
 } // namespace
 
@@ -47,11 +53,12 @@ void Meter::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> well (0.0f, top, w, wellHeight);
     if (gradientWell)
-        g.setGradientFill (
-            juce::ColourGradient::vertical (colors::spectrumTop, top, colors::spectrumBottom, h));
+        fillGradientWell (g, well);
     else
+    {
         g.setColour (colors::controlBackground);
-    g.fillRoundedRectangle (well, 2.0f);
+        g.fillRoundedRectangle (well, 2.0f);
+    }
 
     g.setColour (gradientWell ? colors::spectrumFrame : colors::outline);
     g.drawRoundedRectangle (0.5f, top + 0.5f, std::max (w - 1.0f, 0.0f),
@@ -75,6 +82,44 @@ void Meter::paint (juce::Graphics& g)
     {
         shownValid = false;
     }
+}
+
+void Meter::fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well)
+{
+    g.setGradientFill (wellGradient (well));
+
+    // Inside its rounded corners the well is opaque and its colour depends on the row alone,
+    // the same at any whole-pixel offset; so at whole device pixels it is drawn once per size
+    // into an image and copied, and only the rim with its corners is filled at each paint.
+    const auto inside = well.reduced (2.0f).toNearestInt();
+    if (!wellCacheEnabled || inside.isEmpty() || well != well.toNearestInt().toFloat() ||
+        g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        g.fillRoundedRectangle (well, 2.0f);
+        return;
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (inside);
+        g.fillRoundedRectangle (well, 2.0f);
+    }
+
+    // The image holds the whole well, so that the copied inside keeps away from its edges.
+    const auto whole = well.toNearestInt();
+    if (wellImage.getWidth() != whole.getWidth() || wellImage.getHeight() != whole.getHeight() ||
+        wellImageOrigin != whole.getPosition())
+    {
+        wellImage = juce::Image (juce::Image::RGB, whole.getWidth(), whole.getHeight(), false);
+        wellImageOrigin = whole.getPosition();
+        juce::Graphics ig (wellImage);
+        ig.setOrigin (-whole.getPosition());
+        ig.setGradientFill (wellGradient (well));
+        ig.fillRoundedRectangle (well, 2.0f);
+    }
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (inside);
+    g.drawImageAt (wellImage, whole.getX(), whole.getY());
 }
 
 bool Meter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const

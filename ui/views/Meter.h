@@ -9,10 +9,11 @@
 namespace tolvakor::ui
 {
 // A titled meter panel of the editor's bottom row: a caption above a framed well, and a plot
-// that a subclass draws from a copy of the meter feed's snapshot. Its own timer copies the
-// snapshot at every tick (which also tells the feed that a reader is present) and repaints the
-// well only when what the plot draws has changed since it was last painted; the caption is
-// never repainted by the timer. It takes no input.
+// that a subclass draws from a copy of the meter feed's snapshot. Its tick (timerCallback, at
+// rateHz, driven by the editor's frame clock rather than a timer of its own) copies the
+// snapshot (which also tells the feed that a reader is present) and repaints the well only
+// when what the plot draws has changed since it was last painted; the caption is never
+// repainted by the tick. It takes no input.
 class Meter : public juce::Component, public juce::Timer
 {
 public:
@@ -34,6 +35,11 @@ public:
     MeterFeed& feed;
     juce::String title;
     bool gradientWell;
+    const int rateHz;
+
+    // Seam: off, the gradient well is filled whole at every paint, as the reference for its
+    // copied inside.
+    bool wellCacheEnabled = true;
 
     // Seam: the repaints the timer asked for, and the last area asked for.
     int repaintRequests = 0;
@@ -49,6 +55,12 @@ protected:
     }
 
 private:
+    void fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well);
+
+    // The gradient well's inside, and where it sits in the component.
+    juce::Image wellImage;
+    juce::Point<int> wellImageOrigin;
+
     // What the well shows, when the last paint covered all of it.
     MeterFeed::Snapshot shown;
     bool shownValid = false;

@@ -13,7 +13,6 @@ TitleReadout::TitleReadout (MeterFeed& meterFeed, Clock clockToUse)
     , clock (std::move (clockToUse))
     , lastTick (clock())
 {
-    startTimerHz (30);
 }
 
 void TitleReadout::update()

@@ -11,9 +11,9 @@ namespace tolvakor::ui
 // The output readout in the editor's header: a peak bar from -48 to 0 dB with a hold marker,
 // the peak in dB and the momentary loudness in LUFS. It reads the feed's two lock-free values
 // only: the peak taken with an exchange, so every peak the audio thread raised is seen once.
-// Its timer updates the values at every tick and repaints only when the picture changes: once
-// the bar and the marker have fallen to the floor and the loudness text stands still, nothing
-// is drawn.
+// Its tick (timerCallback, at rateHz, driven by the editor's frame clock) updates the values
+// and repaints only when the picture changes: once the bar and the marker have fallen to the
+// floor and the loudness text stands still, nothing is drawn.
 class TitleReadout : public juce::Component, public juce::Timer
 {
 public:
@@ -24,6 +24,7 @@ public:
     static constexpr float warnDb = -6.0f;
     static constexpr float fallDbPerSecond = 26.0f;
     static constexpr double holdSeconds = 1.0;
+    static constexpr int rateHz = 30;
 
     explicit TitleReadout (MeterFeed& feed, Clock clock = juce::Time::getMillisecondCounterHiRes);
 

@@ -22,9 +22,7 @@ juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b)
 
 void clearRows (juce::Image& image, juce::Range<int> rows)
 {
-    rows = rows.getIntersectionWith ({0, image.getHeight()});
-    if (!rows.isEmpty())
-        image.clear ({0, rows.getStart(), image.getWidth(), rows.getLength()});
+    GlowSurface::clearRows (image, rows.getStart(), rows.getEnd());
 }
 } // namespace
 
@@ -154,17 +152,7 @@ juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, in
 
 void WaveGlow::addAfterglow (int from, int to)
 {
-    auto& s = surface;
-    const juce::Image::BitmapData old (s.glow, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData now (s.scratch, juce::Image::BitmapData::readWrite);
-    const auto bytes = now.width * now.pixelStride;
-    for (int y = std::max (from, 0); y < std::min (to, now.height); ++y)
-    {
-        const auto* o = old.getLinePointer (y);
-        auto* n = now.getLinePointer (y);
-        for (int i = 0; i < bytes; ++i)
-            n[i] = static_cast<juce::uint8> (std::min (255, n[i] + o[i] * persistence / 255));
-    }
+    GlowSurface::addDimmed (surface.glow, surface.scratch, persistence, from, to);
 }
 
 bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
@@ -245,13 +233,22 @@ void WaveGlow::paint (juce::Graphics& g) const
     if (!traceRows.isEmpty())
         lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
     const auto rowHeight = target.getHeight() / static_cast<float> (surface.glow.getHeight());
+    const auto rowsOnScreen = [&] (juce::Range<int> rows)
+    {
+        return target.withTrimmedTop (static_cast<float> (rows.getStart() - 2) * rowHeight)
+            .withHeight (static_cast<float> (rows.getLength() + 4) * rowHeight)
+            .getSmallestIntegerContainer();
+    };
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (target.withTrimmedTop (static_cast<float> (lit.getStart() - 2) * rowHeight)
-                            .withHeight (static_cast<float> (lit.getLength() + 4) * rowHeight)
-                            .getSmallestIntegerContainer());
+    g.reduceClipRegion (rowsOnScreen (lit));
 
     const auto placement = juce::RectanglePlacement::stretchToFit;
     g.drawImage (surface.glow, target, placement);
+    // The sharp trace holds nothing outside the rows of its stroke, and blending a transparent
+    // pixel leaves the one below as it is; the afterglow's rows are often many more.
+    if (traceRows.isEmpty())
+        return;
+    g.reduceClipRegion (rowsOnScreen (traceRows));
     g.drawImage (surface.trace, target, placement);
 }
 } // namespace tolvakor::ui

@@ -143,6 +143,38 @@ TEST (Typography, trackedTextIsPlacedByItsJustificationAndNeverCut)
     EXPECT_NEAR (overhang.right, 290, 2);
 }
 
+// A repaint of a band of rows draws in that band exactly what a whole paint draws there, for
+// bands above, through, at the edges of and below the text, in a short area that the glyphs
+// overhang, tracked and untracked.
+TEST (Typography, aBandOfRowsGetsTheSamePixelsAsAWholePaint)
+{
+    const juce::Rectangle<float> area (20.0f, 30.0f, 60.0f, 6.0f);
+    for (const auto role : {Role::sectionTitle, Role::caption, Role::productTitle})
+    {
+        juce::Image whole (juce::Image::ARGB, 200, 80, true);
+        {
+            juce::Graphics g (whole);
+            drawTracked (g, "DRASK Wg", area, role, juce::Colours::white,
+                         juce::Justification::centredLeft);
+        }
+        for (int top = 0; top < 80; top += 3)
+        {
+            SCOPED_TRACE (juce::String (static_cast<int> (role)) + ", rows from " +
+                          juce::String (top));
+            juce::Image band (juce::Image::ARGB, 200, 80, true);
+            {
+                juce::Graphics g (band);
+                g.reduceClipRegion (0, top, 200, 4);
+                drawTracked (g, "DRASK Wg", area, role, juce::Colours::white,
+                             juce::Justification::centredLeft);
+            }
+            for (int y = top; y < std::min (top + 4, 80); ++y)
+                for (int x = 0; x < 200; ++x)
+                    ASSERT_EQ (band.getPixelAt (x, y), whole.getPixelAt (x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST (Typography, untrackedRolesFollowTheVerticalJustification)
 {
     const juce::Rectangle<float> area (10.0f, 0.0f, 200.0f, 60.0f);

@@ -78,20 +78,66 @@ TEST (Meter, eachPaintDrawsTheLatestPublishedSnapshot)
     EXPECT_EQ (meter.crossover, 87.5f);
 }
 
-TEST (Meter, timersRunAtTheirRates)
+TEST (Meter, ticksRunAtTheirRates)
 {
     MeterFeed feed;
     SpectrumMeter spectrum (feed, "SPECTRUM", 60, true);
     CorrelationMeter correlation (feed);
     NoteLoudnessMeter loudness (feed, "PER-NOTE LOUDNESS", 24, false);
     TitleReadout readout (feed);
-    EXPECT_EQ (spectrum.getTimerInterval(), 16);
-    EXPECT_EQ (correlation.getTimerInterval(), 41);
-    EXPECT_EQ (loudness.getTimerInterval(), 41);
-    EXPECT_EQ (readout.getTimerInterval(), 33);
+    EXPECT_EQ (spectrum.rateHz, 60);
+    EXPECT_EQ (correlation.rateHz, 24);
+    EXPECT_EQ (loudness.rateHz, 24);
+    EXPECT_EQ (TitleReadout::rateHz, 30);
+    // The editor's frame clock paces them; no timer of their own wakes the message thread.
+    EXPECT_FALSE (spectrum.isTimerRunning());
+    EXPECT_FALSE (readout.isTimerRunning());
     EXPECT_EQ (correlation.title,
                juce::String (juce::CharPointer_UTF8 ("CORRELATION \xc2\xb7 SPLIT ABOVE f0")));
     EXPECT_FALSE (correlation.gradientWell);
+}
+
+// The gradient well's inside is copied from an image drawn once: whole paints and repaints of
+// bands of rows, at several sizes and a scale that draws it directly, match filling it whole.
+TEST (SpectrumMeter, theCopiedWellMatchesAWellFilledWhole)
+{
+    MeterFeed feed;
+    SpectrumMeter cached (feed, "SPECTRUM", 60, true);
+    SpectrumMeter filled (feed, "SPECTRUM", 60, true);
+    filled.wellCacheEnabled = false;
+    for (const auto size : {juce::Point<int> (522, 113), juce::Point<int> (300, 60),
+                            juce::Point<int> (9, 33), juce::Point<int> (522, 113)})
+        for (const auto scale : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + " at " +
+                          juce::String (scale));
+            cached.setSize (size.x, size.y);
+            filled.setSize (size.x, size.y);
+            const auto a =
+                tolvakor::testing::renderComponent (cached, scale, colors::chromeBackground);
+            const auto b =
+                tolvakor::testing::renderComponent (filled, scale, colors::chromeBackground);
+            EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+        }
+
+    // A repaint of a band of rows over a picture that already holds the well.
+    cached.setSize (522, 113);
+    filled.setSize (522, 113);
+    const auto paintBand = [] (SpectrumMeter& meter, juce::Image& image, int top)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (0, top, 522, 7);
+        g.fillAll (colors::chromeBackground);
+        meter.paintEntireComponent (g, true);
+    };
+    auto a = tolvakor::testing::renderComponent (cached, 1.0f, colors::chromeBackground);
+    auto b = a.createCopy();
+    for (int top = 20; top < 113; top += 11)
+    {
+        paintBand (cached, a, top);
+        paintBand (filled, b, top);
+    }
+    EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
 }
 
 TEST (SpectrumMeter, frequencyAxisIsLogarithmicFrom20HzTo20kHz)

@@ -182,6 +182,103 @@ TEST (GlowSurface, blurPassMatchesANaiveBoxBlurAndGrowsTheRangeVertically)
     }
 }
 
+// The box blur with the fixed-point division written out: sum x m >> 16 with
+// m = (65536 + 2r) / (2r + 1), which is not the exact quotient for the widest boxes.
+juce::uint8 fixedPointBox (const juce::Image::BitmapData& in, int x, int y, int c, int r,
+                           bool horizontal)
+{
+    int sum = 0;
+    for (int k = -r; k <= r; ++k)
+    {
+        const auto px = horizontal ? juce::jlimit (0, in.width - 1, x + k) : x;
+        const auto py = horizontal ? y : juce::jlimit (0, in.height - 1, y + k);
+        sum += in.getPixelPointer (px, py)[c];
+    }
+    const auto m = (65536 + 2 * r) / (2 * r + 1);
+    return static_cast<juce::uint8> (std::min ((sum * m) >> 16, 255));
+}
+
+// Widths around the vector width and its tails, radii on both sides of the widest box summed
+// tap by tap, and saturated images where the sums reach 255 x (2r + 1).
+TEST (GlowSurface, blurPassMatchesANaiveBoxBlurAtEveryWidthAndRadius)
+{
+    std::mt19937 random (11);
+    std::uniform_int_distribution<int> byte (0, 255);
+    for (const int width : {1, 2, 3, 4, 5, 8, 17, 64, 301})
+        for (const int radius : {1, 2, 4, 7, 8, 20})
+            for (const bool saturated : {false, true})
+                for (const bool horizontal : {true, false})
+                {
+                    SCOPED_TRACE (juce::String (width) + " wide, r " + juce::String (radius) +
+                                  (horizontal ? " h" : " v") + (saturated ? " saturated" : ""));
+                    const int height = 11;
+                    juce::Image source (juce::Image::ARGB, width, height, true);
+                    {
+                        const juce::Image::BitmapData p (source,
+                                                         juce::Image::BitmapData::writeOnly);
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < width; ++x)
+                                for (int c = 0; c < 4; ++c)
+                                    p.getPixelPointer (x, y)[c] =
+                                        static_cast<juce::uint8> (saturated ? 255 : byte (random));
+                    }
+                    GlowSurface surface;
+                    juce::Image destination (juce::Image::ARGB, width, height, true);
+                    int start = 0, end = height;
+                    surface.blurPass (source, destination, radius, horizontal, start, end);
+                    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+                    const juce::Image::BitmapData out (destination,
+                                                       juce::Image::BitmapData::readOnly);
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            for (int ch = 0; ch < 4; ++ch)
+                                ASSERT_EQ (out.getPixelPointer (x, y)[ch],
+                                           fixedPointBox (in, x, y, ch, radius, horizontal))
+                                    << x << "," << y;
+                }
+}
+
+// Every pair of a new and an old byte, each on its own byte of a 64 x 256 image, for the
+// glow's persistence and the ends of the range.
+TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
+{
+    juce::Image old (juce::Image::ARGB, 64, 256, false), now (juce::Image::ARGB, 64, 256, false);
+    const auto fill = [] (juce::Image& image, bool oldByte)
+    {
+        const juce::Image::BitmapData p (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 256; ++i)
+                p.getLinePointer (y)[i] = static_cast<juce::uint8> (oldByte ? i : y);
+    };
+    for (const int keep : {224, 0, 1, 128, 255})
+    {
+        SCOPED_TRACE (keep);
+        fill (old, true);
+        fill (now, false);
+        GlowSurface::addDimmed (old, now, keep, 3, 250);
+        const juce::Image::BitmapData p (now, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto expected = y >= 3 && y < 250 ? std::min (255, y + i * keep / 255) : y;
+                ASSERT_EQ (p.getLinePointer (y)[i], expected) << "new " << y << ", old " << i;
+            }
+    }
+}
+
+TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
+{
+    juce::Image image (juce::Image::ARGB, 7, 6, false);
+    image.clear (image.getBounds(), juce::Colours::white);
+    GlowSurface::clearRows (image, 2, 4);
+    GlowSurface::clearRows (image, -3, 0);
+    GlowSurface::clearRows (image, 6, 9);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getARGB(), y == 2 || y == 3 ? 0u : 0xffffffffu)
+                << x << "," << y;
+}
+
 TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
 {
     WaveGlow glow (colors::draskAccent, 0.17f);
