@@ -96,15 +96,10 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     const double fresh = 1.0 - k;
 
     // Silence into filters and sums that hold nothing leaves every one of them at zero.
-    bool atRest = lowCross == 0.0 && lowLeft == 0.0 && lowRight == 0.0 && highCross == 0.0 &&
-                  highLeft == 0.0 && highRight == 0.0;
-    for (const auto& section : sections)
-        atRest = atRest && holdsNothing (section.lowL) && holdsNothing (section.lowR) &&
-                 holdsNothing (section.highL) && holdsNothing (section.highR);
-    if (atRest && isSilence (left, count) && isSilence (right, count))
-        count = 0;
+    const bool silent = isSilence (left, count) && isSilence (right, count);
+    const int samples = silent && atRest() ? 0 : count;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < samples; ++i)
     {
         double lowL = static_cast<double> (left[i]), lowR = static_cast<double> (right[i]);
         double highL = lowL, highR = lowR;
@@ -126,8 +121,41 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
 
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;
-    return {correlationOf (lowLeft, lowRight, lowCross, highMean),
-            correlationOf (highLeft, highRight, highCross, lowMean)};
+    const std::array<float, 2> values {correlationOf (lowLeft, lowRight, lowCross, highMean),
+                                       correlationOf (highLeft, highRight, highCross, lowMean)};
+    if (silent && settleWhenInaudible)
+        settle();
+    return values;
+}
+
+bool BandCorrelation::atRest() const noexcept
+{
+    bool rest = lowCross == 0.0 && lowLeft == 0.0 && lowRight == 0.0 && highCross == 0.0 &&
+                highLeft == 0.0 && highRight == 0.0;
+    for (const auto& section : sections)
+        rest = rest && holdsNothing (section.lowL) && holdsNothing (section.lowR) &&
+               holdsNothing (section.highL) && holdsNothing (section.highR);
+    return rest;
+}
+
+void BandCorrelation::settle() noexcept
+{
+    for (auto& section : sections)
+    {
+        tolvakor::settle (section.lowL);
+        tolvakor::settle (section.lowR);
+        tolvakor::settle (section.highL);
+        tolvakor::settle (section.highR);
+    }
+    // A band whose energies are this small reads 1 with or without them, whatever the other
+    // band holds; one channel alone that small may still be part of a reading, so both must be.
+    const auto settleBand = [] (double& l, double& r, double& cross)
+    {
+        if (std::abs (l) < inaudible && std::abs (r) < inaudible)
+            l = r = cross = 0.0;
+    };
+    settleBand (lowLeft, lowRight, lowCross);
+    settleBand (highLeft, highRight, highCross);
 }
 
 int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHistory,

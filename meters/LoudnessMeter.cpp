@@ -70,8 +70,7 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
 {
     double sum = 0.0;
     // Silence through filters that hold nothing weighs nothing and leaves them so.
-    if (holdsNothing (shelfL) && holdsNothing (highPassL) && holdsNothing (shelfR) &&
-        holdsNothing (highPassR) && isSilence (left, count) && isSilence (right, count))
+    if (holdsNothing() && isSilence (left, count) && isSilence (right, count))
         return sum;
 
     for (int i = 0; i < count; ++i)
@@ -81,6 +80,20 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
         sum += l * l + r * r;
     }
     return sum;
+}
+
+void KWeighting::settle() noexcept
+{
+    tolvakor::settle (shelfL);
+    tolvakor::settle (highPassL);
+    tolvakor::settle (shelfR);
+    tolvakor::settle (highPassR);
+}
+
+bool KWeighting::holdsNothing() const noexcept
+{
+    return tolvakor::holdsNothing (shelfL) && tolvakor::holdsNothing (highPassL) &&
+           tolvakor::holdsNothing (shelfR) && tolvakor::holdsNothing (highPassR);
 }
 
 double loudnessOf (double meanPower) noexcept
@@ -103,6 +116,8 @@ float MomentaryLoudness::process (const float* left, const float* right, int cou
 {
     const auto size = static_cast<int> (ring.size());
     ring[static_cast<size_t> (writeIndex)] = weighting.energy (left, right, count);
+    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+        weighting.settle();
     writeIndex = (writeIndex + 1) % size;
     fill = std::min (fill + 1, size);
 
@@ -160,6 +175,8 @@ int NoteLoudness::process (int note, const float* left, const float* right, int 
 
     noteEnergy += weighting.energy (left, right, count);
     noteSamples += count;
+    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+        weighting.settle();
 
     if (finishedCount == maxEntries)
         return finishedCount;

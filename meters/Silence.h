@@ -2,9 +2,7 @@
 
 #include "dsp/Biquad.h"
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
+#include <cmath>
 
 namespace tolvakor
 {
@@ -19,5 +17,17 @@ inline bool isSilence (const float* samples, int count) noexcept
         if (samples[i] != 0.0f)
             return false;
     return true;
+}
+
+// Fed silence, a filter's memory decays towards zero but, rounded at every step, may never get
+// there: it can settle into a cycle among the smallest numbers there are, which also makes every
+// step slow. A value this small (300 dB below full scale, its square far below every floor the
+// meters show) is taken as the zero it stands for.
+constexpr double inaudible = 1e-15;
+
+inline void settle (Biquad& b) noexcept
+{
+    if (std::abs (b.z1) < inaudible && std::abs (b.z2) < inaudible)
+        b.clearState();
 }
 } // namespace tolvakor
