@@ -32,9 +32,19 @@ public:
     const std::array<float, numBands>& levels() const noexcept { return bandLevels; }
 
 private:
-    Fft fft {fftOrder};
+    // The bins each band covers at `sampleRate`, worked out once per rate.
+    void placeBands (double sampleRate) noexcept;
+    void fallToFloor() noexcept;
+
+    // The real input's transform by one of half the size: even samples as the real parts, odd
+    // ones as the imaginary parts, the two halves' spectra separated afterwards.
+    Fft fft {fftOrder - 1};
     std::vector<double> window;
-    std::vector<Fft::Complex> bins;
+    std::vector<Fft::Complex> packed;
+    std::vector<Fft::Complex> rotations; // e^(-2 pi i k / fftSize) for k = 0 .. fftSize / 2 - 1
+    std::vector<double> power;           // |X[k]|^2
+    double bandsRate = 0.0;
+    std::array<int, numBands> firstBin {}, lastBin {};
     std::array<float, numBands> bandLevels {};
 };
 } // namespace tolvakor

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 using namespace tolvakor::testing;
@@ -115,6 +116,89 @@ TEST (MeterAnalysis, BandsFallByOneAndAHalfDecibelsPerHopAfterAToneStops)
         EXPECT_FLOAT_EQ (now, std::max (previous - 1.5f, -100.0f)) << hops;
         previous = now;
         ASSERT_LT (++hops, 100);
+    }
+}
+
+// Every band against its definition, worked out by a direct transform of the windowed mono sum:
+// rich and sparse spectra, quiet and loud, left and right unlike, at several rates.
+TEST (MeterAnalysis, EveryBandShowsItsLargestBinOfADirectTransform)
+{
+    constexpr int size = tolvakor::SpectrumAnalyser::fftSize;
+    std::vector<double> cosines (size), sines (size);
+    for (int i = 0; i < size; ++i)
+    {
+        cosines[static_cast<size_t> (i)] = std::cos (2.0 * pi * i / size);
+        sines[static_cast<size_t> (i)] = std::sin (2.0 * pi * i / size);
+    }
+
+    struct Case
+    {
+        double fs;
+        std::function<float (int)> left, right;
+    };
+    const Case cases[] = {
+        {48000.0,
+         [] (int n) { return sine (55.0, 48000.0, n, 0.7) + sine (3000.0, 48000.0, n, 0.01); },
+         [] (int n) { return sine (82.0, 48000.0, n, 0.5); }},
+        {44100.0,
+         [] (int n)
+         {
+             float saw = 0.0f;
+             for (int k = 1; k < 60; ++k)
+                 saw += sine (110.0 * k, 44100.0, n, 0.3 / k);
+             return saw;
+         },
+         [] (int n) { return sine (110.0, 44100.0, n, 0.3); }},
+        {96000.0, [] (int n) { return sine (19000.0, 96000.0, n, 0.00005); },
+         [] (int n) { return sine (40.0, 96000.0, n, 0.9); }},
+        {192000.0, [] (int n) { return static_cast<float> (((n * 7919) % 2000) - 1000) * 1e-4f; },
+         [] (int) { return 0.0f; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> l (size), r (size);
+        std::vector<double> x (size);
+        for (int n = 0; n < size; ++n)
+        {
+            const auto i = static_cast<size_t> (n);
+            l[i] = c.left (n);
+            r[i] = c.right (n);
+            x[i] = 0.5 * static_cast<double> (l[i] + r[i]) * (0.5 - 0.5 * cosines[i]);
+        }
+        std::vector<double> magnitude (size / 2, 0.0);
+        for (int k = 1; k < size / 2; ++k)
+        {
+            long double re = 0.0L, im = 0.0L;
+            for (int n = 0; n < size; ++n)
+            {
+                const auto at = static_cast<size_t> ((k * n) % size);
+                re += static_cast<long double> (x[static_cast<size_t> (n)] * cosines[at]);
+                im -= static_cast<long double> (x[static_cast<size_t> (n)] * sines[at]);
+            }
+            magnitude[static_cast<size_t> (k)] =
+                2.0 * static_cast<double> (std::sqrt (re * re + im * im)) / size;
+        }
+
+        tolvakor::SpectrumAnalyser analyser;
+        analyser.resetLevels();
+        analyser.analyse (l.data(), r.data(), c.fs);
+        const double binWidth = c.fs / size;
+        for (int m = 0; m < 128; ++m)
+        {
+            double level = 0.0;
+            const int first = static_cast<int> (bandEdge (m, c.fs) / binWidth);
+            if (first <= size / 2 - 1)
+                for (int k = std::max (first, 1);
+                     k <= std::min (std::max (static_cast<int> (bandEdge (m + 1, c.fs) / binWidth),
+                                              std::max (first, 1)),
+                                    size / 2 - 1);
+                     ++k)
+                    level = std::max (level, magnitude[static_cast<size_t> (k)]);
+            const double db = std::clamp (20.0 * std::log10 (std::max (level, 1e-6)), -100.0, 0.0);
+            EXPECT_NEAR (analyser.levels()[static_cast<size_t> (m)], db, 0.001)
+                << c.fs << " Hz, band " << m;
+        }
     }
 }
 
