@@ -1,4 +1,5 @@
 #include "meters/MeterFeed.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,11 +146,12 @@ void MeterFeed::run()
         if (analyseNextHop (readerPresent()))
         {
             readyBefore = outputFifo.getNumReady();
-            quietPasses = 0;
+            if (!hopRested)
+                quietPasses = 0;
             continue;
         }
         const int ready = outputFifo.getNumReady();
-        quietPasses = ready == readyBefore ? quietPasses + 1 : 0;
+        quietPasses = ready == readyBefore || hopRested ? quietPasses + 1 : 0;
         readyBefore = ready;
         wait (waitBeforeNextPassMs (hopSize - ready, analysisRate, quietPasses));
     }
@@ -291,6 +293,9 @@ void MeterFeed::analyseHop (bool displayWanted)
         noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
 
     readStems (displayWanted);
+    hopRested = !displayWanted && correlation.atRest() && momentary.atRest() &&
+                noteLoudness.atRest() && tolvakor::isSilence (newLeft, hopSize) &&
+                tolvakor::isSilence (newRight, hopSize);
 
     // Publish whole, then let the audio thread reuse the hop's place in the queue.
     {

@@ -3,6 +3,8 @@
 #include "dsp/Biquad.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tolvakor
 {
@@ -11,12 +13,18 @@ namespace tolvakor
 // non-zero result, so either sign counts.)
 inline bool holdsNothing (const Biquad& b) noexcept { return b.z1 == 0.0 && b.z2 == 0.0; }
 
+// Every sample is zero of either sign. The bits are gathered without a branch (a NaN has bits
+// set too), which lets the compiler check several samples at a time.
 inline bool isSilence (const float* samples, int count) noexcept
 {
+    std::uint32_t bits = 0;
     for (int i = 0; i < count; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-    return true;
+    {
+        std::uint32_t b;
+        std::memcpy (&b, samples + i, sizeof b);
+        bits |= b << 1;
+    }
+    return bits == 0;
 }
 
 // Fed silence, a filter's memory decays towards zero but, rounded at every step, may never get
