@@ -52,7 +52,8 @@ private:
     void settle() noexcept;
 
     double rate = 48000.0;
-    std::array<Section, 4> sections {};
+    static constexpr int sectionCount = 4;
+    std::array<Section, sectionCount> sections {};
     double lastCrossoverHz = 0.0;
     double smoothing = 0.0;
     double lowLeft = 0.0, lowRight = 0.0, lowCross = 0.0;

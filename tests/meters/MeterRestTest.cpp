@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -127,4 +128,81 @@ TEST (MeterRest, AfterASoundTheMetersComeToRestShowingWhatTheyShowedBefore)
             // Left to itself, the arithmetic does not get there.
             EXPECT_FALSE (p.referenceAtRest());
         }
+}
+
+// The correlation against its definition, run sample by sample with one filter per chain: an
+// 8th-order Butterworth crossover (four sections per band and channel), one-pole averages of
+// 250 ms, C / sqrt(EL ER), through notes that move the crossover and stereo images that change.
+TEST (MeterRest, CorrelationFollowsItsDefinitionSampleBySample)
+{
+    const double qs[4] = {0.5097955791041592, 0.6013448869350453, 0.8999762231364156,
+                          2.5629154477415055};
+    for (const double fs : {44100.0, 48000.0, 96000.0})
+    {
+        tolvakor::BandCorrelation correlation;
+        correlation.prepare (fs, hop);
+        tolvakor::Biquad lowL[4], lowR[4], highL[4], highR[4];
+        const double k = std::exp (-1000.0 / (250.0 * fs));
+        double sums[6] = {};
+        std::vector<float> l (hop), r (hop);
+        long clock = 0;
+        for (int h = 0; h < 300; ++h)
+        {
+            const float noteHz = h < 100 ? 41.2f : (h < 200 ? 110.0f : 0.0f);
+            const double t = correlation.setCrossover (noteHz);
+            if (h == 0 || h == 100 || h == 200)
+            {
+                const double w = 2.0 * pi * t / fs, c = std::cos (w), s = std::sin (w);
+                for (int i = 0; i < 4; ++i)
+                {
+                    const double alpha = s / (2.0 * qs[i]), a0 = 1.0 + alpha;
+                    tolvakor::Biquad low;
+                    low.b0 = low.b2 = (1.0 - c) / 2.0 / a0;
+                    low.b1 = (1.0 - c) / a0;
+                    low.a1 = -2.0 * c / a0;
+                    low.a2 = (1.0 - alpha) / a0;
+                    tolvakor::Biquad high = low;
+                    high.b0 = high.b2 = (1.0 + c) / 2.0 / a0;
+                    high.b1 = -(1.0 + c) / a0;
+                    lowL[i].setCoefficients (low);
+                    lowR[i].setCoefficients (low);
+                    highL[i].setCoefficients (high);
+                    highR[i].setCoefficients (high);
+                }
+            }
+            const double width = (h / 30) % 3 == 0 ? 0.0 : ((h / 30) % 3 == 1 ? 0.9 : 2.5);
+            for (int i = 0; i < hop; ++i, ++clock)
+            {
+                l[static_cast<size_t> (i)] =
+                    sine (55.0, fs, clock, 0.4) + sine (700.0, fs, clock, 0.2);
+                r[static_cast<size_t> (i)] =
+                    sine (55.0, fs, clock, 0.4, width) + sine (700.0, fs, clock, 0.2, 3.0 - width);
+                double a = l[static_cast<size_t> (i)], b = r[static_cast<size_t> (i)];
+                double e = a, f = b;
+                for (int s = 0; s < 4; ++s)
+                {
+                    a = lowL[s].process (a);
+                    b = lowR[s].process (b);
+                    e = highL[s].process (e);
+                    f = highR[s].process (f);
+                }
+                const double factors[6][2] = {{a, b}, {a, a}, {b, b}, {e, f}, {e, e}, {f, f}};
+                for (int j = 0; j < 6; ++j)
+                    sums[j] = k * sums[j] + (1.0 - k) * factors[j][0] * factors[j][1];
+            }
+            const auto values = correlation.process (l.data(), r.data(), hop);
+            const double lowMean = (sums[1] + sums[2]) / 2.0, highMean = (sums[4] + sums[5]) / 2.0;
+            const auto expected = [] (double el, double er, double cross, double mean, double other)
+            {
+                const double norm = std::sqrt (el * er);
+                return norm > 1e-30 && mean >= 1e-7 && mean >= 0.01 * other
+                           ? static_cast<float> (cross / norm)
+                           : 1.0f;
+            };
+            ASSERT_EQ (values[0], expected (sums[1], sums[2], sums[0], lowMean, highMean))
+                << fs << " Hz, hop " << h;
+            ASSERT_EQ (values[1], expected (sums[4], sums[5], sums[3], highMean, lowMean))
+                << fs << " Hz, hop " << h;
+        }
+    }
 }
