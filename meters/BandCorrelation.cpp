@@ -1,4 +1,5 @@
 #include "meters/BandCorrelation.h"
+#include "meters/BiquadPair.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ constexpr double averagingMs = 250.0;
 constexpr double highestCrossover = 0.45; // of the rate
 constexpr double quietBand = 0.0000001;
 constexpr double quieterThanOther = 0.01;
-
-typedef double Pair __attribute__ ((vector_size (16)));
 
 float correlationOf (double left, double right, double cross, double otherMean) noexcept
 {
@@ -101,46 +100,22 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     const bool silent = isSilence (left, count) && isSilence (right, count);
     const int samples = silent && atRest() ? 0 : count;
 
-    // Left and right of each band run side by side as the two lanes of a vector, each lane doing
-    // exactly what Biquad::process does, in the same order.
-    struct Stage
-    {
-        Pair b0, b1, b2, a1, a2, z1, z2;
-    };
-    const auto load = [] (const Biquad& l, const Biquad& r)
-    {
-        return Stage {{l.b0, r.b0}, {l.b1, r.b1}, {l.b2, r.b2}, {l.a1, r.a1},
-                      {l.a2, r.a2}, {l.z1, r.z1}, {l.z2, r.z2}};
-    };
-    const auto step = [] (Stage& f, Pair x)
-    {
-        const Pair y = f.b0 * x + f.z1;
-        f.z1 = f.b1 * x - f.a1 * y + f.z2;
-        f.z2 = f.b2 * x - f.a2 * y;
-        return y;
-    };
-    const auto store = [] (const Stage& f, Biquad& l, Biquad& r)
-    {
-        l.z1 = f.z1[0];
-        l.z2 = f.z2[0];
-        r.z1 = f.z1[1];
-        r.z2 = f.z2[1];
-    };
+    // Left and right of each band side by side.
     static_assert (sectionCount == 4);
-    Stage low0 = load (sections[0].lowL, sections[0].lowR);
-    Stage low1 = load (sections[1].lowL, sections[1].lowR);
-    Stage low2 = load (sections[2].lowL, sections[2].lowR);
-    Stage low3 = load (sections[3].lowL, sections[3].lowR);
-    Stage high0 = load (sections[0].highL, sections[0].highR);
-    Stage high1 = load (sections[1].highL, sections[1].highR);
-    Stage high2 = load (sections[2].highL, sections[2].highR);
-    Stage high3 = load (sections[3].highL, sections[3].highR);
+    BiquadPair low0 = BiquadPair::of (sections[0].lowL, sections[0].lowR);
+    BiquadPair low1 = BiquadPair::of (sections[1].lowL, sections[1].lowR);
+    BiquadPair low2 = BiquadPair::of (sections[2].lowL, sections[2].lowR);
+    BiquadPair low3 = BiquadPair::of (sections[3].lowL, sections[3].lowR);
+    BiquadPair high0 = BiquadPair::of (sections[0].highL, sections[0].highR);
+    BiquadPair high1 = BiquadPair::of (sections[1].highL, sections[1].highR);
+    BiquadPair high2 = BiquadPair::of (sections[2].highL, sections[2].highR);
+    BiquadPair high3 = BiquadPair::of (sections[3].highL, sections[3].highR);
 
     for (int i = 0; i < samples; ++i)
     {
-        const Pair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
-        const Pair low = step (low3, step (low2, step (low1, step (low0, x))));
-        const Pair high = step (high3, step (high2, step (high1, step (high0, x))));
+        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const StereoPair low = low3.process (low2.process (low1.process (low0.process (x))));
+        const StereoPair high = high3.process (high2.process (high1.process (high0.process (x))));
         const double lowL = low[0], lowR = low[1], highL = high[0], highR = high[1];
 
         lowCross = k * lowCross + fresh * lowL * lowR;
@@ -151,14 +126,14 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
         highRight = k * highRight + fresh * highR * highR;
     }
 
-    store (low0, sections[0].lowL, sections[0].lowR);
-    store (low1, sections[1].lowL, sections[1].lowR);
-    store (low2, sections[2].lowL, sections[2].lowR);
-    store (low3, sections[3].lowL, sections[3].lowR);
-    store (high0, sections[0].highL, sections[0].highR);
-    store (high1, sections[1].highL, sections[1].highR);
-    store (high2, sections[2].highL, sections[2].highR);
-    store (high3, sections[3].highL, sections[3].highR);
+    low0.storeInto (sections[0].lowL, sections[0].lowR);
+    low1.storeInto (sections[1].lowL, sections[1].lowR);
+    low2.storeInto (sections[2].lowL, sections[2].lowR);
+    low3.storeInto (sections[3].lowL, sections[3].lowR);
+    high0.storeInto (sections[0].highL, sections[0].highR);
+    high1.storeInto (sections[1].highL, sections[1].highR);
+    high2.storeInto (sections[2].highL, sections[2].highR);
+    high3.storeInto (sections[3].highL, sections[3].highR);
 
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;

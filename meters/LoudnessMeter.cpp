@@ -1,4 +1,5 @@
 #include "meters/LoudnessMeter.h"
+#include "meters/BiquadPair.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -73,12 +74,18 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
     if (holdsNothing() && isSilence (left, count) && isSilence (right, count))
         return sum;
 
+    // Left and right side by side.
+    auto shelf = BiquadPair::of (shelfL, shelfR);
+    auto highPass = BiquadPair::of (highPassL, highPassR);
     for (int i = 0; i < count; ++i)
     {
-        const double l = highPassL.process (shelfL.process (static_cast<double> (left[i])));
-        const double r = highPassR.process (shelfR.process (static_cast<double> (right[i])));
-        sum += l * l + r * r;
+        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const StereoPair y = highPass.process (shelf.process (x));
+        const StereoPair squares = y * y;
+        sum += squares[0] + squares[1];
     }
+    shelf.storeInto (shelfL, shelfR);
+    highPass.storeInto (highPassL, highPassR);
     return sum;
 }
 
