@@ -1,14 +1,13 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "meters/StereoPair.h"
 
 namespace tolvakor
 {
-typedef double StereoPair __attribute__ ((vector_size (16)));
-
-// Two filters, one per channel, run side by side as the two lanes of a vector: each lane does
-// exactly what Biquad::process does, in the same order, so the results are the same to the bit.
-// Loaded from the two filters before a run of samples and stored back after it.
+// Two filters, one per channel, run side by side as the two lanes of a vector, each lane doing
+// what Biquad::process does in the same order. Loaded from the two filters before a run of samples
+// and stored back after it.
 struct BiquadPair
 {
     StereoPair b0, b1, b2, a1, a2, z1, z2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tolvakor
@@ -17,10 +18,30 @@ inline int wrap (int position) noexcept
     return static_cast<int> (static_cast<unsigned> (position) & ringMask);
 }
 
+typedef float Four __attribute__ ((vector_size (16)));
+typedef std::uint32_t FourBits __attribute__ ((vector_size (16)));
+
+// The largest magnitude; the order it is gathered in cannot change it, so eight samples are
+// taken at a time in two vectors.
 float peakOver (const float* samples, int count) noexcept
 {
+    const FourBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    Four a = {}, b = {};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Four x, y;
+        std::memcpy (&x, samples + i, sizeof x);
+        std::memcpy (&y, samples + i + 4, sizeof y);
+        x = reinterpret_cast<Four> (reinterpret_cast<FourBits> (x) & magnitude);
+        y = reinterpret_cast<Four> (reinterpret_cast<FourBits> (y) & magnitude);
+        a = x > a ? x : a;
+        b = y > b ? y : b;
+    }
     float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max ({peak, a[lane], b[lane]});
+    for (; i < count; ++i)
         peak = std::max (peak, std::abs (samples[i]));
     return peak;
 }
