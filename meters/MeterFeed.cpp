@@ -8,6 +8,10 @@
 namespace
 {
 constexpr int workLength = tolvakor::SpectrumAnalyser::fftSize;
+// The work buffers hold this many hops beyond the window, so that the window is moved back to
+// their start once every so many hops rather than on every hop.
+constexpr int workSlackHops = 16;
+constexpr int workCapacity = workLength + workSlackHops * MeterFeed::hopSize;
 
 // Rates the analysis can be made for; anything else (0, negative, not a number) would give
 // unusable filters and window lengths, so the analysis stays at the rate it has.
@@ -29,8 +33,8 @@ MeterFeed::MeterFeed()
     , outputRight (static_cast<size_t> (outputCapacity + 1), 0.0f)
     , stemSub (static_cast<size_t> (stemCapacity + 1), 0.0f)
     , stemDrask (static_cast<size_t> (stemCapacity + 1), 0.0f)
-    , workLeft (static_cast<size_t> (workLength), 0.0f)
-    , workRight (static_cast<size_t> (workLength), 0.0f)
+    , workLeft (static_cast<size_t> (workCapacity), 0.0f)
+    , workRight (static_cast<size_t> (workCapacity), 0.0f)
     , recentLeft (static_cast<size_t> (replayLength), 0.0f)
     , recentRight (static_cast<size_t> (replayLength), 0.0f)
     , replayLeft (static_cast<size_t> (workLength), 0.0f)
@@ -161,6 +165,7 @@ void MeterFeed::beginAnalysis()
 {
     std::fill (workLeft.begin(), workLeft.end(), 0.0f);
     std::fill (workRight.begin(), workRight.end(), 0.0f);
+    workEnd = workLength;
     std::fill (recentLeft.begin(), recentLeft.end(), 0.0f);
     std::fill (recentRight.begin(), recentRight.end(), 0.0f);
     recentWrite = 0;
@@ -195,12 +200,12 @@ bool MeterFeed::analyseNextHop (bool displayWanted)
 
 void MeterFeed::keepForReplay (const float* left, const float* right)
 {
-    for (int i = 0; i < hopSize; ++i)
-    {
-        recentLeft[static_cast<size_t> (recentWrite)] = left[i];
-        recentRight[static_cast<size_t> (recentWrite)] = right[i];
-        recentWrite = recentWrite + 1 == replayLength ? 0 : recentWrite + 1;
-    }
+    const int first = std::min (hopSize, replayLength - recentWrite);
+    copyIntoRing (recentLeft, recentWrite, first, left);
+    copyIntoRing (recentRight, recentWrite, first, right);
+    copyIntoRing (recentLeft, 0, hopSize - first, left + first);
+    copyIntoRing (recentRight, 0, hopSize - first, right + first);
+    recentWrite = (recentWrite + hopSize) % replayLength;
     recentRates[static_cast<size_t> (hopsKept % (spectrumReplayHops + 1))] = analysisRate;
     ++hopsKept;
 }
@@ -238,28 +243,33 @@ void MeterFeed::replaySpectrum()
 void MeterFeed::analyseHop (bool displayWanted)
 {
     // Input: the newest 2048 output samples, the hop's 512 at the end.
-    const int keep = workLength - hopSize;
-    std::memmove (workLeft.data(), workLeft.data() + hopSize,
-                  static_cast<size_t> (keep) * sizeof (float));
-    std::memmove (workRight.data(), workRight.data() + hopSize,
-                  static_cast<size_t> (keep) * sizeof (float));
+    if (workEnd + hopSize > workCapacity)
+    {
+        const int keep = workLength - hopSize;
+        std::memmove (workLeft.data(), workLeft.data() + workEnd - keep,
+                      static_cast<size_t> (keep) * sizeof (float));
+        std::memmove (workRight.data(), workRight.data() + workEnd - keep,
+                      static_cast<size_t> (keep) * sizeof (float));
+        workEnd = keep;
+    }
 
+    float* const newLeft = workLeft.data() + workEnd;
+    float* const newRight = workRight.data() + workEnd;
     int start1, size1, start2, size2;
     outputFifo.prepareToRead (hopSize, start1, size1, start2, size2);
-    std::memcpy (workLeft.data() + keep, outputLeft.data() + start1,
-                 static_cast<size_t> (size1) * sizeof (float));
-    std::memcpy (workRight.data() + keep, outputRight.data() + start1,
+    std::memcpy (newLeft, outputLeft.data() + start1, static_cast<size_t> (size1) * sizeof (float));
+    std::memcpy (newRight, outputRight.data() + start1,
                  static_cast<size_t> (size1) * sizeof (float));
     if (size2 > 0)
     {
-        std::memcpy (workLeft.data() + keep + size1, outputLeft.data() + start2,
+        std::memcpy (newLeft + size1, outputLeft.data() + start2,
                      static_cast<size_t> (size2) * sizeof (float));
-        std::memcpy (workRight.data() + keep + size1, outputRight.data() + start2,
+        std::memcpy (newRight + size1, outputRight.data() + start2,
                      static_cast<size_t> (size2) * sizeof (float));
     }
-
-    const float* newLeft = workLeft.data() + keep;
-    const float* newRight = workRight.data() + keep;
+    workEnd += hopSize;
+    const float* const windowLeft = workLeft.data() + workEnd - workLength;
+    const float* const windowRight = workRight.data() + workEnd - workLength;
 
     hop = Snapshot {};
     hop.noteHz = noteHz.load (std::memory_order_relaxed);
@@ -271,7 +281,7 @@ void MeterFeed::analyseHop (bool displayWanted)
     {
         if (spectrumMissed > 0)
             replaySpectrum();
-        spectrum.analyse (workLeft.data(), workRight.data(), analysisRate);
+        spectrum.analyse (windowLeft, windowRight, analysisRate);
     }
     else
     {

@@ -150,7 +150,9 @@ private:
 
     double analysisRate = 48000.0;
     bool analysisBegun = false;
+    // The newest output, the spectrum's window ending at workEnd.
     std::vector<float> workLeft, workRight;
+    int workEnd = tolvakor::SpectrumAnalyser::fftSize;
     Snapshot hop;
 
     tolvakor::SpectrumAnalyser spectrum;

@@ -617,3 +617,31 @@ TEST (MeterAnalysis, TracesAreTheSameWhereverTheRingsWrap)
             }
         }
 }
+
+// Hop after hop, the spectrum must be that of the newest 2048 samples played (silence before
+// the first), however the feed keeps them.
+TEST (MeterAnalysis, SpectrumOfEveryHopIsThatOfTheNewestWindow)
+{
+    constexpr int size = tolvakor::SpectrumAnalyser::fftSize;
+    constexpr int hops = 90;
+    std::vector<float> l (size + hops * MeterFeed::hopSize, 0.0f), r (l.size(), 0.0f);
+    for (int n = 0; n < hops * MeterFeed::hopSize; ++n)
+    {
+        const double hz = 80.0 + n / 20.0;
+        l[static_cast<size_t> (size + n)] = sine (hz, 48000.0, n, (n / 3000) % 2 ? 0.5 : 0.01);
+        r[static_cast<size_t> (size + n)] = sine (hz * 3.0, 48000.0, n, 0.2);
+    }
+
+    MeterFeed feed;
+    tolvakor::SpectrumAnalyser reference;
+    reference.resetLevels();
+    for (int h = 0; h < hops; ++h)
+    {
+        const auto end = static_cast<size_t> (size + (h + 1) * MeterFeed::hopSize);
+        feed.pushOutput (l.data() + end - MeterFeed::hopSize, r.data() + end - MeterFeed::hopSize,
+                         MeterFeed::hopSize);
+        feed.analyseQueued();
+        reference.analyse (l.data() + end - size, r.data() + end - size, 48000.0);
+        ASSERT_EQ (snapshotOf (feed).spectrumDb, reference.levels()) << "hop " << h;
+    }
+}
