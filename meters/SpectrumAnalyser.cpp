@@ -18,8 +18,10 @@ constexpr int topBin = half - 1;
 
 SpectrumAnalyser::SpectrumAnalyser()
     : window (static_cast<size_t> (fftSize))
-    , packed (static_cast<size_t> (half))
-    , rotations (static_cast<size_t> (half))
+    , packedRe (static_cast<size_t> (half))
+    , packedIm (static_cast<size_t> (half))
+    , rotationRe (static_cast<size_t> (half))
+    , rotationIm (static_cast<size_t> (half))
     , power (static_cast<size_t> (half), 0.0)
 {
     for (int i = 0; i < fftSize; ++i)
@@ -27,7 +29,8 @@ SpectrumAnalyser::SpectrumAnalyser()
     for (int k = 0; k < half; ++k)
     {
         const double angle = -2.0 * pi * k / fftSize;
-        rotations[static_cast<size_t> (k)] = {std::cos (angle), std::sin (angle)};
+        rotationRe[static_cast<size_t> (k)] = std::cos (angle);
+        rotationIm[static_cast<size_t> (k)] = std::sin (angle);
     }
 }
 
@@ -80,25 +83,24 @@ void SpectrumAnalyser::analyse (const float* left, const float* right, double sa
         const auto even = static_cast<size_t> (2 * n), odd = even + 1;
         const float evenSum = left[even] + right[even];
         const float oddSum = left[odd] + right[odd];
-        packed[static_cast<size_t> (n)] = {0.5 * static_cast<double> (evenSum) * window[even],
-                                           0.5 * static_cast<double> (oddSum) * window[odd]};
+        const auto slot = static_cast<size_t> (fft.slotOf (n));
+        packedRe[slot] = 0.5 * static_cast<double> (evenSum) * window[even];
+        packedIm[slot] = 0.5 * static_cast<double> (oddSum) * window[odd];
     }
-    fft.forward (packed.data());
+    fft.forward (packedRe.data(), packedIm.data());
 
     // With Z the packed transform, the even samples' spectrum is (Z[k] + conj Z[h - k]) / 2 and
     // the odd ones' (Z[k] - conj Z[h - k]) / 2i; X[k] = even + e^(-2 pi i k / N) odd.
     for (int k = 1; k <= topBin; ++k)
     {
-        const auto z = packed[static_cast<size_t> (k)];
-        const auto mirror = packed[static_cast<size_t> (half - k)];
-        const double evenRe = 0.5 * (z.real() + mirror.real());
-        const double evenIm = 0.5 * (z.imag() - mirror.imag());
-        const double oddRe = 0.5 * (z.imag() + mirror.imag());
-        const double oddIm = -0.5 * (z.real() - mirror.real());
-        const auto w = rotations[static_cast<size_t> (k)];
-        const double re = evenRe + w.real() * oddRe - w.imag() * oddIm;
-        const double im = evenIm + w.real() * oddIm + w.imag() * oddRe;
-        power[static_cast<size_t> (k)] = re * re + im * im;
+        const auto at = static_cast<size_t> (k), mirror = static_cast<size_t> (half - k);
+        const double evenRe = 0.5 * (packedRe[at] + packedRe[mirror]);
+        const double evenIm = 0.5 * (packedIm[at] - packedIm[mirror]);
+        const double oddRe = 0.5 * (packedIm[at] + packedIm[mirror]);
+        const double oddIm = -0.5 * (packedRe[at] - packedRe[mirror]);
+        const double re = evenRe + rotationRe[at] * oddRe - rotationIm[at] * oddIm;
+        const double im = evenIm + rotationRe[at] * oddIm + rotationIm[at] * oddRe;
+        power[at] = re * re + im * im;
     }
 
     for (int m = 0; m < numBands; ++m)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Fft.h"
+#include "meters/SplitFft.h"
 
 #include <array>
 #include <vector>
@@ -38,11 +38,11 @@ private:
 
     // The real input's transform by one of half the size: even samples as the real parts, odd
     // ones as the imaginary parts, the two halves' spectra separated afterwards.
-    Fft fft {fftOrder - 1};
+    SplitFft fft {fftOrder - 1};
     std::vector<double> window;
-    std::vector<Fft::Complex> packed;
-    std::vector<Fft::Complex> rotations; // e^(-2 pi i k / fftSize) for k = 0 .. fftSize / 2 - 1
-    std::vector<double> power;           // |X[k]|^2
+    std::vector<double> packedRe, packedIm;
+    std::vector<double> rotationRe, rotationIm; // e^(-2 pi i k / fftSize), k < fftSize / 2
+    std::vector<double> power;                  // |X[k]|^2
     double bandsRate = 0.0;
     std::array<int, numBands> firstBin {}, lastBin {};
     std::array<float, numBands> bandLevels {};
