@@ -1,4 +1,5 @@
 #include "meters/StemScope.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,14 @@ void StemScope::trace (double sampleRate, float* subTrace, float* draskTrace) co
     const int start = findTrigger (window, searchSpan (sampleRate)) - window / 2;
     const float* sub = run (subHistory, subScratch, start, window);
     const float* drask = run (draskHistory, draskScratch, start, window);
+
+    // Every slice of silence sums to a zero of positive sign, whatever the signs of its zeros.
+    if (isSilence (sub, window) && isSilence (drask, window))
+    {
+        std::fill (subTrace, subTrace + tracePoints, 0.0f);
+        std::fill (draskTrace, draskTrace + tracePoints, 0.0f);
+        return;
+    }
 
     for (int q = 0; q < tracePoints; ++q)
     {

@@ -645,3 +645,28 @@ TEST (MeterAnalysis, SpectrumOfEveryHopIsThatOfTheNewestWindow)
         ASSERT_EQ (snapshotOf (feed).spectrumDb, reference.levels()) << "hop " << h;
     }
 }
+
+// Silence may come as zeros of either sign; its traces are zeros of positive sign, as the means
+// of the slices give them, and a window that still holds the end of a sound is not silence.
+TEST (MeterAnalysis, TracesOfSilenceAreZerosOfPositiveSign)
+{
+    const int window = tolvakor::StemScope::windowLength (48000.0);
+    std::vector<float> negative (static_cast<size_t> (window), -0.0f), tail (negative);
+    tail.front() = 0.25f;
+    for (const auto* stems : {&negative, &tail})
+    {
+        tolvakor::StemScope scope;
+        scope.append (stems->data(), negative.data(), window);
+        std::vector<float> sub (tolvakor::StemScope::tracePoints), drask (sub.size());
+        scope.trace (48000.0, sub.data(), drask.data());
+        for (size_t q = 0; q < sub.size(); ++q)
+        {
+            ASSERT_FALSE (std::signbit (drask[q])) << q;
+            if (q > 0)
+            {
+                ASSERT_FALSE (std::signbit (sub[q])) << q;
+            }
+        }
+        EXPECT_EQ (sub.front(), stems == &tail ? static_cast<float> (0.25 / 3.0) : 0.0f);
+    }
+}
