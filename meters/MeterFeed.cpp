@@ -183,6 +183,8 @@ void MeterFeed::setUpRate (double fs)
     momentary.prepare (fs, hopSize);
     momentaryLufs.store (-100.0f, std::memory_order_relaxed);
     noteLoudness.prepare (fs);
+    hop.correlationHistoryA.fill (0.0f);
+    hop.correlationHistoryB.fill (0.0f);
 }
 
 bool MeterFeed::analyseNextHop (bool displayWanted)
@@ -271,7 +273,9 @@ void MeterFeed::analyseHop (bool displayWanted)
     const float* const windowLeft = workLeft.data() + workEnd - workLength;
     const float* const windowRight = workRight.data() + workEnd - workLength;
 
-    hop = Snapshot {};
+    // `hop` is not cleared: every field is written below, the scope traces stay as they were
+    // last made (while frozen or unseen), and the histories beyond their count stay zero, as
+    // their count only grows until a new rate clears them.
     hop.noteHz = noteHz.load (std::memory_order_relaxed);
     hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
     hop.currentNote = currentNote.load (std::memory_order_relaxed);
@@ -325,7 +329,7 @@ void MeterFeed::readStems (bool displayWanted)
         // (the rings still hold what they held then).
         if (tracesMissed && !scope.frozen())
         {
-            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            scope.trace (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data());
             tracesMissed = false;
         }
         scope.freeze (analysisRate);
@@ -344,7 +348,7 @@ void MeterFeed::readStems (bool displayWanted)
     {
         if (displayWanted)
         {
-            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            scope.trace (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data());
             tracesMissed = false;
         }
         else
@@ -352,7 +356,5 @@ void MeterFeed::readStems (bool displayWanted)
             tracesMissed = true;
         }
     }
-    // Frozen (or unseen), the traces stay as they were last made.
-    hop.scopeSub = lastScopeSub;
-    hop.scopeDrask = lastScopeDrask;
+    // Frozen (or unseen), the traces stay as they were last made: `hop` keeps them.
 }

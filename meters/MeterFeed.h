@@ -172,7 +172,6 @@ private:
     int spectrumMissed = 0;
     bool tracesMissed = false;
     bool hopRested = false;
-    std::array<float, scopePoints> lastScopeSub {}, lastScopeDrask {};
     mutable std::atomic<juce::uint32> lastReadMs {0};
     mutable std::atomic<bool> everRead {false};
 

@@ -601,3 +601,28 @@ TEST (MeterFeed, OnlyUnseenSilenceAtRestCountsAsNothingArriving)
     EXPECT_FALSE (play (false, true));
     EXPECT_FALSE (play (true, false));
 }
+
+// A new rate starts the correlation history over; what a reader copies beyond its new count must
+// be as blank as in a feed that never ran at the old rate.
+TEST (MeterFeed, HistoryAfterANewRateHoldsNothingBeyondItsCount)
+{
+    MeterFeed moved, fresh;
+    fresh.sampleRate = 96000.0;
+    long clock = 0;
+    playHops (
+        moved, 120, clock, [] (long n) { return sine (70.0, 48000.0, n, 0.5); },
+        [] (long n) { return sine (70.0, 48000.0, n, 0.5, 2.0); });
+    ASSERT_GT (snapshotOf (moved).correlationHistoryCount, 20);
+    moved.sampleRate = 96000.0;
+    for (auto* feed : {&moved, &fresh})
+    {
+        long at = 0;
+        playHops (
+            *feed, 5, at, [] (long n) { return sine (70.0, 96000.0, n, 0.5); },
+            [] (long n) { return sine (70.0, 96000.0, n, 0.5, 2.0); });
+    }
+    const auto a = snapshotOf (moved), b = snapshotOf (fresh);
+    ASSERT_EQ (a.correlationHistoryCount, b.correlationHistoryCount);
+    EXPECT_EQ (a.correlationHistoryA, b.correlationHistoryA);
+    EXPECT_EQ (a.correlationHistoryB, b.correlationHistoryB);
+}
