@@ -1,6 +1,6 @@
 // tolvakor_editor_cpu: the CPU an open editor costs, measured as a user would see it.
 //
-// It first runs the audio with no editor open (idle, a note held, audio stopped), then opens
+// It first runs the audio with no editor open (idle, a note held, after it, audio stopped), then opens
 // the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an
 // Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
 // 512, paced by the clock) and pumps the message loop for the measured span. It prints the
@@ -203,7 +203,10 @@ int main (int argc, char** argv)
     audio.note = 33;
     pumpFor (1.0);
     measure ("no editor, note held", audio, seconds);
+    // Long enough for the release to die away and the meters' filters to come to rest.
     audio.note = -1;
+    pumpFor (10.0);
+    measure ("no editor, after a note", audio, seconds);
     audio.paused = true;
     pumpFor (1.0);
     measure ("no editor, audio stopped", audio, seconds);

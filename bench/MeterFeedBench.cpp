@@ -2,11 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-// The meter thread's cost: one 512-sample hop of a note with both stems, analysed on the
-// calling thread, at the rate given as the argument. A hop arrives every 512 / rate seconds
+// The meter thread's cost: one 512-sample hop of a note (or of silence) with both stems, analysed
+// on the calling thread, at the rate given as the argument. A hop arrives every 512 / rate seconds
 // (10.7 ms at 48 kHz, 2.7 ms at 192 kHz); the "coreShare" counter is the share of one core the
 // thread needs to keep up.
 
@@ -14,7 +15,7 @@ namespace
 {
 constexpr int kHop = MeterFeed::hopSize;
 
-void hop (benchmark::State& state, bool displayWanted)
+void hop (benchmark::State& state, bool displayWanted, bool silent = false)
 {
     const double rate = static_cast<double> (state.range (0));
     MeterFeed feed;
@@ -33,6 +34,9 @@ void hop (benchmark::State& state, bool displayWanted)
         left[n] = sub[n] + drask[n];
         right[n] = sub[n] - 0.5f * drask[n];
     }
+    if (silent)
+        for (auto* signal : {&left, &right, &sub, &drask})
+            std::fill (signal->begin(), signal->end(), 0.0f);
     int at = 0;
 
     for (auto _ : state)
@@ -54,7 +58,13 @@ void hop (benchmark::State& state, bool displayWanted)
 void hopAnalysis (benchmark::State& state) { hop (state, true); }
 // With no reader: the thread leaves out the spectrum and the scope traces.
 void hopAnalysisUnseen (benchmark::State& state) { hop (state, false); }
+// Audio running with nothing played: what every hop costs at rest, editor open and closed.
+void silentHop (benchmark::State& state) { hop (state, true, true); }
+void silentHopUnseen (benchmark::State& state) { hop (state, false, true); }
 } // namespace
+
+BENCHMARK (silentHopUnseen)->Unit (benchmark::kMicrosecond)->Arg (48000);
+BENCHMARK (silentHop)->Unit (benchmark::kMicrosecond)->Arg (48000);
 
 BENCHMARK (hopAnalysisUnseen)
     ->Unit (benchmark::kMicrosecond)

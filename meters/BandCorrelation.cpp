@@ -1,4 +1,5 @@
 #include "meters/BandCorrelation.h"
+#include "meters/BiquadPair.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -96,25 +97,26 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     const double fresh = 1.0 - k;
 
     // Silence into filters and sums that hold nothing leaves every one of them at zero.
-    bool atRest = lowCross == 0.0 && lowLeft == 0.0 && lowRight == 0.0 && highCross == 0.0 &&
-                  highLeft == 0.0 && highRight == 0.0;
-    for (const auto& section : sections)
-        atRest = atRest && holdsNothing (section.lowL) && holdsNothing (section.lowR) &&
-                 holdsNothing (section.highL) && holdsNothing (section.highR);
-    if (atRest && isSilence (left, count) && isSilence (right, count))
-        count = 0;
+    const bool silent = isSilence (left, count) && isSilence (right, count);
+    const int samples = silent && atRest() ? 0 : count;
 
-    for (int i = 0; i < count; ++i)
+    // Left and right of each band side by side.
+    static_assert (sectionCount == 4);
+    BiquadPair low0 = BiquadPair::of (sections[0].lowL, sections[0].lowR);
+    BiquadPair low1 = BiquadPair::of (sections[1].lowL, sections[1].lowR);
+    BiquadPair low2 = BiquadPair::of (sections[2].lowL, sections[2].lowR);
+    BiquadPair low3 = BiquadPair::of (sections[3].lowL, sections[3].lowR);
+    BiquadPair high0 = BiquadPair::of (sections[0].highL, sections[0].highR);
+    BiquadPair high1 = BiquadPair::of (sections[1].highL, sections[1].highR);
+    BiquadPair high2 = BiquadPair::of (sections[2].highL, sections[2].highR);
+    BiquadPair high3 = BiquadPair::of (sections[3].highL, sections[3].highR);
+
+    for (int i = 0; i < samples; ++i)
     {
-        double lowL = static_cast<double> (left[i]), lowR = static_cast<double> (right[i]);
-        double highL = lowL, highR = lowR;
-        for (auto& section : sections)
-        {
-            lowL = section.lowL.process (lowL);
-            lowR = section.lowR.process (lowR);
-            highL = section.highL.process (highL);
-            highR = section.highR.process (highR);
-        }
+        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const StereoPair low = low3.process (low2.process (low1.process (low0.process (x))));
+        const StereoPair high = high3.process (high2.process (high1.process (high0.process (x))));
+        const double lowL = low[0], lowR = low[1], highL = high[0], highR = high[1];
 
         lowCross = k * lowCross + fresh * lowL * lowR;
         lowLeft = k * lowLeft + fresh * lowL * lowL;
@@ -124,10 +126,52 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
         highRight = k * highRight + fresh * highR * highR;
     }
 
+    low0.storeInto (sections[0].lowL, sections[0].lowR);
+    low1.storeInto (sections[1].lowL, sections[1].lowR);
+    low2.storeInto (sections[2].lowL, sections[2].lowR);
+    low3.storeInto (sections[3].lowL, sections[3].lowR);
+    high0.storeInto (sections[0].highL, sections[0].highR);
+    high1.storeInto (sections[1].highL, sections[1].highR);
+    high2.storeInto (sections[2].highL, sections[2].highR);
+    high3.storeInto (sections[3].highL, sections[3].highR);
+
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;
-    return {correlationOf (lowLeft, lowRight, lowCross, highMean),
-            correlationOf (highLeft, highRight, highCross, lowMean)};
+    const std::array<float, 2> values {correlationOf (lowLeft, lowRight, lowCross, highMean),
+                                       correlationOf (highLeft, highRight, highCross, lowMean)};
+    if (silent && settleWhenInaudible)
+        settle();
+    return values;
+}
+
+bool BandCorrelation::atRest() const noexcept
+{
+    bool rest = lowCross == 0.0 && lowLeft == 0.0 && lowRight == 0.0 && highCross == 0.0 &&
+                highLeft == 0.0 && highRight == 0.0;
+    for (const auto& section : sections)
+        rest = rest && holdsNothing (section.lowL) && holdsNothing (section.lowR) &&
+               holdsNothing (section.highL) && holdsNothing (section.highR);
+    return rest;
+}
+
+void BandCorrelation::settle() noexcept
+{
+    for (auto& section : sections)
+    {
+        tolvakor::settle (section.lowL);
+        tolvakor::settle (section.lowR);
+        tolvakor::settle (section.highL);
+        tolvakor::settle (section.highR);
+    }
+    // A band whose energies are this small reads 1 with or without them, whatever the other
+    // band holds; one channel alone that small may still be part of a reading, so both must be.
+    const auto settleBand = [] (double& l, double& r, double& cross)
+    {
+        if (std::abs (l) < inaudible && std::abs (r) < inaudible)
+            l = r = cross = 0.0;
+    };
+    settleBand (lowLeft, lowRight, lowCross);
+    settleBand (highLeft, highRight, highCross);
 }
 
 int BandCorrelation::updateHistory (std::array<float, 2> values, float* lowHistory,

@@ -35,6 +35,13 @@ public:
     // their number.
     int updateHistory (std::array<float, 2> values, float* lowHistory, float* highHistory) noexcept;
 
+    // Filters and averages hold exactly zero, so silence costs nothing.
+    bool atRest() const noexcept;
+
+    // On, memory and averages too small to matter settle to zero after silent hops; off (for
+    // tests), they decay on as the arithmetic takes them.
+    bool settleWhenInaudible = true;
+
 private:
     struct Section
     {
@@ -42,9 +49,11 @@ private:
     };
 
     void design (double frequency) noexcept;
+    void settle() noexcept;
 
     double rate = 48000.0;
-    std::array<Section, 4> sections {};
+    static constexpr int sectionCount = 4;
+    std::array<Section, sectionCount> sections {};
     double lastCrossoverHz = 0.0;
     double smoothing = 0.0;
     double lowLeft = 0.0, lowRight = 0.0, lowCross = 0.0;

@@ -1,4 +1,5 @@
 #include "meters/LoudnessMeter.h"
+#include "meters/BiquadPair.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -70,17 +71,36 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
 {
     double sum = 0.0;
     // Silence through filters that hold nothing weighs nothing and leaves them so.
-    if (holdsNothing (shelfL) && holdsNothing (highPassL) && holdsNothing (shelfR) &&
-        holdsNothing (highPassR) && isSilence (left, count) && isSilence (right, count))
+    if (holdsNothing() && isSilence (left, count) && isSilence (right, count))
         return sum;
 
+    // Left and right side by side.
+    auto shelf = BiquadPair::of (shelfL, shelfR);
+    auto highPass = BiquadPair::of (highPassL, highPassR);
     for (int i = 0; i < count; ++i)
     {
-        const double l = highPassL.process (shelfL.process (static_cast<double> (left[i])));
-        const double r = highPassR.process (shelfR.process (static_cast<double> (right[i])));
-        sum += l * l + r * r;
+        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const StereoPair y = highPass.process (shelf.process (x));
+        const StereoPair squares = y * y;
+        sum += squares[0] + squares[1];
     }
+    shelf.storeInto (shelfL, shelfR);
+    highPass.storeInto (highPassL, highPassR);
     return sum;
+}
+
+void KWeighting::settle() noexcept
+{
+    tolvakor::settle (shelfL);
+    tolvakor::settle (highPassL);
+    tolvakor::settle (shelfR);
+    tolvakor::settle (highPassR);
+}
+
+bool KWeighting::holdsNothing() const noexcept
+{
+    return tolvakor::holdsNothing (shelfL) && tolvakor::holdsNothing (highPassL) &&
+           tolvakor::holdsNothing (shelfR) && tolvakor::holdsNothing (highPassR);
 }
 
 double loudnessOf (double meanPower) noexcept
@@ -103,6 +123,8 @@ float MomentaryLoudness::process (const float* left, const float* right, int cou
 {
     const auto size = static_cast<int> (ring.size());
     ring[static_cast<size_t> (writeIndex)] = weighting.energy (left, right, count);
+    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+        weighting.settle();
     writeIndex = (writeIndex + 1) % size;
     fill = std::min (fill + 1, size);
 
@@ -160,6 +182,8 @@ int NoteLoudness::process (int note, const float* left, const float* right, int 
 
     noteEnergy += weighting.energy (left, right, count);
     noteSamples += count;
+    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+        weighting.settle();
 
     if (finishedCount == maxEntries)
         return finishedCount;

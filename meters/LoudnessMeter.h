@@ -19,6 +19,9 @@ struct KWeighting
     void design (double sampleRate) noexcept;
     void clearState() noexcept;
     double energy (const float* left, const float* right, int count) noexcept;
+    // After a hop of silence: memory too small to matter becomes the zero it decays towards.
+    void settle() noexcept;
+    bool holdsNothing() const noexcept;
 };
 
 // Loudness in LUFS of a K-weighted mean power P: 10 log10(P) - 0.691, P floored at 1e-20.
@@ -34,6 +37,12 @@ public:
     float process (const float* left, const float* right, int count) noexcept;
 
     int windowHops() const noexcept { return static_cast<int> (ring.size()); }
+    // The K-weighting holds exactly zero, so silence costs nothing.
+    bool atRest() const noexcept { return weighting.holdsNothing(); }
+
+    // On, the weighting's memory settles to zero after silent hops; off (for tests), it decays
+    // on as the arithmetic takes it.
+    bool settleWhenInaudible = true;
 
 private:
     KWeighting weighting;
@@ -62,6 +71,10 @@ public:
     // Measures one hop while `note` sounds (-1: none). Writes the list to show, the finished
     // notes followed by the sounding note when there is room, and returns its length.
     int process (int note, const float* left, const float* right, int count, List& shown) noexcept;
+
+    bool atRest() const noexcept { return weighting.holdsNothing(); }
+    // As MomentaryLoudness's.
+    bool settleWhenInaudible = true;
 
 private:
     void finishMeasuredNote() noexcept;

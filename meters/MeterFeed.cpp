@@ -1,4 +1,5 @@
 #include "meters/MeterFeed.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,10 @@
 namespace
 {
 constexpr int workLength = tolvakor::SpectrumAnalyser::fftSize;
+// The work buffers hold this many hops beyond the window, so that the window is moved back to
+// their start once every so many hops rather than on every hop.
+constexpr int workSlackHops = 16;
+constexpr int workCapacity = workLength + workSlackHops * MeterFeed::hopSize;
 
 // Rates the analysis can be made for; anything else (0, negative, not a number) would give
 // unusable filters and window lengths, so the analysis stays at the rate it has.
@@ -28,8 +33,8 @@ MeterFeed::MeterFeed()
     , outputRight (static_cast<size_t> (outputCapacity + 1), 0.0f)
     , stemSub (static_cast<size_t> (stemCapacity + 1), 0.0f)
     , stemDrask (static_cast<size_t> (stemCapacity + 1), 0.0f)
-    , workLeft (static_cast<size_t> (workLength), 0.0f)
-    , workRight (static_cast<size_t> (workLength), 0.0f)
+    , workLeft (static_cast<size_t> (workCapacity), 0.0f)
+    , workRight (static_cast<size_t> (workCapacity), 0.0f)
     , recentLeft (static_cast<size_t> (replayLength), 0.0f)
     , recentRight (static_cast<size_t> (replayLength), 0.0f)
     , replayLeft (static_cast<size_t> (workLength), 0.0f)
@@ -145,11 +150,12 @@ void MeterFeed::run()
         if (analyseNextHop (readerPresent()))
         {
             readyBefore = outputFifo.getNumReady();
-            quietPasses = 0;
+            if (!hopRested)
+                quietPasses = 0;
             continue;
         }
         const int ready = outputFifo.getNumReady();
-        quietPasses = ready == readyBefore ? quietPasses + 1 : 0;
+        quietPasses = ready == readyBefore || hopRested ? quietPasses + 1 : 0;
         readyBefore = ready;
         wait (waitBeforeNextPassMs (hopSize - ready, analysisRate, quietPasses));
     }
@@ -159,6 +165,7 @@ void MeterFeed::beginAnalysis()
 {
     std::fill (workLeft.begin(), workLeft.end(), 0.0f);
     std::fill (workRight.begin(), workRight.end(), 0.0f);
+    workEnd = workLength;
     std::fill (recentLeft.begin(), recentLeft.end(), 0.0f);
     std::fill (recentRight.begin(), recentRight.end(), 0.0f);
     recentWrite = 0;
@@ -176,6 +183,8 @@ void MeterFeed::setUpRate (double fs)
     momentary.prepare (fs, hopSize);
     momentaryLufs.store (-100.0f, std::memory_order_relaxed);
     noteLoudness.prepare (fs);
+    hop.correlationHistoryA.fill (0.0f);
+    hop.correlationHistoryB.fill (0.0f);
 }
 
 bool MeterFeed::analyseNextHop (bool displayWanted)
@@ -193,12 +202,12 @@ bool MeterFeed::analyseNextHop (bool displayWanted)
 
 void MeterFeed::keepForReplay (const float* left, const float* right)
 {
-    for (int i = 0; i < hopSize; ++i)
-    {
-        recentLeft[static_cast<size_t> (recentWrite)] = left[i];
-        recentRight[static_cast<size_t> (recentWrite)] = right[i];
-        recentWrite = recentWrite + 1 == replayLength ? 0 : recentWrite + 1;
-    }
+    const int first = std::min (hopSize, replayLength - recentWrite);
+    copyIntoRing (recentLeft, recentWrite, first, left);
+    copyIntoRing (recentRight, recentWrite, first, right);
+    copyIntoRing (recentLeft, 0, hopSize - first, left + first);
+    copyIntoRing (recentRight, 0, hopSize - first, right + first);
+    recentWrite = (recentWrite + hopSize) % replayLength;
     recentRates[static_cast<size_t> (hopsKept % (spectrumReplayHops + 1))] = analysisRate;
     ++hopsKept;
 }
@@ -236,30 +245,37 @@ void MeterFeed::replaySpectrum()
 void MeterFeed::analyseHop (bool displayWanted)
 {
     // Input: the newest 2048 output samples, the hop's 512 at the end.
-    const int keep = workLength - hopSize;
-    std::memmove (workLeft.data(), workLeft.data() + hopSize,
-                  static_cast<size_t> (keep) * sizeof (float));
-    std::memmove (workRight.data(), workRight.data() + hopSize,
-                  static_cast<size_t> (keep) * sizeof (float));
+    if (workEnd + hopSize > workCapacity)
+    {
+        const int keep = workLength - hopSize;
+        std::memmove (workLeft.data(), workLeft.data() + workEnd - keep,
+                      static_cast<size_t> (keep) * sizeof (float));
+        std::memmove (workRight.data(), workRight.data() + workEnd - keep,
+                      static_cast<size_t> (keep) * sizeof (float));
+        workEnd = keep;
+    }
 
+    float* const newLeft = workLeft.data() + workEnd;
+    float* const newRight = workRight.data() + workEnd;
     int start1, size1, start2, size2;
     outputFifo.prepareToRead (hopSize, start1, size1, start2, size2);
-    std::memcpy (workLeft.data() + keep, outputLeft.data() + start1,
-                 static_cast<size_t> (size1) * sizeof (float));
-    std::memcpy (workRight.data() + keep, outputRight.data() + start1,
+    std::memcpy (newLeft, outputLeft.data() + start1, static_cast<size_t> (size1) * sizeof (float));
+    std::memcpy (newRight, outputRight.data() + start1,
                  static_cast<size_t> (size1) * sizeof (float));
     if (size2 > 0)
     {
-        std::memcpy (workLeft.data() + keep + size1, outputLeft.data() + start2,
+        std::memcpy (newLeft + size1, outputLeft.data() + start2,
                      static_cast<size_t> (size2) * sizeof (float));
-        std::memcpy (workRight.data() + keep + size1, outputRight.data() + start2,
+        std::memcpy (newRight + size1, outputRight.data() + start2,
                      static_cast<size_t> (size2) * sizeof (float));
     }
+    workEnd += hopSize;
+    const float* const windowLeft = workLeft.data() + workEnd - workLength;
+    const float* const windowRight = workRight.data() + workEnd - workLength;
 
-    const float* newLeft = workLeft.data() + keep;
-    const float* newRight = workRight.data() + keep;
-
-    hop = Snapshot {};
+    // `hop` is not cleared: every field is written below, the scope traces stay as they were
+    // last made (while frozen or unseen), and the histories beyond their count stay zero, as
+    // their count only grows until a new rate clears them.
     hop.noteHz = noteHz.load (std::memory_order_relaxed);
     hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
     hop.currentNote = currentNote.load (std::memory_order_relaxed);
@@ -269,7 +285,7 @@ void MeterFeed::analyseHop (bool displayWanted)
     {
         if (spectrumMissed > 0)
             replaySpectrum();
-        spectrum.analyse (workLeft.data(), workRight.data(), analysisRate);
+        spectrum.analyse (windowLeft, windowRight, analysisRate);
     }
     else
     {
@@ -291,6 +307,9 @@ void MeterFeed::analyseHop (bool displayWanted)
         noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
 
     readStems (displayWanted);
+    hopRested = !displayWanted && correlation.atRest() && momentary.atRest() &&
+                noteLoudness.atRest() && tolvakor::isSilence (newLeft, hopSize) &&
+                tolvakor::isSilence (newRight, hopSize);
 
     // Publish whole, then let the audio thread reuse the hop's place in the queue.
     {
@@ -310,7 +329,7 @@ void MeterFeed::readStems (bool displayWanted)
         // (the rings still hold what they held then).
         if (tracesMissed && !scope.frozen())
         {
-            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            scope.trace (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data());
             tracesMissed = false;
         }
         scope.freeze (analysisRate);
@@ -329,7 +348,7 @@ void MeterFeed::readStems (bool displayWanted)
     {
         if (displayWanted)
         {
-            scope.trace (analysisRate, lastScopeSub.data(), lastScopeDrask.data());
+            scope.trace (analysisRate, hop.scopeSub.data(), hop.scopeDrask.data());
             tracesMissed = false;
         }
         else
@@ -337,7 +356,5 @@ void MeterFeed::readStems (bool displayWanted)
             tracesMissed = true;
         }
     }
-    // Frozen (or unseen), the traces stay as they were last made.
-    hop.scopeSub = lastScopeSub;
-    hop.scopeDrask = lastScopeDrask;
+    // Frozen (or unseen), the traces stay as they were last made: `hop` keeps them.
 }

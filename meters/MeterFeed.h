@@ -91,15 +91,20 @@ public:
 
     // How long the thread waits before its next pass: until `needed` more output samples
     // would have arrived at `fs`, and after `quietPasses` passes in a row that found nothing
-    // new, twice as long for each, but never longer than the queue's share above allows.
-    // The audio side never wakes the thread (that would take a system call), so a longer wait
-    // is what saves the wake-ups while audio comes slowly or not at all.
+    // new (or, unseen, only silence at rest), twice as long for each, but never longer than the
+    // queue's share above allows. The audio side never wakes the thread (that would take a
+    // system call), so a longer wait is what saves the wake-ups while audio comes slowly, not at
+    // all or as silence that no one watches.
     static int waitBeforeNextPassMs (int needed, double fs, int quietPasses) noexcept;
 
     // Any thread: copies the last published snapshot under its lock.
     void copySnapshot (Snapshot& into) const;
     // Output samples waiting for analysis.
     int queuedOutput() const noexcept { return outputFifo.getNumReady(); }
+    // The last hop analysed was silence into filters at rest, with no reader looking: it changed
+    // nothing anyone could see, so while such hops come the thread waits as long as while
+    // nothing comes at all.
+    bool lastHopRested() const noexcept { return hopRested; }
 
     // Analyses every whole hop queued, on the calling thread. Only for use while the analysis
     // thread is not running (offline rendering, tests): the queues have a single consumer.
@@ -145,7 +150,9 @@ private:
 
     double analysisRate = 48000.0;
     bool analysisBegun = false;
+    // The newest output, the spectrum's window ending at workEnd.
     std::vector<float> workLeft, workRight;
+    int workEnd = tolvakor::SpectrumAnalyser::fftSize;
     Snapshot hop;
 
     tolvakor::SpectrumAnalyser spectrum;
@@ -164,7 +171,7 @@ private:
     int hopsKept = 0;
     int spectrumMissed = 0;
     bool tracesMissed = false;
-    std::array<float, scopePoints> lastScopeSub {}, lastScopeDrask {};
+    bool hopRested = false;
     mutable std::atomic<juce::uint32> lastReadMs {0};
     mutable std::atomic<bool> everRead {false};
 

@@ -2,9 +2,9 @@
 
 #include "dsp/Biquad.h"
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tolvakor
 {
@@ -13,11 +13,29 @@ namespace tolvakor
 // non-zero result, so either sign counts.)
 inline bool holdsNothing (const Biquad& b) noexcept { return b.z1 == 0.0 && b.z2 == 0.0; }
 
+// Every sample is zero of either sign. The bits are gathered without a branch (a NaN has bits
+// set too), which lets the compiler check several samples at a time.
 inline bool isSilence (const float* samples, int count) noexcept
 {
+    std::uint32_t bits = 0;
     for (int i = 0; i < count; ++i)
-        if (samples[i] != 0.0f)
-            return false;
-    return true;
+    {
+        std::uint32_t b;
+        std::memcpy (&b, samples + i, sizeof b);
+        bits |= b << 1;
+    }
+    return bits == 0;
+}
+
+// Fed silence, a filter's memory decays towards zero but, rounded at every step, may never get
+// there: it can settle into a cycle among the smallest numbers there are, which also makes every
+// step slow. A value this small (300 dB below full scale, its square far below every floor the
+// meters show) is taken as the zero it stands for.
+constexpr double inaudible = 1e-15;
+
+inline void settle (Biquad& b) noexcept
+{
+    if (std::abs (b.z1) < inaudible && std::abs (b.z2) < inaudible)
+        b.clearState();
 }
 } // namespace tolvakor

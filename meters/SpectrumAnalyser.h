@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Fft.h"
+#include "meters/SplitFft.h"
 
 #include <array>
 #include <vector>
@@ -32,9 +32,19 @@ public:
     const std::array<float, numBands>& levels() const noexcept { return bandLevels; }
 
 private:
-    Fft fft {fftOrder};
+    // The bins each band covers at `sampleRate`, worked out once per rate.
+    void placeBands (double sampleRate) noexcept;
+    void fallToFloor() noexcept;
+
+    // The real input's transform by one of half the size: even samples as the real parts, odd
+    // ones as the imaginary parts, the two halves' spectra separated afterwards.
+    SplitFft fft {fftOrder - 1};
     std::vector<double> window;
-    std::vector<Fft::Complex> bins;
+    std::vector<double> packedRe, packedIm;
+    std::vector<double> rotationRe, rotationIm; // e^(-2 pi i k / fftSize), k < fftSize / 2
+    std::vector<double> power;                  // |X[k]|^2
+    double bandsRate = 0.0;
+    std::array<int, numBands> firstBin {}, lastBin {};
     std::array<float, numBands> bandLevels {};
 };
 } // namespace tolvakor

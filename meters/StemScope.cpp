@@ -1,7 +1,10 @@
 #include "meters/StemScope.h"
+#include "meters/Silence.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tolvakor
 {
@@ -16,11 +19,31 @@ inline int wrap (int position) noexcept
     return static_cast<int> (static_cast<unsigned> (position) & ringMask);
 }
 
-float peakOver (const std::vector<float>& ring, int from, int count) noexcept
+typedef float Four __attribute__ ((vector_size (16)));
+typedef std::uint32_t FourBits __attribute__ ((vector_size (16)));
+
+// The largest magnitude; the order it is gathered in cannot change it, so eight samples are
+// taken at a time in two vectors.
+float peakOver (const float* samples, int count) noexcept
 {
+    const FourBits magnitude = {0x7fffffffu, 0x7fffffffu, 0x7fffffffu, 0x7fffffffu};
+    Four a = {}, b = {};
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        Four x, y;
+        std::memcpy (&x, samples + i, sizeof x);
+        std::memcpy (&y, samples + i + 4, sizeof y);
+        x = reinterpret_cast<Four> (reinterpret_cast<FourBits> (x) & magnitude);
+        y = reinterpret_cast<Four> (reinterpret_cast<FourBits> (y) & magnitude);
+        a = x > a ? x : a;
+        b = y > b ? y : b;
+    }
     float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
-        peak = std::max (peak, std::abs (ring[static_cast<size_t> (wrap (from + i))]));
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max ({peak, a[lane], b[lane]});
+    for (; i < count; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
     return peak;
 }
 } // namespace
@@ -28,7 +51,22 @@ float peakOver (const std::vector<float>& ring, int from, int count) noexcept
 StemScope::StemScope()
     : subHistory (static_cast<size_t> (ringSize), 0.0f)
     , draskHistory (static_cast<size_t> (ringSize), 0.0f)
+    , subScratch (static_cast<size_t> (ringSize), 0.0f)
+    , draskScratch (static_cast<size_t> (ringSize), 0.0f)
 {
+}
+
+const float* StemScope::run (const std::vector<float>& ring, std::vector<float>& scratch, int from,
+                             int count) const noexcept
+{
+    const int first = wrap (from);
+    if (first + count <= ringSize)
+        return ring.data() + first;
+    const int head = ringSize - first;
+    std::memcpy (scratch.data(), ring.data() + first, static_cast<size_t> (head) * sizeof (float));
+    std::memcpy (scratch.data() + head, ring.data(),
+                 static_cast<size_t> (count - head) * sizeof (float));
+    return scratch.data();
 }
 
 int StemScope::windowLength (double sampleRate) noexcept
@@ -86,16 +124,18 @@ int StemScope::findTrigger (int window, int span) const noexcept
     const int searchedFrom = w - 2 * h - span;
     const int searchedCount = 2 * h + span;
 
-    const auto sub = [this] (int p) { return subHistory[static_cast<size_t> (wrap (p))]; };
-    const auto drask = [this] (int p) { return draskHistory[static_cast<size_t> (wrap (p))]; };
+    // Every position read below lies in the searched span.
+    const float* subRun = run (subHistory, subScratch, searchedFrom, searchedCount);
+    const float* draskRun = run (draskHistory, draskScratch, searchedFrom, searchedCount);
+    const auto sub = [&] (int p) { return subRun[p - searchedFrom]; };
+    const auto drask = [&] (int p) { return draskRun[p - searchedFrom]; };
 
-    if (peakOver (subHistory, searchedFrom, searchedCount) > audibleLevel)
+    if (peakOver (subRun, searchedCount) > audibleLevel)
         for (int d = c0; d >= c0 - span; --d)
             if (sub (d - 1) < 0.0f && sub (d) >= 0.0f)
                 return d;
 
-    const float threshold =
-        draskTriggerFraction * peakOver (draskHistory, searchedFrom, searchedCount);
+    const float threshold = draskTriggerFraction * peakOver (draskRun, searchedCount);
     int trigger = c0;
     if (threshold > audibleLevel)
     {
@@ -139,6 +179,16 @@ void StemScope::trace (double sampleRate, float* subTrace, float* draskTrace) co
 {
     const int window = windowLength (sampleRate);
     const int start = findTrigger (window, searchSpan (sampleRate)) - window / 2;
+    const float* sub = run (subHistory, subScratch, start, window);
+    const float* drask = run (draskHistory, draskScratch, start, window);
+
+    // Every slice of silence sums to a zero of positive sign, whatever the signs of its zeros.
+    if (isSilence (sub, window) && isSilence (drask, window))
+    {
+        std::fill (subTrace, subTrace + tracePoints, 0.0f);
+        std::fill (draskTrace, draskTrace + tracePoints, 0.0f);
+        return;
+    }
 
     for (int q = 0; q < tracePoints; ++q)
     {
@@ -147,9 +197,8 @@ void StemScope::trace (double sampleRate, float* subTrace, float* draskTrace) co
         double subSum = 0.0, draskSum = 0.0;
         for (int p = from; p < to; ++p)
         {
-            const auto at = static_cast<size_t> (wrap (start + p));
-            subSum += static_cast<double> (subHistory[at]);
-            draskSum += static_cast<double> (draskHistory[at]);
+            subSum += static_cast<double> (sub[p]);
+            draskSum += static_cast<double> (drask[p]);
         }
         const int n = to - from;
         subTrace[q] = n > 0 ? static_cast<float> (subSum / n) : 0.0f;

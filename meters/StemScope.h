@@ -46,8 +46,13 @@ public:
 
 private:
     int findTrigger (int window, int span) const noexcept;
+    // The ring's samples from `from` on (any position, wrapped) as one run: in place, or copied
+    // into the scratch buffer when they wrap around the ring's end.
+    const float* run (const std::vector<float>& ring, std::vector<float>& scratch, int from,
+                      int count) const noexcept;
 
     std::vector<float> subHistory, draskHistory;
+    mutable std::vector<float> subScratch, draskScratch;
     int historyWrite = 0;
     int scopeFreeze = 0;
     bool freezeCountsFromNextHop = false;

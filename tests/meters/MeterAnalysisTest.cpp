@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 using namespace tolvakor::testing;
@@ -115,6 +116,89 @@ TEST (MeterAnalysis, BandsFallByOneAndAHalfDecibelsPerHopAfterAToneStops)
         EXPECT_FLOAT_EQ (now, std::max (previous - 1.5f, -100.0f)) << hops;
         previous = now;
         ASSERT_LT (++hops, 100);
+    }
+}
+
+// Every band against its definition, worked out by a direct transform of the windowed mono sum:
+// rich and sparse spectra, quiet and loud, left and right unlike, at several rates.
+TEST (MeterAnalysis, EveryBandShowsItsLargestBinOfADirectTransform)
+{
+    constexpr int size = tolvakor::SpectrumAnalyser::fftSize;
+    std::vector<double> cosines (size), sines (size);
+    for (int i = 0; i < size; ++i)
+    {
+        cosines[static_cast<size_t> (i)] = std::cos (2.0 * pi * i / size);
+        sines[static_cast<size_t> (i)] = std::sin (2.0 * pi * i / size);
+    }
+
+    struct Case
+    {
+        double fs;
+        std::function<float (int)> left, right;
+    };
+    const Case cases[] = {
+        {48000.0,
+         [] (int n) { return sine (55.0, 48000.0, n, 0.7) + sine (3000.0, 48000.0, n, 0.01); },
+         [] (int n) { return sine (82.0, 48000.0, n, 0.5); }},
+        {44100.0,
+         [] (int n)
+         {
+             float saw = 0.0f;
+             for (int k = 1; k < 60; ++k)
+                 saw += sine (110.0 * k, 44100.0, n, 0.3 / k);
+             return saw;
+         },
+         [] (int n) { return sine (110.0, 44100.0, n, 0.3); }},
+        {96000.0, [] (int n) { return sine (19000.0, 96000.0, n, 0.00005); },
+         [] (int n) { return sine (40.0, 96000.0, n, 0.9); }},
+        {192000.0, [] (int n) { return static_cast<float> (((n * 7919) % 2000) - 1000) * 1e-4f; },
+         [] (int) { return 0.0f; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> l (size), r (size);
+        std::vector<double> x (size);
+        for (int n = 0; n < size; ++n)
+        {
+            const auto i = static_cast<size_t> (n);
+            l[i] = c.left (n);
+            r[i] = c.right (n);
+            x[i] = 0.5 * static_cast<double> (l[i] + r[i]) * (0.5 - 0.5 * cosines[i]);
+        }
+        std::vector<double> magnitude (size / 2, 0.0);
+        for (int k = 1; k < size / 2; ++k)
+        {
+            long double re = 0.0L, im = 0.0L;
+            for (int n = 0; n < size; ++n)
+            {
+                const auto at = static_cast<size_t> ((k * n) % size);
+                re += static_cast<long double> (x[static_cast<size_t> (n)] * cosines[at]);
+                im -= static_cast<long double> (x[static_cast<size_t> (n)] * sines[at]);
+            }
+            magnitude[static_cast<size_t> (k)] =
+                2.0 * static_cast<double> (std::sqrt (re * re + im * im)) / size;
+        }
+
+        tolvakor::SpectrumAnalyser analyser;
+        analyser.resetLevels();
+        analyser.analyse (l.data(), r.data(), c.fs);
+        const double binWidth = c.fs / size;
+        for (int m = 0; m < 128; ++m)
+        {
+            double level = 0.0;
+            const int first = static_cast<int> (bandEdge (m, c.fs) / binWidth);
+            if (first <= size / 2 - 1)
+                for (int k = std::max (first, 1);
+                     k <= std::min (std::max (static_cast<int> (bandEdge (m + 1, c.fs) / binWidth),
+                                              std::max (first, 1)),
+                                    size / 2 - 1);
+                     ++k)
+                    level = std::max (level, magnitude[static_cast<size_t> (k)]);
+            const double db = std::clamp (20.0 * std::log10 (std::max (level, 1e-6)), -100.0, 0.0);
+            EXPECT_NEAR (analyser.levels()[static_cast<size_t> (m)], db, 0.001)
+                << c.fs << " Hz, band " << m;
+        }
     }
 }
 
@@ -464,5 +548,125 @@ TEST (MeterAnalysis, KWeightingOfSilenceMatchesRunningEverySample)
                      same (weighting.shelfR, reference.shelfR) &&
                      same (weighting.highPassR, reference.highPassR))
             << "hop " << hop;
+    }
+}
+
+// The rings wrap around every 32768 samples; wherever the searched span and the window fall,
+// the traces must be the means of the window's slices around the trigger the definition gives,
+// worked out here on the stems as one straight run.
+TEST (MeterAnalysis, TracesAreTheSameWhereverTheRingsWrap)
+{
+    const double fs = 48000.0;
+    const int window = tolvakor::StemScope::windowLength (fs);
+    const int span = tolvakor::StemScope::searchSpan (fs);
+    const int points = tolvakor::StemScope::tracePoints;
+    const int ring = tolvakor::StemScope::ringSize;
+
+    for (const bool subSounds : {true, false})
+        for (const int beyond : {0, 100, span / 2, span + 50, window / 2, window + span - 7,
+                                 window + span + 3, 2 * window})
+        {
+            SCOPED_TRACE (testing::Message() << (subSounds ? "sub" : "drask") << ", " << beyond);
+            const int length = ring + beyond;
+            std::vector<float> sub (static_cast<size_t> (length)), drask (sub.size());
+            for (int n = 0; n < length; ++n)
+            {
+                const auto i = static_cast<size_t> (n);
+                sub[i] = subSounds ? sine (47.0, fs, n, 0.8, 0.4) : 0.0f;
+                // Never below -10 % of its peak, so it never triggers: the window ends at the
+                // newest samples.
+                drask[i] = 0.5f + sine (313.0, fs, n, 0.45);
+            }
+            tolvakor::StemScope scope;
+            for (int at = 0; at < length; at += 512)
+                scope.append (sub.data() + at, drask.data() + at, std::min (512, length - at));
+
+            const int h = window / 2;
+            const int c0 = length - h;
+            int trigger = c0;
+            if (subSounds)
+                for (int d = c0; d >= c0 - span; --d)
+                    if (sub[static_cast<size_t> (d - 1)] < 0.0f &&
+                        sub[static_cast<size_t> (d)] >= 0.0f)
+                    {
+                        trigger = d;
+                        break;
+                    }
+            const int start = trigger - h;
+
+            std::vector<float> subTrace (static_cast<size_t> (points)),
+                draskTrace (subTrace.size());
+            scope.trace (fs, subTrace.data(), draskTrace.data());
+            for (int q = 0; q < points; ++q)
+            {
+                const auto from = static_cast<int> (static_cast<long long> (window) * q / points);
+                const auto to =
+                    static_cast<int> (static_cast<long long> (window) * (q + 1) / points);
+                double subSum = 0.0, draskSum = 0.0;
+                for (int p = from; p < to; ++p)
+                {
+                    subSum += static_cast<double> (sub[static_cast<size_t> (start + p)]);
+                    draskSum += static_cast<double> (drask[static_cast<size_t> (start + p)]);
+                }
+                ASSERT_EQ (subTrace[static_cast<size_t> (q)],
+                           static_cast<float> (subSum / (to - from)))
+                    << q;
+                ASSERT_EQ (draskTrace[static_cast<size_t> (q)],
+                           static_cast<float> (draskSum / (to - from)))
+                    << q;
+            }
+        }
+}
+
+// Hop after hop, the spectrum must be that of the newest 2048 samples played (silence before
+// the first), however the feed keeps them.
+TEST (MeterAnalysis, SpectrumOfEveryHopIsThatOfTheNewestWindow)
+{
+    constexpr int size = tolvakor::SpectrumAnalyser::fftSize;
+    constexpr int hops = 90;
+    std::vector<float> l (size + hops * MeterFeed::hopSize, 0.0f), r (l.size(), 0.0f);
+    for (int n = 0; n < hops * MeterFeed::hopSize; ++n)
+    {
+        const double hz = 80.0 + n / 20.0;
+        l[static_cast<size_t> (size + n)] = sine (hz, 48000.0, n, (n / 3000) % 2 ? 0.5 : 0.01);
+        r[static_cast<size_t> (size + n)] = sine (hz * 3.0, 48000.0, n, 0.2);
+    }
+
+    MeterFeed feed;
+    tolvakor::SpectrumAnalyser reference;
+    reference.resetLevels();
+    for (int h = 0; h < hops; ++h)
+    {
+        const auto end = static_cast<size_t> (size + (h + 1) * MeterFeed::hopSize);
+        feed.pushOutput (l.data() + end - MeterFeed::hopSize, r.data() + end - MeterFeed::hopSize,
+                         MeterFeed::hopSize);
+        feed.analyseQueued();
+        reference.analyse (l.data() + end - size, r.data() + end - size, 48000.0);
+        ASSERT_EQ (snapshotOf (feed).spectrumDb, reference.levels()) << "hop " << h;
+    }
+}
+
+// Silence may come as zeros of either sign; its traces are zeros of positive sign, as the means
+// of the slices give them, and a window that still holds the end of a sound is not silence.
+TEST (MeterAnalysis, TracesOfSilenceAreZerosOfPositiveSign)
+{
+    const int window = tolvakor::StemScope::windowLength (48000.0);
+    std::vector<float> negative (static_cast<size_t> (window), -0.0f), tail (negative);
+    tail.front() = 0.25f;
+    for (const auto* stems : {&negative, &tail})
+    {
+        tolvakor::StemScope scope;
+        scope.append (stems->data(), negative.data(), window);
+        std::vector<float> sub (tolvakor::StemScope::tracePoints), drask (sub.size());
+        scope.trace (48000.0, sub.data(), drask.data());
+        for (size_t q = 0; q < sub.size(); ++q)
+        {
+            ASSERT_FALSE (std::signbit (drask[q])) << q;
+            if (q > 0)
+            {
+                ASSERT_FALSE (std::signbit (sub[q])) << q;
+            }
+        }
+        EXPECT_EQ (sub.front(), stems == &tail ? static_cast<float> (0.25 / 3.0) : 0.0f);
     }
 }

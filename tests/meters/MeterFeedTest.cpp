@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using namespace tolvakor::testing;
 
@@ -561,4 +562,67 @@ TEST (MeterFeed, FirstAudioAfterALongSilenceIsAnalysedAsBefore)
     EXPECT_EQ (a.momentaryLufs, s.momentaryLufs);
     EXPECT_EQ (std::memcmp (&a, &s, sizeof (a)), 0);
     EXPECT_GT (s.momentaryLufs, -20.0f);
+}
+
+// Unseen silence into filters at rest changes nothing a reader could see, so the thread may wait
+// longer for it; anything else (sound, its die-away, a reader looking) must keep it at its pace.
+TEST (MeterFeed, OnlyUnseenSilenceAtRestCountsAsNothingArriving)
+{
+    MeterFeed feed;
+    feed.noteHz = 55.0f;
+    feed.currentNote = 33;
+    long clock = 0;
+    std::vector<float> l (MeterFeed::hopSize), r (MeterFeed::hopSize);
+    auto play = [&] (bool sounding, bool seen)
+    {
+        for (int i = 0; i < MeterFeed::hopSize; ++i, ++clock)
+        {
+            l[static_cast<size_t> (i)] = sounding ? sine (55.0, 48000.0, clock, 0.5) : 0.0f;
+            r[static_cast<size_t> (i)] = sounding ? sine (55.0, 48000.0, clock, 0.4, 0.3) : 0.0f;
+        }
+        feed.pushOutput (l.data(), r.data(), MeterFeed::hopSize);
+        feed.analyseQueued (seen);
+        return feed.lastHopRested();
+    };
+
+    EXPECT_TRUE (play (false, false));
+    EXPECT_FALSE (play (false, true));
+    EXPECT_TRUE (play (false, false));
+    EXPECT_FALSE (play (true, false));
+    EXPECT_FALSE (play (true, true));
+
+    // The note's die-away through the filters takes a while; then it rests again for good.
+    int hops = 0;
+    while (!play (false, false))
+        ASSERT_LT (++hops, static_cast<int> (20.0 * 48000.0 / MeterFeed::hopSize));
+    EXPECT_GT (hops, 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE (play (false, false)) << i;
+    EXPECT_FALSE (play (false, true));
+    EXPECT_FALSE (play (true, false));
+}
+
+// A new rate starts the correlation history over; what a reader copies beyond its new count must
+// be as blank as in a feed that never ran at the old rate.
+TEST (MeterFeed, HistoryAfterANewRateHoldsNothingBeyondItsCount)
+{
+    MeterFeed moved, fresh;
+    fresh.sampleRate = 96000.0;
+    long clock = 0;
+    playHops (
+        moved, 120, clock, [] (long n) { return sine (70.0, 48000.0, n, 0.5); },
+        [] (long n) { return sine (70.0, 48000.0, n, 0.5, 2.0); });
+    ASSERT_GT (snapshotOf (moved).correlationHistoryCount, 20);
+    moved.sampleRate = 96000.0;
+    for (auto* feed : {&moved, &fresh})
+    {
+        long at = 0;
+        playHops (
+            *feed, 5, at, [] (long n) { return sine (70.0, 96000.0, n, 0.5); },
+            [] (long n) { return sine (70.0, 96000.0, n, 0.5, 2.0); });
+    }
+    const auto a = snapshotOf (moved), b = snapshotOf (fresh);
+    ASSERT_EQ (a.correlationHistoryCount, b.correlationHistoryCount);
+    EXPECT_EQ (a.correlationHistoryA, b.correlationHistoryA);
+    EXPECT_EQ (a.correlationHistoryB, b.correlationHistoryB);
 }
