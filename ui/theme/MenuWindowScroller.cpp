@@ -22,6 +22,10 @@ MenuWindowScroller::MenuWindowScroller (juce::Component& menuWindow)
     window.addKeyListener (this);
     window.addMouseListener (this, true);
     window.addComponentListener (this);
+
+    for (auto* row : window.getChildren())
+        row->addComponentListener (this);
+    showRowsInSight();
 }
 
 MenuWindowScroller::~MenuWindowScroller()
@@ -31,7 +35,31 @@ MenuWindowScroller::~MenuWindowScroller()
     window.removeComponentListener (this);
 }
 
-void MenuWindowScroller::componentBeingDeleted (juce::Component&) { delete this; }
+void MenuWindowScroller::componentBeingDeleted (juce::Component& component)
+{
+    // The window deletes its rows first, then itself.
+    if (&component == &window)
+        delete this;
+}
+
+void MenuWindowScroller::componentMovedOrResized (juce::Component& component, bool, bool)
+{
+    if (&component == &window)
+        showRowsInSight();
+    else
+        showIfInSight (component);
+}
+
+void MenuWindowScroller::showIfInSight (juce::Component& row) const
+{
+    row.setVisible (row.getBottom() > 0 && row.getY() < window.getHeight());
+}
+
+void MenuWindowScroller::showRowsInSight() const
+{
+    for (auto* row : window.getChildren())
+        showIfInSight (*row);
+}
 
 int MenuWindowScroller::pageStep (int visibleHeight)
 {

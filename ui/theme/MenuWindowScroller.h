@@ -9,6 +9,11 @@ namespace tolvakor::ui
 // moves the highlight but not the list, so the commands at the end of a long list stayed out of
 // sight), and a wheel notch moves a long list by a page rather than by three rows.
 //
+// Every move of the list places each row again, and on Linux a row that is showing asks the
+// display server whether its window is minimised each time it moves: a round trip per row,
+// about a second a wheel notch in a list of 5,000. Rows outside the window, which draw nothing,
+// are therefore hidden, and shown again as the list brings them into it.
+//
 // The look and feel attaches one to every menu window it prepares, sub-menus included; it lives
 // exactly as long as its window.
 class MenuWindowScroller final : private juce::KeyListener,
@@ -35,7 +40,11 @@ private:
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
     void mouseWheelMove (const juce::MouseEvent& event,
                          const juce::MouseWheelDetails& wheel) override;
-    void componentBeingDeleted (juce::Component&) override;
+    void componentBeingDeleted (juce::Component& component) override;
+    void componentMovedOrResized (juce::Component& component, bool, bool) override;
+
+    void showIfInSight (juce::Component& row) const;
+    void showRowsInSight() const;
 
     // The framework shows an item that assistive technology focuses; its highlight holds that
     // focus, so asking the highlighted item to take it again scrolls it into view.

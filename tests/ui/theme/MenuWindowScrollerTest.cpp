@@ -1,4 +1,5 @@
 #include "ui/theme/MenuWindowScroller.h"
+#include "support/ImageChecks.h"
 #include "support/WindowManagerAtoms.h"
 #include "ui/theme/ShownMenu.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
@@ -34,6 +35,18 @@ bool inSight (const juce::Component* row)
 {
     return row != nullptr && row->getParentComponent() != nullptr && row->getY() >= 0 &&
            row->getBottom() <= row->getParentComponent()->getHeight();
+}
+
+// Rows outside the window are hidden (moving a showing row costs a round trip to the display
+// server); every row that reaches into the window is shown.
+bool rowsShownExactlyInSight (const juce::Component* window)
+{
+    if (window == nullptr)
+        return false;
+    for (const auto* row : window->getChildren())
+        if (row->isVisible() != (row->getBottom() > 0 && row->getY() < window->getHeight()))
+            return false;
+    return true;
 }
 
 juce::Rectangle<int> boundsOf (const juce::Component* component)
@@ -99,6 +112,7 @@ TEST_F (MenuWindowScrollerTest, theArrowKeysBringTheHighlightedItemIntoSightInAL
             shown.press (key);
 
         EXPECT_TRUE (inSight (shown.row (rowOf (c.chosen)))) << c.what;
+        EXPECT_TRUE (rowsShownExactlyInSight (shown.topWindow())) << c.what;
         // The window never leaves the screen and keeps its size.
         const auto screen =
             juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -122,7 +136,7 @@ TEST_F (MenuWindowScrollerTest, eachDownStepKeepsTheHighlightedRowInSight)
 
 TEST_F (MenuWindowScrollerTest, aWheelNotchMovesALongMenuByAPageAndSkipsNoRow)
 {
-    constexpr int presets = 600;
+    constexpr int presets = 5000;
     ShownMenu shown (longMenu (presets), options());
     ASSERT_NE (shown.topWindow(), nullptr);
     const auto height = shown.topWindow()->getHeight();
@@ -137,12 +151,15 @@ TEST_F (MenuWindowScrollerTest, aWheelNotchMovesALongMenuByAPageAndSkipsNoRow)
     // What was the last row in sight above the bottom arrow is still in sight below the top one.
     EXPECT_LE (page, height - 2 * 24 - 24);
 
+    EXPECT_TRUE (rowsShownExactlyInSight (shown.topWindow()));
+
     shown.wheel (-notchDown, overARow);
     EXPECT_EQ (listTop (shown), before);
+    EXPECT_TRUE (rowsShownExactlyInSight (shown.topWindow()));
 
     // From the top to the commands at the end.
     int notches = 0;
-    while (!inSight (shown.row (presets + 7)) && notches < 100)
+    while (!inSight (shown.row (presets + 7)) && notches < 1000)
     {
         shown.wheel (notchDown, overARow);
         ++notches;
@@ -206,6 +223,30 @@ TEST_F (MenuWindowScrollerTest, aLongSubMenuScrollsToo)
 
     shown.press (juce::KeyPress::upKey);
     EXPECT_TRUE (inSight (lastRow));
+    EXPECT_TRUE (rowsShownExactlyInSight (sub));
     EXPECT_EQ (shown.choose(), firstCommand + 5);
+}
+TEST_F (MenuWindowScrollerTest, hidingTheRowsOutsideTheWindowChangesNothingDrawn)
+{
+    ShownMenu shown (longMenu (2000), options());
+    ASSERT_NE (shown.topWindow(), nullptr);
+    auto& window = *shown.topWindow();
+    shown.wheel (notchDown, {40.0f, 300.0f});
+    shown.press (juce::KeyPress::downKey);
+    ASSERT_LT (listTop (shown), 0);
+
+    // The window as it draws itself, then with every row shown as the framework leaves them.
+    const auto drawn = window.createComponentSnapshot (window.getLocalBounds());
+    int hidden = 0;
+    for (auto* row : window.getChildren())
+    {
+        hidden += row->isVisible() ? 0 : 1;
+        row->setVisible (true);
+    }
+    const auto whole = window.createComponentSnapshot (window.getLocalBounds());
+
+    EXPECT_GT (hidden, 1900);
+    ASSERT_EQ (drawn.getBounds(), whole.getBounds());
+    EXPECT_EQ (tolvakor::testing::countDiffering (drawn, whole, drawn.getBounds(), 0), 0);
 }
 } // namespace
