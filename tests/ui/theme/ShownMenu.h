@@ -90,6 +90,16 @@ public:
         return top != nullptr ? top->getChildComponent (index) : nullptr;
     }
 
+    // The bounds of row `index` in the top window, empty when there is none.
+    juce::Rectangle<int> rowBounds (int index) const
+    {
+        const auto* shownRow = row (index);
+        return shownRow != nullptr ? shownRow->getBounds() : juce::Rectangle<int>();
+    }
+
+    int rows() const { return top != nullptr ? top->getNumChildComponents() : 0; }
+    int height() const { return top != nullptr ? top->getHeight() : 0; }
+
     static void pump()
     {
         for (int i = 0; i < 200; ++i)
