@@ -333,8 +333,7 @@ TEST_F (PresetNavigatorTest, everyCommandOfALongMenuIsAFewKeysAwayAndScrolledInt
         for (int i = 0; i < c.upKeys; ++i)
             shown.press (juce::KeyPress::upKey);
 
-        EXPECT_GE (shown.rowBounds (row).getY(), 0) << c.id;
-        EXPECT_LE (shown.rowBounds (row).getBottom(), shown.height()) << c.id;
+        EXPECT_TRUE (shown.rowInSight (row)) << c.id;
         EXPECT_EQ (shown.choose(), c.id);
     }
 }

@@ -97,6 +97,13 @@ public:
         return shownRow != nullptr ? shownRow->getBounds() : juce::Rectangle<int>();
     }
 
+    // Row `index` lies wholly inside the top window.
+    bool rowInSight (int index) const
+    {
+        const auto bounds = rowBounds (index);
+        return !bounds.isEmpty() && bounds.getY() >= 0 && bounds.getBottom() <= height();
+    }
+
     int rows() const { return top != nullptr ? top->getNumChildComponents() : 0; }
     int height() const { return top != nullptr ? top->getHeight() : 0; }
 
