@@ -1,5 +1,7 @@
 #include "ui/theme/MenuWindowScroller.h"
 
+#include <cmath>
+
 namespace tolvakor::ui
 {
 namespace

@@ -11,8 +11,8 @@ namespace tolvakor::ui
 //
 // Every move of the list places each row again, and on Linux a row that is showing asks the
 // display server whether its window is minimised each time it moves: a round trip per row,
-// about a second a wheel notch in a list of 5,000. Rows outside the window, which draw nothing,
-// are therefore hidden, and shown again as the list brings them into it.
+// half a second or more a wheel notch in a list of 5,000. Rows outside the window, which draw
+// nothing, are therefore hidden, and shown again as the list brings them into it.
 //
 // The look and feel attaches one to every menu window it prepares, sub-menus included; it lives
 // exactly as long as its window.
