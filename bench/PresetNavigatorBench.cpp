@@ -1,25 +1,34 @@
 #include "plugin/PluginProcessor.h"
 #include "support/TemporaryHome.h"
 #include "ui/header/PresetNavigator.h"
+#include "ui/theme/ShownMenu.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 // The preset navigator's work on the message thread, with a user folder of N presets spread
 // over ten sub-folders (or all at the top level, the "flat" cases): opening the menu (the folder
 // listed, new files parsed, the menu built), a step to the next preset, one run of the 100 ms
 // poll (the dirty test), and the start of a processor that restores a state naming a user
-// preset (what an application or a host's project does on opening).
+// preset (what an application or a host's project does on opening). The menu* cases show the
+// menu in a real window and need a display (Xvfb is fine).
 
 namespace
 {
 struct UnshownMenus : tolvakor::ui::HeaderDialogs
 {
-    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options&,
+    void showMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
                    std::function<void (int)>) override
     {
         items = menu.getNumItems();
+        shown = menu;
+        shownOptions = options;
     }
     int items = 0;
+    juce::PopupMenu shown;
+    juce::PopupMenu::Options shownOptions;
 };
 
 void initialiseJuce()
@@ -135,4 +144,93 @@ void poll (benchmark::State& state)
         rig.navigator.timerCallback();
 }
 BENCHMARK (poll)->Unit (benchmark::kMicrosecond);
+
+// The menu of a library of N user presets at the top level, as the navigator opens it, in a
+// real window: how long it takes to appear, one Up from no highlight (which wraps to "Show
+// presets folder" and scrolls the list to the end) and one wheel notch down the list. The
+// counters say how many notches cross the whole list from the top to the commands.
+struct ShownMenuRig : Rig
+{
+    explicit ShownMenuRig (int userPresets)
+        : Rig (userPresets, true)
+    {
+        press (navigator, 184.0f);
+    }
+
+    std::unique_ptr<tolvakor::testing::ShownMenu> show() const
+    {
+        return std::make_unique<tolvakor::testing::ShownMenu> (dialogs->shown,
+                                                               dialogs->shownOptions);
+    }
+
+    juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
+    tolvakor::testing::FocusedWindow foreground;
+};
+
+void menuWindowOpening (benchmark::State& state)
+{
+    initialiseJuce();
+    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    for (auto _ : state)
+    {
+        auto shown = rig.show();
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (menuWindowOpening)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+
+void menuUpToTheLastCommand (benchmark::State& state)
+{
+    initialiseJuce();
+    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto shown = rig.show();
+        state.ResumeTiming();
+        shown->press (juce::KeyPress::upKey);
+        state.PauseTiming();
+        state.counters["inSight"] = shown->rowInSight (shown->rows() - 1) ? 1.0 : 0.0;
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (menuUpToTheLastCommand)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+
+void menuWheelNotch (benchmark::State& state)
+{
+    initialiseJuce();
+    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    auto shown = rig.show();
+    const auto atEnd = [&]
+    { return shown->rowBounds (shown->rows() - 1).getBottom() <= shown->height(); };
+
+    // Counted up to 200 notches; beyond that, estimated from the travel of those.
+    const auto distance = shown->rowBounds (shown->rows() - 1).getBottom() - shown->height();
+    const auto top = shown->rowBounds (0).getY();
+    int notches = 0;
+    while (!atEnd() && notches < 200)
+    {
+        shown->wheel (-50.0f / 256.0f, {40.0f, 300.0f});
+        ++notches;
+    }
+    const auto travel = static_cast<double> (top - shown->rowBounds (0).getY()) / notches;
+    state.counters["notchesToTheEnd"] =
+        atEnd() ? notches : std::ceil (static_cast<double> (distance) / travel);
+
+    for (auto _ : state)
+    {
+        if (atEnd())
+        {
+            state.PauseTiming();
+            shown.reset(); // closes every open menu, so before the next one opens
+            shown = rig.show();
+            state.ResumeTiming();
+        }
+        shown->wheel (-50.0f / 256.0f, {40.0f, 300.0f});
+    }
+}
+BENCHMARK (menuWheelNotch)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/theme/TolvakorLookAndFeel.h"
 
 #include "ui/theme/FallbackFonts.h"
+#include "ui/theme/MenuWindowScroller.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Typography.h"
 
@@ -435,6 +436,12 @@ void TolvakorLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, b
 int TolvakorLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
 {
     return 6;
+}
+
+void TolvakorLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    LookAndFeel_V4::preparePopupMenuWindow (window);
+    MenuWindowScroller::attach (window);
 }
 
 void TolvakorLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int,

@@ -61,6 +61,8 @@ public:
                                     int standardMenuItemHeight, int& idealWidth,
                                     int& idealHeight) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
+    // Every menu window, sub-menus included, gets a MenuWindowScroller.
+    void preparePopupMenuWindow (juce::Component& window) override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX,
                        int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;

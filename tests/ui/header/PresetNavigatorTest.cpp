@@ -6,6 +6,7 @@
 #include "support/PresetFolderTest.h"
 #include "ui/header/ScriptedDialogs.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ShownMenu.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,45 @@ TEST_F (PresetNavigatorTest, aLongLibraryOpensAsOneColumnWithTheCommandsBelowThe
     const auto shown = menuLines (menu.menu);
     EXPECT_EQ (shown.size(), 1 + factoryCount + 1 + 1 + 300 + 1 + 300 + 8);
     EXPECT_EQ (shown[shown.size() - 1], "Show presets folder");
+}
+
+TEST_F (PresetNavigatorTest, everyCommandOfALongMenuIsAFewKeysAwayAndScrolledIntoSight)
+{
+    for (int i = 0; i < 300; ++i)
+        writePreset ("P" + juce::String (i).paddedLeft ('0', 3) + ".tolvakor",
+                     "P" + juce::String (i).paddedLeft ('0', 3));
+    makeCurrent (presets.getChildFile ("P150.tolvakor"));
+    tolvakor::testing::FocusedWindow foreground;
+    ASSERT_TRUE (foreground.isInForeground());
+
+    // From no highlight, Up wraps to the last item; each command above it is one key more.
+    const auto& menu = openMenu();
+    struct Case
+    {
+        int upKeys;
+        int id;
+    };
+    const Case cases[] = {{1, Navigator::showPresetsFolder},
+                          {2, Navigator::exportPreset},
+                          {3, Navigator::importPreset},
+                          {4, Navigator::deletePreset},
+                          {5, Navigator::saveAs},
+                          {6, Navigator::save}};
+    for (const auto& c : cases)
+    {
+        tolvakor::testing::ShownMenu shown (menu.menu, menu.options);
+        ASSERT_NE (shown.topWindow(), nullptr);
+        // The rows end with Save, Save As, Delete, a separator, Import, Export, Show.
+        const auto row = shown.rows() - 1 - (Navigator::showPresetsFolder - c.id) -
+                         (c.id <= Navigator::deletePreset ? 1 : 0);
+        ASSERT_GT (shown.rowBounds (row).getY(), shown.height()) << c.id; // out of sight
+
+        for (int i = 0; i < c.upKeys; ++i)
+            shown.press (juce::KeyPress::upKey);
+
+        EXPECT_TRUE (shown.rowInSight (row)) << c.id;
+        EXPECT_EQ (shown.choose(), c.id);
+    }
 }
 
 TEST_F (PresetNavigatorTest, aMenuChoiceLoadsTheChosenFileEvenWhenTheFolderChangedMeanwhile)
