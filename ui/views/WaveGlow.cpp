@@ -54,6 +54,7 @@ void WaveGlow::setArea (juce::Rectangle<int> newArea)
     dirtyStart = dirtyEnd = peakAlpha = 0;
     imagesBlank = true;
     traceRows = scratchRows = changedRows = {};
+    strokes.clear();
     s.makeRowFades (h);
 }
 
@@ -125,6 +126,25 @@ juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
         .getIntersectionWith ({0, height});
 }
 
+juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wave)
+{
+    auto& s = surface;
+    if (strokeEveryFrame)
+        return drawTrace (wave);
+    if (colour != strokedColour || amplitude != strokedAmplitude)
+    {
+        strokes.clear();
+        strokedColour = colour;
+        strokedAmplitude = amplitude;
+    }
+    juce::Range<int> rows;
+    if (strokes.restore (wave, s.trace, s.scratch, rows))
+        return rows;
+    rows = drawTrace (wave);
+    strokes.store (wave, s.trace, s.scratch, rows);
+    return rows;
+}
+
 juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, int to,
                                           int* largestAlpha)
 {
@@ -176,7 +196,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             const juce::Range<int> all (0, s.glow.getHeight());
             clearRows (s.trace, wholeImages ? all : traceRows);
             clearRows (s.scratch, wholeImages ? all : unite (traceRows, scratchRows));
-            traceRows = peak >= silentPeak ? drawTrace (wave) : juce::Range<int>();
+            traceRows = peak >= silentPeak ? strokeTrace (wave) : juce::Range<int>();
             const auto lit = wholeImages ? all : traceRows;
             s.fadeRows (s.trace, lit.getStart(), lit.getEnd());
             s.fadeRows (s.scratch, lit.getStart(), lit.getEnd());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/views/GlowSurface.h"
+#include "ui/views/StrokeCache.h"
 
 #include <array>
 
@@ -14,7 +15,7 @@ namespace tolvakor::ui
 class WaveGlow
 {
 public:
-    static constexpr int wavePoints = 1536;
+    static constexpr int wavePoints = StrokeCache::wavePoints;
 
     WaveGlow (juce::Colour colour, float amplitude);
 
@@ -46,10 +47,16 @@ public:
     // Seam: clear, fade and scan the whole images at every frame instead of the rows known to
     // hold anything; the pictures are the same either way.
     bool wholeImages = false;
+    // Seam: stroke every frame's trace instead of copying the strokes of a trace drawn before;
+    // the pictures are the same either way.
+    bool strokeEveryFrame = false;
+    StrokeCache strokes;
 
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
     juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
+    // drawTrace, or the same rows copied from the strokes of the same trace drawn before.
+    juce::Range<int> strokeTrace (const std::array<float, wavePoints>& wave);
     // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
     // largest alpha byte; an empty range when there are none.
     static juce::Range<int> rowsWithAlpha (const juce::Image& image, int from, int to,
@@ -67,5 +74,8 @@ private:
     juce::Range<int> scratchRows;
     // The image rows painted before the last advance or after it.
     juce::Range<int> changedRows;
+    // What the kept strokes were drawn with.
+    juce::Colour strokedColour;
+    float strokedAmplitude = 0.0f;
 };
 } // namespace tolvakor::ui

@@ -1,0 +1,152 @@
+#include "ui/views/StrokeCache.h"
+#include "ui/theme/Palette.h"
+#include "ui/views/WaveGlow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using namespace tolvakor::ui;
+using Wave = StrokeCache::Wave;
+
+Wave sine (float amplitude, float cycles, float phase = 0.0f)
+{
+    Wave w {};
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * cycles *
+                                         static_cast<float> (i) / static_cast<float> (w.size()) +
+                                     phase);
+    return w;
+}
+
+// The premultiplied bytes of two images that differ at all.
+int differingBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = 0; y < pa.height; ++y)
+        for (int i = 0; i < pa.width * pa.pixelStride; ++i)
+            count += pa.getLinePointer (y)[i] != pb.getLinePointer (y)[i] ? 1 : 0;
+    return count;
+}
+
+// A pattern that marks every byte of its rows, to see which rows a restore writes.
+void fillRows (juce::Image& image, int from, int to, std::uint8_t value)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    for (int y = from; y < to; ++y)
+        std::memset (pixels.getLinePointer (y), value,
+                     static_cast<size_t> (pixels.width * pixels.pixelStride));
+}
+
+TEST (StrokeCache, keptStrokesGiveTheSamePicturesAsStrokingEveryFrame)
+{
+    WaveGlow kept (colors::draskAccent, 0.17f), stroked (colors::draskAccent, 0.17f);
+    stroked.strokeEveryFrame = true;
+    for (auto* glow : {&kept, &stroked})
+        glow->setArea ({8, 4, 300, 90});
+
+    // A steady note comes back as a few exact traces; between them new ones, silence, a
+    // colour and a height change, all of which must draw as if stroked afresh.
+    const std::vector<Wave> waves {sine (0.8f, 3.0f), sine (0.8f, 3.0f, 0.01f), sine (0.5f, 7.0f),
+                                   Wave {}};
+    const int sequence[] = {0, 1, 0, 1, 0, 2, 1, 0, 3, 3, 0, 1, 2, 2, 2, 0};
+    int frame = 0;
+    for (const auto pass : {0, 1, 2})
+    {
+        if (pass == 1)
+            for (auto* glow : {&kept, &stroked})
+                glow->colour = colors::subAccent;
+        if (pass == 2)
+            for (auto* glow : {&kept, &stroked})
+                glow->amplitude = 0.3f;
+        for (const auto index : sequence)
+        {
+            const auto& wave = waves[static_cast<size_t> (index)];
+            EXPECT_EQ (kept.advance (wave), stroked.advance (wave)) << "frame " << frame;
+            EXPECT_EQ (differingBytes (kept.surface.trace, stroked.surface.trace), 0)
+                << "frame " << frame;
+            EXPECT_EQ (differingBytes (kept.surface.scratch, stroked.surface.scratch), 0)
+                << "frame " << frame;
+            EXPECT_EQ (differingBytes (kept.surface.glow, stroked.surface.glow), 0)
+                << "frame " << frame;
+            EXPECT_EQ (kept.changedRegion(), stroked.changedRegion()) << "frame " << frame;
+            ++frame;
+        }
+    }
+    // Three traces were kept for the last colour and height; silence is never stroked.
+    EXPECT_EQ (kept.strokes.entries(), 3u);
+    EXPECT_EQ (stroked.strokes.entries(), 0u);
+}
+
+TEST (StrokeCache, restoresOnlyTheSameBitsAtTheSameSizeAndOnlyTheKeptRows)
+{
+    StrokeCache cache;
+    juce::Image trace (juce::Image::ARGB, 40, 30, true), scratch (juce::Image::ARGB, 40, 30, true);
+    fillRows (trace, 10, 20, 0x11);
+    fillRows (scratch, 10, 20, 0x22);
+    auto wave = sine (0.5f, 2.0f);
+    wave[5] = 0.0f;
+    cache.store (wave, trace, scratch, {10, 20});
+
+    juce::Image otherTrace (juce::Image::ARGB, 40, 30, true);
+    juce::Image otherScratch (juce::Image::ARGB, 40, 30, true);
+    fillRows (otherTrace, 0, 30, 0x77);
+    fillRows (otherScratch, 0, 30, 0x77);
+    const auto untouched = otherTrace.createCopy();
+    juce::Range<int> rows;
+
+    auto negativeZero = wave;
+    negativeZero[5] = -0.0f;
+    EXPECT_FALSE (cache.restore (negativeZero, otherTrace, otherScratch, rows));
+    juce::Image wider (juce::Image::ARGB, 41, 30, true),
+        widerScratch (juce::Image::ARGB, 41, 30, true);
+    EXPECT_FALSE (cache.restore (wave, wider, widerScratch, rows));
+    EXPECT_EQ (differingBytes (otherTrace, untouched), 0);
+
+    ASSERT_TRUE (cache.restore (wave, otherTrace, otherScratch, rows));
+    EXPECT_EQ (rows, juce::Range<int> (10, 20));
+    auto expectedTrace = otherTrace.createCopy(), expectedScratch = otherScratch.createCopy();
+    fillRows (expectedTrace, 0, 30, 0x77);
+    fillRows (expectedTrace, 10, 20, 0x11);
+    fillRows (expectedScratch, 0, 30, 0x77);
+    fillRows (expectedScratch, 10, 20, 0x22);
+    EXPECT_EQ (differingBytes (otherTrace, expectedTrace), 0);
+    EXPECT_EQ (differingBytes (otherScratch, expectedScratch), 0);
+}
+
+TEST (StrokeCache, staysWithinItsBudgetDroppingTheLeastRecentlyUsed)
+{
+    // Each entry holds 10 rows of two 40-pixel images: 3,200 bytes; room for three.
+    StrokeCache cache (3 * 3200);
+    juce::Image trace (juce::Image::ARGB, 40, 40, true), scratch (juce::Image::ARGB, 40, 40, true);
+    std::vector<Wave> waves;
+    for (int i = 0; i < 5; ++i)
+        waves.push_back (sine (0.1f * static_cast<float> (i + 1), 2.0f));
+    juce::Range<int> rows;
+
+    for (int i = 0; i < 3; ++i)
+        cache.store (waves[static_cast<size_t> (i)], trace, scratch, {0, 10});
+    EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
+    ASSERT_TRUE (cache.restore (waves[0], trace, scratch, rows)); // the first is used again
+    cache.store (waves[3], trace, scratch, {0, 10});
+    EXPECT_EQ (cache.entries(), 3u);
+    EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
+    EXPECT_TRUE (cache.restore (waves[0], trace, scratch, rows));
+    EXPECT_FALSE (cache.restore (waves[1], trace, scratch, rows));
+    EXPECT_TRUE (cache.restore (waves[2], trace, scratch, rows));
+    EXPECT_TRUE (cache.restore (waves[3], trace, scratch, rows));
+
+    // Strokes larger than the whole budget are not kept.
+    cache.store (waves[4], trace, scratch, {0, 40});
+    EXPECT_FALSE (cache.restore (waves[4], trace, scratch, rows));
+    EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
+}
+} // namespace

@@ -1,0 +1,121 @@
+#include "ui/views/StrokeCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tolvakor::ui
+{
+namespace
+{
+void copyRows (const juce::Image& image, juce::Range<int> rows, std::uint8_t* to)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const auto bytes = static_cast<std::size_t> (pixels.width * pixels.pixelStride);
+    for (int y = rows.getStart(); y < rows.getEnd(); ++y, to += bytes)
+        std::memcpy (to, pixels.getLinePointer (y), bytes);
+}
+
+const std::uint8_t* pasteRows (juce::Image& image, juce::Range<int> rows, const std::uint8_t* from)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto bytes = static_cast<std::size_t> (pixels.width * pixels.pixelStride);
+    for (int y = rows.getStart(); y < rows.getEnd(); ++y, from += bytes)
+        std::memcpy (pixels.getLinePointer (y), from, bytes);
+    return from;
+}
+} // namespace
+
+StrokeCache::StrokeCache (std::size_t budgetBytes)
+    : budget (budgetBytes)
+{
+}
+
+std::uint64_t StrokeCache::hashOf (const Wave& wave)
+{
+    // FNV-1a over the 32-bit patterns: equal bits, equal hash; a match is then checked whole.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const auto v : wave)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    return h;
+}
+
+std::size_t StrokeCache::rowBytes (const juce::Image& image)
+{
+    return static_cast<std::size_t> (image.getWidth()) * 4;
+}
+
+StrokeCache::Slot* StrokeCache::find (const Wave& wave, std::uint64_t hash, int width, int height)
+{
+    for (auto& slot : slots)
+        if (slot.hash == hash && slot.width == width && slot.height == height &&
+            std::memcmp (slot.wave.data(), wave.data(), sizeof (Wave)) == 0)
+            return &slot;
+    return nullptr;
+}
+
+bool StrokeCache::restore (const Wave& wave, juce::Image& trace, juce::Image& scratch,
+                           juce::Range<int>& rows)
+{
+    if (slots.empty() || !trace.isValid() || trace.getBounds() != scratch.getBounds() ||
+        trace.getFormat() != juce::Image::ARGB || scratch.getFormat() != juce::Image::ARGB)
+        return false;
+    auto* slot = find (wave, hashOf (wave), trace.getWidth(), trace.getHeight());
+    if (slot == nullptr)
+        return false;
+
+    slot->lastUsed = ++clock;
+    rows = slot->rows;
+    pasteRows (scratch, rows, pasteRows (trace, rows, slot->pixels.data()));
+    return true;
+}
+
+void StrokeCache::store (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
+                         juce::Range<int> rows)
+{
+    if (!trace.isValid() || trace.getBounds() != scratch.getBounds() ||
+        trace.getFormat() != juce::Image::ARGB || scratch.getFormat() != juce::Image::ARGB)
+        return;
+    rows = rows.getIntersectionWith ({0, trace.getHeight()});
+    const auto hash = hashOf (wave);
+    if (find (wave, hash, trace.getWidth(), trace.getHeight()) != nullptr)
+        return;
+
+    const auto bytes = 2 * rowBytes (trace) * static_cast<std::size_t> (rows.getLength());
+    if (bytes > budget)
+        return;
+
+    // The least recently used make room; the last one evicted is reused, storage and all.
+    Slot spare;
+    while (!slots.empty() && held + bytes > budget)
+    {
+        const auto oldest = std::min_element (slots.begin(), slots.end(),
+                                              [] (const Slot& a, const Slot& b)
+                                              { return a.lastUsed < b.lastUsed; });
+        held -= oldest->pixels.size();
+        spare = std::move (*oldest);
+        slots.erase (oldest);
+    }
+
+    spare.hash = hash;
+    spare.wave = wave;
+    spare.width = trace.getWidth();
+    spare.height = trace.getHeight();
+    spare.rows = rows;
+    spare.pixels.resize (bytes);
+    spare.lastUsed = ++clock;
+    copyRows (trace, rows, spare.pixels.data());
+    copyRows (scratch, rows, spare.pixels.data() + bytes / 2);
+    held += bytes;
+    slots.push_back (std::move (spare));
+}
+
+void StrokeCache::clear()
+{
+    slots.clear();
+    held = 0;
+}
+} // namespace tolvakor::ui

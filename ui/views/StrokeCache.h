@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace tolvakor::ui
+{
+// The rasterised strokes of recently drawn traces. A steady held note read by a triggered
+// scope comes back, frame after frame, as one of a small set of bit-identical traces, and
+// stroking the same trace into the same cleared rows gives the same pixels; so those rows are
+// kept and copied back instead of stroked again. Entries are found by the trace's exact bits,
+// and the least recently used go first once the rows kept pass a byte budget.
+class StrokeCache
+{
+public:
+    static constexpr int wavePoints = 1536;
+    using Wave = std::array<float, wavePoints>;
+
+    explicit StrokeCache (std::size_t budgetBytes = 16u << 20);
+
+    // Copies the strokes of `wave` into the rows they covered of `trace` and `scratch` and
+    // sets `rows` to them; false, touching nothing, when the wave was not stored for images of
+    // this size.
+    bool restore (const Wave& wave, juce::Image& trace, juce::Image& scratch,
+                  juce::Range<int>& rows);
+
+    // Keeps the rows [rows) of both images as the strokes of `wave`.
+    void store (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
+                juce::Range<int> rows);
+
+    void clear();
+
+    std::size_t entries() const { return slots.size(); }
+    std::size_t bytesHeld() const { return held; }
+
+private:
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        Wave wave {};
+        int width = 0, height = 0;
+        juce::Range<int> rows;
+        std::vector<std::uint8_t> pixels; // the rows of trace, then the same rows of scratch
+        std::uint64_t lastUsed = 0;
+    };
+
+    static std::uint64_t hashOf (const Wave& wave);
+    Slot* find (const Wave& wave, std::uint64_t hash, int width, int height);
+    static std::size_t rowBytes (const juce::Image& image);
+
+    std::vector<Slot> slots;
+    std::size_t budget;
+    std::size_t held = 0;
+    std::uint64_t clock = 0;
+};
+} // namespace tolvakor::ui
