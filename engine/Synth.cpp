@@ -14,6 +14,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     post.scalarClippers = referenceChains;
     voice.sub.directSine = referenceChains;
     post.chorus.directSweep = referenceChains;
+    post.chorus.scalarTaps = referenceChains;
     post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }
