@@ -6,6 +6,9 @@ void Synth::prepare (double fs, const Wavetable& table)
 {
     voice.sub.buildBank();
     voice.draskBank.targetLimit = instructionSetLimit;
+    voice.draskBank.directTangent = referenceChains;
+    for (auto& element : voice.unison)
+        element.chain.directTangent = referenceChains;
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
