@@ -66,11 +66,21 @@ void ChorusSweep (benchmark::State& state)
     runChorus (state, chorus);
 }
 
-// The chorus with the cheaper sweep, its taps one after another (0) or side by side (1).
+// The chorus with the cheaper sweep, its taps one after another (0), side by side in two SSE2
+// pairs (1) or in one AVX2 register (2).
 void ChorusTaps (benchmark::State& state)
 {
     tolvakor::Chorus chorus;
     chorus.scalarTaps = state.range (0) == 0;
+    if (state.range (0) == 2)
+    {
+        if (!__builtin_cpu_supports ("avx2"))
+        {
+            state.SkipWithError ("no AVX2");
+            return;
+        }
+        chorus.quadTaps = tolvakor::chorusquad::runAvx2;
+    }
     runChorus (state, chorus);
 }
 
@@ -101,5 +111,5 @@ void WavetableLoneCopy (benchmark::State& state)
 
 BENCHMARK (SubSine)->Arg (0)->Arg (1)->ArgName ("fast");
 BENCHMARK (ChorusSweep)->Arg (0)->Arg (1)->ArgName ("fast");
-BENCHMARK (ChorusTaps)->Arg (0)->Arg (1)->ArgName ("sideBySide");
+BENCHMARK (ChorusTaps)->DenseRange (0, 2)->ArgName ("sideBySide");
 BENCHMARK (WavetableLoneCopy)->Arg (0)->Arg (1)->ArgName ("fast");

@@ -7,6 +7,21 @@
 
 namespace tolvakor
 {
+// The chorus's four taps in one AVX2 register (its own unit, compiled for AVX2): what it reads
+// and weighs for one sample, the lines as plain pointers.
+namespace chorusquad
+{
+struct Input
+{
+    const double* left;
+    const double* right;
+    int length, writeIndex;
+    double base, s, c, mix;
+    bool stereo;
+};
+void runAvx2 (const Input&, double& l, double& r) noexcept;
+} // namespace chorusquad
+
 // Two-voice chorus on the drask pair. Each channel keeps a 50 ms line; two taps swing around
 // a 12 ms base by up to 6 ms in quadrature (sin and cos of one phase). Stereo mode reads each
 // channel's own line, the right side swinging opposite to the left; mono mode crosses the
@@ -79,7 +94,12 @@ public:
         const auto c = swing * cosine;
         if (!scalarTaps && left.length() >= 6 && right.length() == left.length())
         {
-            tapsSideBySide (base, s, c, l, r);
+            if (quadTaps != nullptr)
+                quadTaps ({left.buffer.data(), right.buffer.data(), left.length(), left.writeIndex,
+                           base, s, c, mix, stereo},
+                          l, r);
+            else
+                tapsSideBySide (base, s, c, l, r);
             return;
         }
         // The four taps: stereo reads each channel's own line, the right side swinging opposite;
@@ -127,6 +147,9 @@ public:
     bool directSweep = false;
     // The four taps one after another (the reference) rather than side by side in pairs.
     bool scalarTaps = false;
+    // Set (only where the CPU has AVX2), the four taps side by side in one register instead;
+    // the same bits either way.
+    void (*quadTaps) (const chorusquad::Input&, double& l, double& r) noexcept = nullptr;
 
 private:
     typedef double Pair __attribute__ ((vector_size (16)));

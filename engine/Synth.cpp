@@ -1,5 +1,7 @@
 #include "engine/Synth.h"
 
+#include "engine/KernelChoice.h"
+
 namespace tolvakor
 {
 void Synth::prepare (double fs, const Wavetable& table)
@@ -18,6 +20,9 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.sub.directSine = referenceChains;
     post.chorus.directSweep = referenceChains;
     post.chorus.scalarTaps = referenceChains;
+    post.chorus.quadTaps = kernelchoice::chorusQuad (kernelchoice::best (instructionSetLimit))
+                               ? chorusquad::runAvx2
+                               : nullptr;
     post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }
