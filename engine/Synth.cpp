@@ -20,6 +20,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.sub.directSine = referenceChains;
     post.chorus.directSweep = referenceChains;
     post.chorus.scalarTaps = referenceChains;
+    post.cleanup.directTangent = referenceChains;
     post.chorus.quadTaps = kernelchoice::chorusQuad (kernelchoice::best (instructionSetLimit))
                                ? chorusquad::runAvx2
                                : nullptr;
