@@ -89,6 +89,26 @@ static void DraskChainElementWithModulation (benchmark::State& state)
 }
 BENCHMARK (DraskChainElementWithModulation);
 
+// Only the moving cutoff's coefficients, its gain from the library's tan (0) or from the rational
+// function (1).
+static void MovingCutoff (benchmark::State& state)
+{
+    auto chain = preparedChain (1);
+    chain.directTangent = state.range (0) == 0;
+    double cutoff = 800.0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            cutoff = cutoff > 4000.0 ? 800.0 : cutoff * 1.0001;
+            chain.setCutoff (cutoff);
+            benchmark::DoNotOptimize (chain.lowpass1);
+        }
+    }
+    perSample (state);
+}
+BENCHMARK (MovingCutoff)->Arg (0)->Arg (1)->ArgName ("rational");
+
 // Only the two half-band stages, with the nonlinear core left out.
 static void HalfBandStagesOnly (benchmark::State& state)
 {

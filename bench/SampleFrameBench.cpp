@@ -11,8 +11,8 @@
 #include <cmath>
 
 // Parts of the sample frame beside the drask chains, each the reference's way (range 0) and the
-// fast path's (range 1): the sub's sine, the chorus with its sweep, and a lone copy's wavetable
-// read.
+// fast path's (range 1): the sub's sine, the chorus with its sweep and its taps, and a lone copy's
+// wavetable read.
 
 namespace
 {
@@ -39,15 +39,13 @@ void SubSine (benchmark::State& state)
     perSample (state);
 }
 
-void ChorusSweep (benchmark::State& state)
+void runChorus (benchmark::State& state, tolvakor::Chorus& chorus)
 {
-    tolvakor::Chorus chorus;
     chorus.prepare (kSampleRate);
     chorus.on = chorus.stereo = true;
     chorus.depth = 1.0;
     chorus.mix = 0.5;
     chorus.rateHz = 0.4;
-    chorus.directSweep = state.range (0) == 0;
     for (auto _ : state)
     {
         for (int n = 0; n < kBlock; ++n)
@@ -59,6 +57,31 @@ void ChorusSweep (benchmark::State& state)
         }
     }
     perSample (state);
+}
+
+void ChorusSweep (benchmark::State& state)
+{
+    tolvakor::Chorus chorus;
+    chorus.directSweep = chorus.scalarTaps = state.range (0) == 0;
+    runChorus (state, chorus);
+}
+
+// The chorus with the cheaper sweep, its taps one after another (0), side by side in two SSE2
+// pairs (1) or in one AVX2 register (2).
+void ChorusTaps (benchmark::State& state)
+{
+    tolvakor::Chorus chorus;
+    chorus.scalarTaps = state.range (0) == 0;
+    if (state.range (0) == 2)
+    {
+        if (!__builtin_cpu_supports ("avx2"))
+        {
+            state.SkipWithError ("no AVX2");
+            return;
+        }
+        chorus.quadTaps = tolvakor::chorusquad::runAvx2;
+    }
+    runChorus (state, chorus);
 }
 
 void WavetableLoneCopy (benchmark::State& state)
@@ -88,4 +111,5 @@ void WavetableLoneCopy (benchmark::State& state)
 
 BENCHMARK (SubSine)->Arg (0)->Arg (1)->ArgName ("fast");
 BENCHMARK (ChorusSweep)->Arg (0)->Arg (1)->ArgName ("fast");
+BENCHMARK (ChorusTaps)->DenseRange (0, 2)->ArgName ("sideBySide");
 BENCHMARK (WavetableLoneCopy)->Arg (0)->Arg (1)->ArgName ("fast");

@@ -64,6 +64,25 @@ inline void lagrangeWeights6x4 (const double (&t)[4], double (&w)[6][4]) noexcep
             w[n][k] = before[n][k] * after[n][k] * inverseDenominator[n];
 }
 
+// The same weights for as many fractions as a vector of type V holds (a GCC vector of doubles),
+// lane by lane rounded exactly as lagrangeWeights6: w[m] holds node m's weight for every lane.
+template <typename V>
+inline void lagrangeWeights6Lanes (V t, V (&w)[6]) noexcept
+{
+    constexpr double inverseDenominator[6] = {-1.0 / 120.0, 1.0 / 24.0,  -1.0 / 12.0,
+                                              1.0 / 12.0,   -1.0 / 24.0, 1.0 / 120.0};
+    const V d[6] = {t + 2.0, t + 1.0, t, t - 1.0, t - 2.0, t - 3.0};
+    V before[6], after[6];
+    before[0] = V {} + 1.0;
+    for (int n = 1; n < 6; ++n)
+        before[n] = before[n - 1] * d[n - 1];
+    after[5] = before[0];
+    for (int n = 4; n >= 0; --n)
+        after[n] = after[n + 1] * d[n + 1];
+    for (int n = 0; n < 6; ++n)
+        w[n] = before[n] * after[n] * inverseDenominator[n];
+}
+
 // Reads a periodic table whose length is a power of two (mask = length - 1) at integer index i
 // and fraction t; every index wraps, negative ones included.
 template <typename Sample>

@@ -47,6 +47,23 @@ public:
         return std::tan (3.14159265358979323846 * fc / rate);
     }
 
+    // The same gain without the library's tan while pi fc / rate is at most pi / 8 (a cutoff up to
+    // an eighth of the rate, as the oversampled drask filter's always is): tan x as Lambert's
+    // continued fraction cut after its seventh level, the rational function
+    //   x (135135 - 17325 x^2 + 378 x^4 - x^6) / (135135 - 62370 x^2 + 3150 x^4 - 28 x^6),
+    // whose own error there is below 1e-17 of tan, so what is left is rounding, a few units in
+    // the last place. Beyond pi / 8 (or NaN) it is the library's tan.
+    static inline double prewarpRational (double fc, double rate) noexcept
+    {
+        const double x = 3.14159265358979323846 * fc / rate;
+        if (!(x <= 0.39269908169872414) || x < -0.39269908169872414)
+            return std::tan (x);
+        const double y = x * x;
+        const double p = 135135.0 + y * (-17325.0 + y * (378.0 - y));
+        const double q = 135135.0 + y * (-62370.0 + y * (3150.0 - 28.0 * y));
+        return x * p / q;
+    }
+
     // The implicit-solve denominator 1 / (1 + k g + g^2).
     static inline double denominator (double g, double k) noexcept
     {

@@ -106,6 +106,9 @@ public:
     double frequency = 80.0;
     double highPassCutoff = 80.0;
     bool track = true;
+    // The sections' gains from the library's tan (the reference) rather than the cheaper rational
+    // function, which a moving note makes every sample.
+    bool directTangent = true;
     std::array<SvfSection, 4> sections {};
 
 private:
@@ -125,12 +128,14 @@ private:
         madeForRate = rate;
         madeForTrack = track;
         highPassCutoff = track ? limit (trackRatio * fc) : fc;
-        const auto gHigh = std::tan (pi * highPassCutoff / rate);
+        const auto gHigh = directTangent ? std::tan (pi * highPassCutoff / rate)
+                                         : SvfSection::prewarpRational (highPassCutoff, rate);
         sections[highPassLeft].setCoefficients (gHigh, highPassDamping);
         sections[highPassRight].setCoefficients (gHigh, highPassDamping);
         if (track)
         {
-            const auto gNotch = std::tan (pi * fc / rate);
+            const auto gNotch =
+                directTangent ? std::tan (pi * fc / rate) : SvfSection::prewarpRational (fc, rate);
             sections[notchLeft].setCoefficients (gNotch, notchDamping);
             sections[notchRight].setCoefficients (gNotch, notchDamping);
         }

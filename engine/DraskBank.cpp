@@ -199,7 +199,8 @@ void DraskBank::setCutoff (double hz) noexcept
     if (hz == cutoff && lastCutoffG >= 0.0)
         return;
     cutoff = hz;
-    settings.g = SvfSection::prewarp (hz, filterRate);
+    settings.g = directTangent ? SvfSection::prewarp (hz, filterRate)
+                               : SvfSection::prewarpRational (hz, filterRate);
     lastCutoffG = settings.g;
     updateFilter();
 }

@@ -159,6 +159,8 @@ public:
     double damping = 2.0;
     double resonanceCurve[4] = {2.0, 2.0, 0.06, 8.0};
     Shaper shaper; // the shaper's settings and its curve at the bias
+    // The filter's gain from the library's tan rather than the cheaper rational function.
+    bool directTangent = true;
 
 private:
     static int clampCount (int count) noexcept

@@ -50,7 +50,8 @@ public:
         hz = limitCutoff (hz, sampleRate);
         cutoff = hz;
         filterCutoff = hz;
-        const double g = SvfSection::prewarp (hz, filterRate);
+        const double g = directTangent ? SvfSection::prewarp (hz, filterRate)
+                                       : SvfSection::prewarpRational (hz, filterRate);
         lowpass1.setCoefficients (g, damping);
         lowpass2.setCoefficients (g, kButterworthDamping);
     }
@@ -102,5 +103,8 @@ public:
     Shaper shaper;
     double sampleRate = 48000.0;
     double cutoff = 1000.0;
+    // The filter's gain from the library's tan (the reference) rather than the cheaper rational
+    // function, which moving cutoffs make every sample.
+    bool directTangent = true;
 };
 } // namespace tolvakor

@@ -6,7 +6,7 @@ namespace tolvakor::kernelchoice
 {
 // Which instruction set each vector kernel runs on, given the best one the CPU offers (at most
 // the limit the caller sets): the one place these choices are made, for the drask bank, the
-// lone copy, the output ceiling and the unison copies' wavetable reads.
+// lone copy, the output ceiling, the unison copies' wavetable reads and the chorus's taps.
 using Target = DraskBank::Target;
 
 // The best the running CPU offers, at most `limit`.
@@ -33,4 +33,8 @@ constexpr bool ceilingVectorised (Target best) noexcept { return best != Target:
 // AVX-512 register or two AVX2 registers); with SSE2's two lanes, widening and blending the
 // taps costs more than the arithmetic it saves.
 constexpr bool wavetableLanes (Target best) noexcept { return best != Target::baseline; }
+
+// The chorus's four taps in one AVX2 register where there is AVX2 (AVX-512 adds nothing for four
+// lanes); two SSE2 pairs otherwise.
+constexpr bool chorusQuad (Target best) noexcept { return best != Target::baseline; }
 } // namespace tolvakor::kernelchoice

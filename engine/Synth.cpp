@@ -1,11 +1,16 @@
 #include "engine/Synth.h"
 
+#include "engine/KernelChoice.h"
+
 namespace tolvakor
 {
 void Synth::prepare (double fs, const Wavetable& table)
 {
     voice.sub.buildBank();
     voice.draskBank.targetLimit = instructionSetLimit;
+    voice.draskBank.directTangent = referenceChains;
+    for (auto& element : voice.unison)
+        element.chain.directTangent = referenceChains;
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
@@ -14,6 +19,11 @@ void Synth::prepare (double fs, const Wavetable& table)
     post.scalarClippers = referenceChains;
     voice.sub.directSine = referenceChains;
     post.chorus.directSweep = referenceChains;
+    post.chorus.scalarTaps = referenceChains;
+    post.cleanup.directTangent = referenceChains;
+    post.chorus.quadTaps = kernelchoice::chorusQuad (kernelchoice::best (instructionSetLimit))
+                               ? chorusquad::runAvx2
+                               : nullptr;
     post.ceiling.select (instructionSetLimit);
     post.prepare (fs, post.cleanup.frequency, post.cleanup.track);
 }

@@ -99,13 +99,18 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
     // The four taps' weights are made side by side; each must still be the plain read of its
     // line, bit for bit: stereo reads each side's own line (the right swinging opposite), mono
     // crosses the lines. The input differs between the sides so a crossed line shows. The sweep
-    // is the library's sincos or the cheaper polynomial, as chosen.
+    // is the library's sincos or the cheaper polynomial, as chosen, and the taps are made one
+    // after another, side by side in pairs or (where the CPU has AVX2) in one register.
     constexpr double twoPi = 6.283185307179586;
-    for (int run = 0; run < 4; ++run)
+    const bool avx2 = __builtin_cpu_supports ("avx2") != 0;
+    for (int run = 0; run < (avx2 ? 12 : 8); ++run)
     {
         const bool stereo = (run & 1) != 0, directSweep = (run & 2) != 0;
         auto chorus = preparedChorus (48000.0, stereo, 0.8, 0.6);
         chorus.directSweep = directSweep;
+        chorus.scalarTaps = run / 4 == 1;
+        if (run / 4 == 2)
+            chorus.quadTaps = tolvakor::chorusquad::runAvx2;
         tolvakor::DelayLine left, right;
         left.resize (chorus.left.length());
         right.resize (chorus.right.length());
@@ -156,4 +161,39 @@ TEST (Chorus, ItsCheaperSweepStaysOnTheLibrarysThroughALongSweep)
         }
         EXPECT_LT (largest, 1e-12) << (stereo ? "stereo" : "mono");
     }
+}
+
+TEST (Chorus, TapsSideBySideMatchTheTapsOneAfterAnotherAtTheLinesEnds)
+{
+    // Depths far beyond the knob's range push the swept delays past both ends of the lines, where
+    // the places are held; both ways of making the taps must still agree bit for bit, through the
+    // ring's wrap, at 44.1 and 96 kHz, in both modes; in two SSE2 pairs and, where the CPU has
+    // AVX2, in one register.
+    const bool avx2 = __builtin_cpu_supports ("avx2") != 0;
+    for (double fs : {44100.0, 96000.0})
+        for (bool stereo : {false, true})
+            for (double depth : {3.0, 7.0})
+            {
+                auto pairs = preparedChorus (fs, stereo, depth, 0.9);
+                auto quad = preparedChorus (fs, stereo, depth, 0.9);
+                auto oneByOne = preparedChorus (fs, stereo, depth, 0.9);
+                pairs.rateHz = quad.rateHz = oneByOne.rateHz = 7.9;
+                oneByOne.scalarTaps = true;
+                if (avx2)
+                    quad.quadTaps = tolvakor::chorusquad::runAvx2;
+                for (int n = 0; n < 12000; ++n)
+                {
+                    double l1 = input (n), r1 = -0.6 * input (n + 31);
+                    double l2 = l1, r2 = r1, l3 = l1, r3 = r1;
+                    pairs.process (l1, r1);
+                    quad.process (l3, r3);
+                    oneByOne.process (l2, r2);
+                    ASSERT_EQ (l1, l2) << fs << " Hz, depth " << depth << ", sample " << n;
+                    ASSERT_EQ (r1, r2) << fs << " Hz, depth " << depth << ", sample " << n;
+                    ASSERT_EQ (l3, l2)
+                        << "AVX2, " << fs << " Hz, depth " << depth << ", sample " << n;
+                    ASSERT_EQ (r3, r2)
+                        << "AVX2, " << fs << " Hz, depth " << depth << ", sample " << n;
+                }
+            }
 }

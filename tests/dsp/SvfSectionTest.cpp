@@ -92,3 +92,23 @@ TEST (SvfSection, ResetClearsTheIntegrators)
     EXPECT_EQ (section.bp, 0.0);
     EXPECT_EQ (section.process (0.0).lp, 0.0);
 }
+
+TEST (SvfSection, RationalPrewarpIsTheLibrarysTanWithinAFewUnitsInTheLastPlace)
+{
+    // Cutoffs up to an eighth of the rate, the oversampled drask filter's whole range, in fine
+    // steps from the lowest; beyond it (and for NaN) the library's tan itself.
+    constexpr double rate = 192000.0;
+    double worstUlps = 0.0;
+    for (int n = 0; n <= 200000; ++n)
+    {
+        const double fc = 0.01 + (rate / 8.0 - 0.01) * n / 200000.0;
+        const double exact = SvfSection::prewarp (fc, rate);
+        const double ulp = std::nextafter (exact, 2.0 * exact) - exact;
+        worstUlps =
+            std::max (worstUlps, std::fabs (SvfSection::prewarpRational (fc, rate) - exact) / ulp);
+    }
+    EXPECT_LE (worstUlps, 4.0);
+    for (double fc : {rate / 7.9, rate / 3.0, 0.49 * rate})
+        EXPECT_EQ (SvfSection::prewarpRational (fc, rate), SvfSection::prewarp (fc, rate)) << fc;
+    EXPECT_TRUE (std::isnan (SvfSection::prewarpRational (std::nan (""), rate)));
+}

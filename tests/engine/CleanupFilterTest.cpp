@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using tolvakor::CleanupFilter;
@@ -73,4 +74,30 @@ TEST (CleanupFilter, CutoffGlidesWhileSoundingAndJumpsInSilence)
     EXPECT_EQ (filter.cutoff, 220.0) << "after silence it starts on the new note";
     filter.update (1e6, true);
     EXPECT_EQ (filter.cutoff, 0.45 * fs);
+}
+
+TEST (CleanupFilter, RationalGainsFollowAGlidingNoteAsTheLibrarysTanDoes)
+{
+    // A note sweeping over the whole range in both modes and at two rates: the sections' gains
+    // from the rational function keep the output on the library's tan's far below the float
+    // output's last bit.
+    for (bool track : {false, true})
+        for (double fs : {44100.0, 192000.0})
+        {
+            CleanupFilter direct, rational;
+            direct.prepare (fs, 120.0, track);
+            rational.prepare (fs, 120.0, track);
+            rational.directTangent = false;
+            double largest = 0.0;
+            for (int n = 0; n < 40000; ++n)
+            {
+                const double note = 30.0 * std::pow (2.0, 8.0 * n / 40000.0);
+                direct.update (note, false);
+                rational.update (note, false);
+                const double x = std::sin (0.05 * n) + 0.5 * std::sin (0.0031 * n);
+                largest =
+                    std::max (largest, std::fabs (direct.process (x, 0) - rational.process (x, 0)));
+            }
+            EXPECT_LT (largest, 1e-12) << (track ? "track" : "fixed") << ", " << fs;
+        }
 }
