@@ -13,6 +13,12 @@ function(tolvakor_add_test_suite name folder)
     tolvakor_use_shared_code(${name})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE tolvakor_warnings GTest::gtest ${CMAKE_DL_LIBS})
+    # Every test file reads the framework's and the test library's headers; parsed once per
+    # suite rather than once per file, they no longer dominate a build from scratch.
+    target_precompile_headers(${name} PRIVATE
+        <gtest/gtest.h>
+        <juce_audio_processors/juce_audio_processors.h>
+        <juce_gui_basics/juce_gui_basics.h>)
     target_compile_definitions(${name} PRIVATE
         TOLVAKOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TOLVAKOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
