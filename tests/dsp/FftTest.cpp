@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -28,6 +30,44 @@ std::vector<Fft::Complex> testSignal (int n)
     for (int i = 0; i < n; ++i)
         x[static_cast<size_t> (i)] = {std::sin (0.37 * i * i + 1.0), std::cos (1.3 * i) - 0.25};
     return x;
+}
+
+// The textbook radix-2 on std::complex: the input reordered by swaps, a table of the N / 2
+// twiddles e^(-2 pi i j / N) from sin and cos, each stage taking every (N / (2 h))-th entry,
+// conjugated for the inverse.
+void textbookTransform (std::vector<Fft::Complex>& data, bool inverse)
+{
+    const int n = static_cast<int> (data.size());
+    int order = 0;
+    while ((1 << order) < n)
+        ++order;
+    for (int i = 0; i < n; ++i)
+    {
+        int r = 0;
+        for (int bit = 0; bit < order; ++bit)
+            r |= ((i >> bit) & 1) << (order - 1 - bit);
+        if (r > i)
+            std::swap (data[static_cast<size_t> (i)], data[static_cast<size_t> (r)]);
+    }
+    std::vector<Fft::Complex> twiddles (static_cast<size_t> (std::max (1, n / 2)));
+    const double step = -2.0 * 3.14159265358979323846 / static_cast<double> (n);
+    for (size_t j = 0; j < twiddles.size(); ++j)
+        twiddles[j] = {std::cos (step * static_cast<double> (j)),
+                       std::sin (step * static_cast<double> (j))};
+
+    for (int half = 1; half < n; half *= 2)
+        for (int start = 0; start < n; start += 2 * half)
+            for (int j = 0; j < half; ++j)
+            {
+                const auto& tw = twiddles[static_cast<size_t> (j * (n / (2 * half)))];
+                const Fft::Complex w = inverse ? std::conj (tw) : tw;
+                auto& a = data[static_cast<size_t> (start + j)];
+                auto& b = data[static_cast<size_t> (start + j + half)];
+                const Fft::Complex t (b.real() * w.real() - b.imag() * w.imag(),
+                                      b.real() * w.imag() + b.imag() * w.real());
+                b = a - t;
+                a += t;
+            }
 }
 } // namespace
 
@@ -78,4 +118,47 @@ TEST (Fft, PureToneLandsInItsBinOnly)
         const double expected = (k == 5 || k == 2043) ? 1024.0 : 0.0;
         EXPECT_NEAR (std::abs (x[static_cast<size_t> (k)]), expected, 1e-9) << "bin " << k;
     }
+}
+
+// Both layouts, forward and inverse, must give exactly what the textbook butterflies give, bit for
+// bit, whatever the input and size: the spectrum meter's figures and the built wavetables rest on
+// it.
+TEST (Fft, BothLayoutsGiveTheTextbookButterfliesResultsToTheBit)
+{
+    for (const int order : {0, 1, 2, 3, 5, 10, 11})
+        for (const bool inverse : {false, true})
+        {
+            SCOPED_TRACE (testing::Message()
+                          << "order " << order << (inverse ? ", inverse" : ", forward"));
+            const Fft fft (order);
+            const int n = fft.getSize();
+
+            std::vector<Fft::Complex> expected (static_cast<size_t> (n));
+            std::vector<double> re (expected.size()), im (expected.size());
+            unsigned state = 12345u + static_cast<unsigned> (order);
+            for (int i = 0; i < n; ++i)
+            {
+                state = state * 1664525u + 1013904223u;
+                const double a = static_cast<double> (state >> 8) / 16777216.0 - 0.5;
+                state = state * 1664525u + 1013904223u;
+                const double b =
+                    i % 3 == 0 ? 0.0 : static_cast<double> (state >> 8) / 1677721.6 - 5.0;
+                expected[static_cast<size_t> (i)] = {a, b};
+                re[static_cast<size_t> (fft.slotOf (i))] = a;
+                im[static_cast<size_t> (fft.slotOf (i))] = b;
+            }
+            auto interleaved = expected;
+
+            textbookTransform (expected, inverse);
+            inverse ? fft.inverse (re.data(), im.data()) : fft.forward (re.data(), im.data());
+            inverse ? fft.inverse (interleaved.data()) : fft.forward (interleaved.data());
+            for (int k = 0; k < n; ++k)
+            {
+                const auto at = static_cast<size_t> (k);
+                ASSERT_EQ (re[at], expected[at].real()) << "split, bin " << k;
+                ASSERT_EQ (im[at], expected[at].imag()) << "split, bin " << k;
+                ASSERT_EQ (interleaved[at].real(), expected[at].real()) << "complex, bin " << k;
+                ASSERT_EQ (interleaved[at].imag(), expected[at].imag()) << "complex, bin " << k;
+            }
+        }
 }
