@@ -256,9 +256,12 @@ class Environment:
     def key(self, name):
         self.x("xdotool", "key", name)
 
-    def screenshot(self, window, name):
+    def screenshot(self, window, name, from_screen=False):
+        """The window's contents, or with from_screen what the screen shows where the window is:
+        a window's own contents leave undefined (black, under Xvfb) where another top-level
+        window such as a popup menu lies over it."""
         path = os.path.join(self.shots, name + ".png")
-        self.x("import", "-window", window, path)
+        self.x("import", *(["-screen"] if from_screen else []), "-window", window, path)
         return path if os.path.exists(path) else None
 
     def pixel(self, path, x, y):
@@ -266,8 +269,10 @@ class Environment:
                      "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:")
         return tuple(int(round(float(v))) for v in out.split(","))
 
-    def colour_count(self, path):
-        out = self.x("convert", path, "-format", "%k", "info:")
+    def colour_count(self, path, area=None):
+        """The number of colours in the image, or in the area (x, y, width, height) of it."""
+        crop = ["-crop", "%dx%d+%d+%d" % (area[2], area[3], area[0], area[1]), "+repage"] if area else []
+        out = self.x("convert", path, *crop, "-format", "%k", "info:")
         return int(out) if out.isdigit() else 0
 
     def close(self):
@@ -325,6 +330,18 @@ def open_menu(env, window):
     env.x("xdotool", "mouseup", "1")
     time.sleep(0.2)
     return menu if menu is not None and env.find_window("menu", 1) is not None else None
+
+
+def screenshot_with_popup(env, window, popup, name, timeout=5):
+    """The window with the popup over it, taken from the screen once the popup has painted (more
+    than a few colours where it lies); None if it has not within the timeout."""
+    wx, wy, _, _ = env.geometry(window)
+    px, py, pw, ph = env.geometry(popup)
+
+    def painted():
+        shot = env.screenshot(window, name, from_screen=True)
+        return shot if shot is not None and env.colour_count(shot, (px - wx, py - wy, pw, ph)) > 8 else None
+    return wait_until(painted, timeout, 0.2)
 
 
 def choose(env, menu, item):
@@ -641,8 +658,10 @@ def editor_run(env, home):
           "the navigator's next arrow changes the preset name shown")
 
     env.click(*editor_point(env, window, "preset name", scale))
-    time.sleep(0.8)
-    env.screenshot(window, "preset-menu")
+    menu = env.find_window("menu", 10)
+    if check(menu is not None, "clicking the preset name opens the preset menu"):
+        check(screenshot_with_popup(env, window, menu, "preset-menu") is not None,
+              "the preset menu is painted over the window")
     # From the end of the menu: Show presets folder, Export, Import, then Save As (Save and
     # Delete are disabled while a factory preset is current).
     for _ in range(4):
