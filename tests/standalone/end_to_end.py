@@ -313,6 +313,16 @@ def catches_sigterm(pid):
     return False
 
 
+def start(env, home, what, settle=1.0):
+    """Launches the application and checks that its window appears, then lets it settle; the
+    window is None when it did not appear."""
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if check(window is not None, what):
+        time.sleep(settle)
+    return app, window
+
+
 def close_button(env, window):
     x, y, _, _ = env.geometry(window)
     # The close button is the first of the title-bar buttons, on the left: 30 x 30 at x 3.
@@ -352,11 +362,9 @@ def choose(env, menu, item):
 # --- The runs ---------------------------------------------------------------------------------
 
 def first_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the main window appears"):
+    app, window = start(env, home, "the main window appears", settle=1.5)
+    if window is None:
         return None
-    time.sleep(1.5)
 
     shot = env.screenshot(window, "window")
     check(shot is not None and env.colour_count(shot) > 8, "the window's screenshot is not blank")
@@ -414,11 +422,9 @@ def second_run(env, home, default_state):
             value.set("val", "90")
     ElementTree.ElementTree(settings).write(settings_file(home), encoding="UTF-8", xml_declaration=True)
 
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the second start shows the window"):
+    app, window = start(env, home, "the second start shows the window")
+    if window is None:
         return
-    time.sleep(1.0)
     x, y, _, _ = env.geometry(window)
     check((x, y) == (120, 90), "the window comes back at its saved position (got %d, %d)" % (x, y))
 
@@ -429,11 +435,9 @@ def second_run(env, home, default_state):
           "the second start restored the saved state")
 
     # Reset to default state: the editor is rebuilt and the processor is back at its defaults.
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the third start shows the window"):
+    app, window = start(env, home, "the third start shows the window")
+    if window is None:
         return
-    time.sleep(1.0)
     menu = open_menu(env, window)
     if check(menu is not None, "the menu opens again"):
         choose(env, menu, "reset")
@@ -451,11 +455,9 @@ def second_run(env, home, default_state):
 
 
 def sigterm_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears before SIGTERM"):
+    app, window = start(env, home, "the window appears before SIGTERM")
+    if window is None:
         return
-    time.sleep(1.0)
 
     # With the settings dialog open the quit request first dismisses it, then repeats itself.
     menu = open_menu(env, window)
@@ -488,11 +490,9 @@ def file_chooser(env, title, path=None):
 
 
 def state_files_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears for the state files"):
+    app, window = start(env, home, "the window appears for the state files")
+    if window is None:
         return
-    time.sleep(1.0)
 
     saved_path = os.path.join(home, "saved.tolvakorstate")
     menu = open_menu(env, window)
@@ -598,11 +598,9 @@ def crop_differs(env, before, after, area, scale=1.0):
 
 
 def editor_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears for the editor"):
+    app, window = start(env, home, "the window appears for the editor", settle=1.5)
+    if window is None:
         return
-    time.sleep(1.5)
     _, _, width, height = env.geometry(window)
     BORDER[0] = (width - DESIGN_WIDTH) // 2
     check(width - 2 * BORDER[0] == DESIGN_WIDTH and height - 2 * BORDER[0] == DESIGN_HEIGHT + TITLE_BAR,
@@ -643,11 +641,9 @@ def editor_run(env, home):
 
     # The next start opens at the same size; the navigator's arrow changes the preset shown,
     # and Save As writes the typed name into the user preset folder.
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears again"):
+    app, window = start(env, home, "the window appears again", settle=1.5)
+    if window is None:
         return
-    time.sleep(1.5)
     _, _, width, _ = env.geometry(window)
     check(abs(width - resized_width) <= 1, "the window comes back at its size (%d, was %d)" % (width, resized_width))
     before = env.screenshot(window, "editor-scaled")
