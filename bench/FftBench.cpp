@@ -1,4 +1,6 @@
 #include "dsp/Fft.h"
+#include "engine/SubOscillator.h"
+#include "engine/Wavetable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,8 +8,9 @@
 #include <vector>
 
 // One forward transform of 2^order points in each layout: the split arrays (range 1 = 1), as the
-// spectrum meter runs 1024 of them every hop it shows, and std::complex reordered in place (0),
-// as the wavetables are built. The input is copied back in before each transform.
+// spectrum meter runs 1024 of them every hop it shows, and std::complex reordered in place (0);
+// the input is copied back in before each transform. Then the two tables built with the split
+// form whenever a processor is made: the drask wavetable (range 0) and the sub's bank (1).
 
 namespace
 {
@@ -45,8 +48,28 @@ void fftForward (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * static_cast<int64_t> (n));
 }
+
+void tableBuilding (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            tolvakor::Wavetable table;
+            table.build();
+            benchmark::DoNotOptimize (table.data.data());
+        }
+        else
+        {
+            tolvakor::SubOscillator sub;
+            sub.buildBank();
+            benchmark::DoNotOptimize (sub.hasBank());
+        }
+    }
+}
 } // namespace
 
+BENCHMARK (tableBuilding)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (fftForward)
     ->Args ({10, 1})
     ->Args ({10, 0})
