@@ -1,40 +1,30 @@
 #pragma once
 
-#include <complex>
 #include <cstddef>
 #include <vector>
 
 namespace tolvakor
 {
-// Complex FFT of a fixed power-of-two size N = 2^order, in double precision.
+// Complex FFT of a fixed power-of-two size N = 2^order, in double precision, on the real and
+// imaginary parts in two arrays.
 //   forward: X[k] = sum_n x[n] e^(-2 pi i k n / N)
 //   inverse: x[n] = sum_k X[k] e^(+2 pi i k n / N)   (unscaled: divide by N yourself)
-// Iterative radix-2: the input in bit-reversed order, then butterflies of size 2, 4, ..., N. The
-// twiddles e^(-2 pi i j / N) are made with sin and cos directly (not by repeated
-// multiplication), so the error stays at a few ulps for every size in use.
-//
-// The values come either as std::complex (reordered in place first) or as real and imaginary
-// parts in two arrays, written by the caller straight into their bit-reversed slots. Both run the
-// same butterflies, two at a time as the two lanes of a vector, on the same twiddles in the same
-// order, so both give the same results to the bit. The split form is the fast one: each stage
-// then works on contiguous runs. The tables are allocated by the constructor only; the
-// transforms themselves never allocate.
+// Iterative radix-2: the caller writes the input straight into its bit-reversed slots, then
+// butterflies of size 2, 4, ..., N run over contiguous runs, two at a time as the two lanes of a
+// vector, each lane doing what one butterfly does. The twiddles e^(-2 pi i j / N) are made with
+// sin and cos directly (not by repeated multiplication), so the error stays at a few ulps for
+// every size in use. The tables are allocated by the constructor only; the transforms themselves
+// never allocate.
 class Fft
 {
 public:
-    using Complex = std::complex<double>;
-
     // order is limited to 0..24 (1 to 16,777,216 points).
     explicit Fft (int order);
 
     int getOrder() const noexcept { return order; }
     int getSize() const noexcept { return size; }
 
-    // Transform getSize() values in place.
-    void forward (Complex* data) const noexcept;
-    void inverse (Complex* data) const noexcept;
-
-    // Where the split forms want the input value n written.
+    // Where the input value n must be written.
     int slotOf (int n) const noexcept { return reversed[static_cast<std::size_t> (n)]; }
 
     // Transform getSize() values written at their slots, into natural order.
@@ -42,9 +32,7 @@ public:
     void inverse (double* re, double* im) const noexcept;
 
 private:
-    void reorder (Complex* data) const noexcept;
-
-    template <bool inverse, std::size_t stride>
+    template <bool inverse>
     void butterflies (double* re, double* im) const noexcept;
 
     int order = 0;
