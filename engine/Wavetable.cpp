@@ -52,7 +52,8 @@ void Wavetable::build()
 
         for (int level = 0; level < kLevels; ++level)
         {
-            // DC and the fundamental with its mirror go at every level.
+            // DC and the fundamental with its mirror go at every level, and every harmonic above
+            // the level's highest with its mirror.
             const int highest = 1023 >> level;
             const auto kept = [highest] (int k)
             { return k > 1 && k < N - 1 && (k <= highest || k >= N - highest); };
