@@ -7,14 +7,16 @@
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
 // The arithmetic is DraskChain's, step for step, with four changes that only move the last
-// bits: the vector maths of glibc (exp, log1p, tanh, sin, cos within a few ulps), the filter's
-// Newton step multiplied through by (1 + u)^2 so that it divides once instead of twice, FMA
-// contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums of
-// the 4x stage's two steps formed together, in partial sums of their own.
+// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
+// polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
+// by (1 + u)^2 so that it divides once instead of twice, FMA contraction where the instruction
+// set has it, and on AVX2 and AVX-512 the half-band sums of the 4x stage's two steps formed
+// together, in partial sums of their own.
 
 #include "engine/KernelVector.h"
 
 #include "dsp/SvfSection.h"
+#include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
 
 namespace tolvakor::draskbank
@@ -31,10 +33,19 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
+// The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
+// The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
+// lanes evaluate it for the drive and the shaper's tanh many times a host sample, side by side,
+// where its multiply-adds cost less than the library's call.
+struct BankMaths : VecMaths
+{
+    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+};
+
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
 inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
 {
-    return curves::offsetIntegral<VecMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
+    return curves::offsetIntegral<BankMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
 // sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
@@ -301,7 +312,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
     const double a = p.driveA;
     Vec f[4];
     for (int i = 0; i < 4; ++i)
-        f[i] = curves::tanhIntegral<VecMaths> (e.v[i], a, p.driveNorm);
+        f[i] = curves::tanhIntegral<BankMaths> (e.v[i], a, p.driveNorm);
 
     Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     Quad y;
@@ -311,7 +322,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
         const Mask near = vabs (dx) < 1e-6;
         y.v[i] = (f[i] - f1) / dx;
         if (any (near & m))
-            y.v[i] = near ? curves::tanhMidpoint<VecMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
+            y.v[i] = near ? curves::tanhMidpoint<BankMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
         x1 = e.v[i];
         f1 = f[i];
     }
@@ -393,9 +404,9 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
         }
         Vec sv = (gb[i] - ga) / diff;
         if (any (mid & m))
-            sv =
-                mid ? curves::shape<VecMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) - p.shapeOfBias
-                    : sv;
+            sv = mid ? curves::shape<BankMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) -
+                           p.shapeOfBias
+                     : sv;
         // The cache holds only after a difference quotient.
         cachedArgument = mid ? cachedArgument : b[i];
         cachedBias = mid ? cachedBias : splat (p.bias);
