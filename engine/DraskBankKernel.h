@@ -366,8 +366,10 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
 // is G of the previous sub-sample's B, the same argument, so only the first needs the cache;
-// the four G(B) are evaluated side by side.
-inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) noexcept
+// the four G(B) are evaluated side by side. Inlined, so that one register's shaper can run
+// beside the other's and the down stage (left to GCC, it was called, 3 % slower).
+inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
+                                                    Mask m, int o) noexcept
 {
     Vec b[4], gb[4];
     for (int i = 0; i < 4; ++i)
