@@ -19,6 +19,8 @@
 #include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
 
+#include <immintrin.h>
+
 namespace tolvakor::draskbank
 {
 using namespace tolvakor::kernel;
@@ -32,6 +34,20 @@ constexpr int kOddTaps = DraskBank::kOddTaps;
 constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
+
+// Whether any lane of m is set, from the lanes' sign bits in one instruction (the generic
+// test extracts and ORs the lanes one by one, on every sub-sample of both antiderivatives).
+inline bool anyLane (Mask m) noexcept
+{
+#if TOLVAKOR_KERNEL_WIDTH == 8
+    return _mm512_test_epi64_mask (reinterpret_cast<__m512i> (m), reinterpret_cast<__m512i> (m)) !=
+           0;
+#elif TOLVAKOR_KERNEL_WIDTH == 4
+    return _mm256_movemask_pd (reinterpret_cast<__m256d> (m)) != 0;
+#else
+    return _mm_movemask_pd (reinterpret_cast<__m128d> (m)) != 0;
+#endif
+}
 
 // The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
 // The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
@@ -321,7 +337,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
         const Vec dx = e.v[i] - x1;
         const Mask near = vabs (dx) < 1e-6;
         y.v[i] = (f[i] - f1) / dx;
-        if (any (near & m))
+        if (anyLane (near & m))
             y.v[i] = near ? curves::tanhMidpoint<BankMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
         x1 = e.v[i];
         f1 = f[i];
@@ -397,7 +413,7 @@ inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p,
         {
             const Mask hit = valid & (aa == cachedArgument) & (cachedBias == p.bias);
             ga = cachedIntegral;
-            if (any (~hit & ~mid & m))
+            if (anyLane (~hit & ~mid & m))
                 ga = hit ? ga : offsetIntegral (p, aa);
         }
         else
@@ -405,7 +421,7 @@ inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p,
             ga = gb[i - 1];
         }
         Vec sv = (gb[i] - ga) / diff;
-        if (any (mid & m))
+        if (anyLane (mid & m))
             sv = mid ? curves::shape<BankMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) -
                            p.shapeOfBias
                      : sv;
