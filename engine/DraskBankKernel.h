@@ -461,8 +461,9 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
 
     Vec u0[G], u1[G], e0[G], e1[G], e2[G], e3[G];
     upsample<G> (s.up2, ix.up2, p.coef, x, m, u0, u1);
-    // The paired sums need AVX2's fused multiply-adds and their registers (up to two
-    // registers of lanes; beyond, the sums would spill); on SSE2 they measured slower.
+    // The 4x stage's two steps share their loads on AVX2 and AVX-512, up to two registers of
+    // lanes (beyond, their sums would spill); on SSE2, without fused multiply-adds, the paired
+    // sums measured slower than two single ones.
     constexpr bool paired = W >= 4 && G <= 2;
     if constexpr (paired)
         upsamplePair<G> (s.up4, ix.up4, p.coef, u0, u1, m, e0, e1, e2, e3);
