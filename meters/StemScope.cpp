@@ -104,6 +104,14 @@ void StemScope::append (const float* sub, const float* drask, int count) noexcep
         draskSquares += static_cast<double> (drask[i]) * static_cast<double> (drask[i]);
     }
     receivedCount += count;
+    silentTail = isSilence (sub, count) && isSilence (drask, count)
+                     ? std::min (silentTail + std::max (count, 0), ringSize)
+                     : 0;
+}
+
+bool StemScope::showsOnlySilence (double sampleRate) const noexcept
+{
+    return !frozen() && silentTail >= windowLength (sampleRate) + searchSpan (sampleRate);
 }
 
 float StemScope::rmsSub() const noexcept
