@@ -90,7 +90,7 @@ PresetNavigator::PresetNavigator (juce::AudioProcessor& processorToUse, PresetMa
 {
     setSize (barWidth, barHeight);
     shownName = currentName();
-    startTimer (100);
+    startTimerHz (pollRateHz);
 }
 
 PresetNavigator::~PresetNavigator() { stopTimer(); }

@@ -53,6 +53,12 @@ public:
 
     // The 100 ms poll: shows a load by the host and every parameter edit.
     void timerCallback() override;
+    static constexpr int pollRateHz = 10;
+    // The poll runs on the navigator's own timer until an owner that ticks it at pollRateHz
+    // (the editor, from the display's refresh) takes it over; the timer then stops, so that it
+    // wakes nothing of its own.
+    void takeOverPoll() { stopTimer(); }
+    bool pollsOnItsOwn() const { return isTimerRunning(); }
     // Seam: the repaints the poll asked for.
     int pollRepaints = 0;
 
