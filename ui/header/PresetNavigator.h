@@ -59,8 +59,10 @@ public:
     // wakes nothing of its own.
     void takeOverPoll() { stopTimer(); }
     bool pollsOnItsOwn() const { return isTimerRunning(); }
-    // Seam: the repaints the poll asked for.
+    // Seams: the repaints the poll asked for, and how often it compared the whole state with
+    // the preset.
     int pollRepaints = 0;
+    int dirtyChecks = 0;
 
     // The label as drawn: the name (cut to longestShownName) with " *" while changed, or
     // "(unsaved)" without a current preset.
@@ -113,11 +115,19 @@ private:
     // A failure the user must see: what was being done, then why when the library knows.
     void showFailure (const juce::String& what, const tolvakor::presets::FileOutcome& outcome);
     juce::String currentName() const;
+    // Whether the parameters differ from the preset, as the poll sees it.
+    bool dirtyNow();
 
     juce::AudioProcessor& processor;
     PresetManager& manager;
     juce::String shownName;
     bool shownDirty = false;
+    // What the poll last compared: the parameters' values, the preset's baseline (a new tree
+    // each time it is taken) and the answer.
+    std::vector<float> checkedValues;
+    juce::ValueTree checkedBaseline;
+    bool checkedDirty = false;
+    bool checkedOnce = false;
     std::shared_ptr<HeaderDialogs> dialogs;
     SystemLauncher launcher;
     tolvakor::presets::PresetLibrary library;
