@@ -139,6 +139,8 @@ public:
     juce::CriticalSection snapshotLock;
     Snapshot snapshot;
     std::atomic<float> momentaryLufs {-100.0f};
+    // The thread waits past the time its next hop is due; a reader that calls it back clears it.
+    mutable std::atomic<bool> resting {false};
 
 private:
     void run() override;
@@ -201,7 +203,6 @@ private:
     std::atomic<long long> outputQueued {0};
     std::atomic<long long> voiceChangedAt {0};
     long long outputAnalysed = 0;
-    mutable std::atomic<bool> resting {false};
     mutable std::atomic<juce::uint32> lastReadMs {0};
     mutable std::atomic<bool> everRead {false};
 

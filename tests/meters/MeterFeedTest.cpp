@@ -714,3 +714,47 @@ TEST (MeterFeed, AThreadRestingThroughSilenceInViewShowsWhatItWouldHaveShown)
         EXPECT_GT (deferred, blocks / 3);
     }
 }
+
+// A reader calls a resting thread back for sound queued, in the output or the stems, and for a
+// new note, pitch or cutoff; for silence, or nothing new, it lets it rest.
+TEST (MeterFeed, AReaderCallsARestingThreadBackForSoundOrANewVoiceOnly)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MeterFeed&)> happen;
+        bool calledBack;
+    };
+    const std::vector<float> silence (MeterFeed::hopSize, 0.0f);
+    std::vector<float> sound (MeterFeed::hopSize, 0.0f);
+    sound[300] = 0.001f;
+    const Case cases[] = {
+        {"nothing", [] (MeterFeed&) {}, false},
+        {"silence",
+         [&] (MeterFeed& f)
+         {
+             f.pushStems (silence.data(), silence.data(), MeterFeed::hopSize);
+             f.pushOutput (silence.data(), silence.data(), MeterFeed::hopSize);
+         },
+         false},
+        {"the same voice again", [] (MeterFeed& f) { f.setVoice (-1, 0.0f, 0.0f); }, false},
+        {"sound",
+         [&] (MeterFeed& f) { f.pushOutput (silence.data(), sound.data(), MeterFeed::hopSize); },
+         true},
+        {"sound in a stem",
+         [&] (MeterFeed& f) { f.pushStems (silence.data(), sound.data(), MeterFeed::hopSize); },
+         true},
+        {"a note", [] (MeterFeed& f) { f.setVoice (40, 82.4f, 0.0f); }, true},
+        {"a cutoff", [] (MeterFeed& f) { f.setVoice (-1, 0.0f, 1200.0f); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MeterFeed feed;
+        (void) snapshotOf (feed); // a reader already looking
+        feed.resting = true;
+        c.happen (feed);
+        (void) snapshotOf (feed);
+        EXPECT_EQ (!feed.resting.load(), c.calledBack);
+    }
+}
