@@ -154,6 +154,14 @@ bool BandCorrelation::atRest() const noexcept
     return rest;
 }
 
+bool BandCorrelation::historyHolds (std::array<float, 2> values) const noexcept
+{
+    const auto all = [] (const auto& ring, float value)
+    { return std::all_of (ring.begin(), ring.end(), [value] (float v) { return v == value; }); };
+    return atRest() && historyCount == historyLength && minima[0] >= values[0] &&
+           minima[1] >= values[1] && all (lowRing, values[0]) && all (highRing, values[1]);
+}
+
 void BandCorrelation::settle() noexcept
 {
     for (auto& section : sections)

@@ -38,6 +38,10 @@ public:
     // Filters and averages hold exactly zero, so silence costs nothing.
     bool atRest() const noexcept;
 
+    // At rest, the history is full of `values`, what a silent hop reads, and the lowest values
+    // of the entry being gathered are no lower: another silent hop shows the same history.
+    bool historyHolds (std::array<float, 2> values) const noexcept;
+
     // On, memory and averages too small to matter settle to zero after silent hops; off (for
     // tests), they decay on as the arithmetic takes them.
     bool settleWhenInaudible = true;

@@ -136,6 +136,12 @@ float MomentaryLoudness::process (const float* left, const float* right, int cou
     return std::max (static_cast<float> (loudnessOf (meanPower)), momentaryFloor);
 }
 
+bool MomentaryLoudness::holdsOnlySilence() const noexcept
+{
+    return atRest() && fill == static_cast<int> (ring.size()) &&
+           std::all_of (ring.begin(), ring.end(), [] (double e) { return e == 0.0; });
+}
+
 void NoteLoudness::prepare (double sampleRate) noexcept
 {
     weighting.design (sampleRate);

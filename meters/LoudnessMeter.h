@@ -39,6 +39,8 @@ public:
     int windowHops() const noexcept { return static_cast<int> (ring.size()); }
     // The K-weighting holds exactly zero, so silence costs nothing.
     bool atRest() const noexcept { return weighting.holdsNothing(); }
+    // At rest with a window of silence only: another silent hop reads the same.
+    bool holdsOnlySilence() const noexcept;
 
     // On, the weighting's memory settles to zero after silent hops; off (for tests), it decays
     // on as the arithmetic takes it.
@@ -73,6 +75,8 @@ public:
     int process (int note, const float* left, const float* right, int count, List& shown) noexcept;
 
     bool atRest() const noexcept { return weighting.holdsNothing(); }
+    // No note is being measured: while none comes, each hop shows the same finished notes.
+    bool measuresNoNote() const noexcept { return measuredNote < 0; }
     // As MomentaryLoudness's.
     bool settleWhenInaudible = true;
 

@@ -62,6 +62,7 @@ void MeterFeed::pushStems (const float* sub, const float* drask, int count) noex
     copyIntoRing (stemSub, start2, size2, sub + size1);
     copyIntoRing (stemDrask, start2, size2, drask + size1);
     stemFifo.finishedWrite (size1 + size2);
+    noteSound (sub, drask, count);
 }
 
 void MeterFeed::pushOutput (const float* left, const float* right, int count) noexcept
@@ -74,6 +75,30 @@ void MeterFeed::pushOutput (const float* left, const float* right, int count) no
     copyIntoRing (outputLeft, start2, size2, left + size1);
     copyIntoRing (outputRight, start2, size2, right + size1);
     outputFifo.finishedWrite (size1 + size2);
+    outputQueued.store (outputQueued.load (std::memory_order_relaxed) + size1 + size2,
+                        std::memory_order_relaxed);
+    noteSound (left, right, count);
+}
+
+void MeterFeed::setVoice (int note, float hz, float cutoff) noexcept
+{
+    if (note == currentNote.load (std::memory_order_relaxed) &&
+        hz == noteHz.load (std::memory_order_relaxed) &&
+        cutoff == cutoffHz.load (std::memory_order_relaxed))
+        return;
+    voiceChangedAt.store (outputQueued.load (std::memory_order_relaxed));
+    noteHz.store (hz, std::memory_order_relaxed);
+    cutoffHz.store (cutoff, std::memory_order_relaxed);
+    currentNote.store (note, std::memory_order_relaxed);
+}
+
+void MeterFeed::noteSound (const float* a, const float* b, int count) noexcept
+{
+    // After the samples are queued, so that a thread that cleared the flag and then found only
+    // silence queued sees it set again.
+    if (!soundQueued.load (std::memory_order_relaxed) &&
+        !(tolvakor::isSilence (a, count) && tolvakor::isSilence (b, count)))
+        soundQueued.store (true);
 }
 
 void MeterFeed::raisePeak (float level) noexcept
@@ -97,6 +122,39 @@ void MeterFeed::copySnapshot (Snapshot& into) const
                            now - before >= static_cast<juce::uint32> (displayIdleMs);
     if (returning)
         notify();
+    // A thread resting through silence comes back at once for sound or a new note, pitch or
+    // cutoff, so that the next hop shows them as it would have.
+    else if (resting.load (std::memory_order_relaxed) &&
+             (soundQueued.load (std::memory_order_relaxed) || newsSince (into)) &&
+             resting.exchange (false))
+        notify();
+}
+
+bool MeterFeed::newsSince (const Snapshot& shown) const noexcept
+{
+    return currentNote.load (std::memory_order_relaxed) != shown.currentNote ||
+           noteHz.load (std::memory_order_relaxed) != shown.noteHz ||
+           cutoffHz.load (std::memory_order_relaxed) != shown.cutoffHz;
+}
+
+bool MeterFeed::queuedIsSilence() const noexcept
+{
+    int start1, size1, start2, size2;
+    outputFifo.prepareToRead (outputFifo.getNumReady(), start1, size1, start2, size2);
+    bool silent = tolvakor::isSilence (outputLeft.data() + start1, size1) &&
+                  tolvakor::isSilence (outputRight.data() + start1, size1) &&
+                  tolvakor::isSilence (outputLeft.data() + start2, size2) &&
+                  tolvakor::isSilence (outputRight.data() + start2, size2);
+    stemFifo.prepareToRead (stemFifo.getNumReady(), start1, size1, start2, size2);
+    return silent && tolvakor::isSilence (stemSub.data() + start1, size1) &&
+           tolvakor::isSilence (stemDrask.data() + start1, size1) &&
+           tolvakor::isSilence (stemSub.data() + start2, size2) &&
+           tolvakor::isSilence (stemDrask.data() + start2, size2);
+}
+
+bool MeterFeed::mayRestInView() const noexcept
+{
+    return hopSteadyInView && !newsSince (hop) && queuedIsSilence();
 }
 
 bool MeterFeed::readerPresent() const noexcept
@@ -147,17 +205,32 @@ void MeterFeed::run()
     int quietPasses = 0;
     while (!threadShouldExit())
     {
-        if (analyseNextHop (readerPresent()))
+        const bool watched = readerPresent();
+        if (analyseNextHop (watched))
         {
             readyBefore = outputFifo.getNumReady();
-            if (!hopRested)
+            if (!(watched ? hopSteadyInView : hopRested))
                 quietPasses = 0;
             continue;
         }
         const int ready = outputFifo.getNumReady();
-        quietPasses = ready == readyBefore || hopRested ? quietPasses + 1 : 0;
+        bool rested = hopRested;
+        bool news = false;
+        if (watched)
+        {
+            // Cleared before the queue is looked at: sound queued after the look sets it again.
+            soundQueued.store (false);
+            // Sound that is already queued counts once, when it arrives: a host that stopped
+            // in the middle of a hop leaves it there.
+            news = newsSince (hop) || (ready != readyBefore && !queuedIsSilence());
+            rested = hopSteadyInView && !news;
+        }
+        quietPasses = news ? 0 : (ready == readyBefore || rested ? quietPasses + 1 : 0);
         readyBefore = ready;
+        // Past the hop's due time, a reader may call the thread back.
+        resting.store (quietPasses > 1);
         wait (waitBeforeNextPassMs (hopSize - ready, analysisRate, quietPasses));
+        resting.store (false, std::memory_order_relaxed);
     }
 }
 
@@ -185,6 +258,7 @@ void MeterFeed::setUpRate (double fs)
     noteLoudness.prepare (fs);
     hop.correlationHistoryA.fill (0.0f);
     hop.correlationHistoryB.fill (0.0f);
+    hopSteadyInView = false;
 }
 
 bool MeterFeed::analyseNextHop (bool displayWanted)
@@ -276,9 +350,19 @@ void MeterFeed::analyseHop (bool displayWanted)
     // `hop` is not cleared: every field is written below, the scope traces stay as they were
     // last made (while frozen or unseen), and the histories beyond their count stay zero, as
     // their count only grows until a new rate clears them.
-    hop.noteHz = noteHz.load (std::memory_order_relaxed);
-    hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
-    hop.currentNote = currentNote.load (std::memory_order_relaxed);
+    // A hop of silence at rest, all of it played before the note, pitch or cutoff last changed,
+    // keeps the ones the rest showed: read now, after a long wait, the new ones would be credited
+    // to hops played before them.
+    outputAnalysed += hopSize;
+    const bool heldVoice =
+        (hopSteadyInView || hopRested) && outputAnalysed <= voiceChangedAt.load() &&
+        tolvakor::isSilence (newLeft, hopSize) && tolvakor::isSilence (newRight, hopSize);
+    if (!heldVoice)
+    {
+        hop.noteHz = noteHz.load (std::memory_order_relaxed);
+        hop.cutoffHz = cutoffHz.load (std::memory_order_relaxed);
+        hop.currentNote = currentNote.load (std::memory_order_relaxed);
+    }
 
     keepForReplay (newLeft, newRight);
     if (displayWanted)
@@ -302,14 +386,20 @@ void MeterFeed::analyseHop (bool displayWanted)
     momentaryLufs.store (hop.momentaryLufs, std::memory_order_relaxed);
 
     // The note is read again here: the audio thread may have moved on since the hop began.
-    const int note = currentNote.load (std::memory_order_relaxed);
+    const int note = heldVoice ? hop.currentNote : currentNote.load (std::memory_order_relaxed);
     hop.noteLoudnessCount =
         noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
 
     readStems (displayWanted);
-    hopRested = !displayWanted && correlation.atRest() && momentary.atRest() &&
-                noteLoudness.atRest() && tolvakor::isSilence (newLeft, hopSize) &&
-                tolvakor::isSilence (newRight, hopSize);
+    const bool silent =
+        tolvakor::isSilence (newLeft, hopSize) && tolvakor::isSilence (newRight, hopSize);
+    const bool filtersAtRest = correlation.atRest() && momentary.atRest() && noteLoudness.atRest();
+    hopRested = !displayWanted && filtersAtRest && silent;
+    // Only this thread writes `snapshot`, so it is read here without the lock.
+    hopSteadyInView = displayWanted && filtersAtRest && silent && spectrum.restsAtFloor() &&
+                      correlation.historyHolds (hop.correlation) && momentary.holdsOnlySilence() &&
+                      noteLoudness.measuresNoNote() && scope.showsOnlySilence (analysisRate) &&
+                      std::memcmp (&hop, &snapshot, sizeof (hop)) == 0;
 
     // Publish whole, then let the audio thread reuse the hop's place in the queue.
     {
@@ -335,8 +425,13 @@ void MeterFeed::readStems (bool displayWanted)
         scope.freeze (analysisRate);
     }
 
+    // The stems of this hop and those before it: the audio side queues as many stem samples as
+    // output samples, so the stems behind the output still queued after this hop belong to later
+    // hops. Read so, a hop's traces and levels do not depend on how far the thread lagged.
+    const int later = std::max (0, outputFifo.getNumReady() - hopSize);
     int start1, size1, start2, size2;
-    stemFifo.prepareToRead (stemFifo.getNumReady(), start1, size1, start2, size2);
+    stemFifo.prepareToRead (std::max (0, stemFifo.getNumReady() - later), start1, size1, start2,
+                            size2);
     scope.append (stemSub.data() + start1, stemDrask.data() + start1, size1);
     scope.append (stemSub.data() + start2, stemDrask.data() + start2, size2);
     stemFifo.finishedRead (size1 + size2);

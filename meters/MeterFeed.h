@@ -88,6 +88,10 @@ public:
     void pushOutput (const float* left, const float* right, int count) noexcept;
     // Audio thread: raises peakLevel to `level` unless a larger value is already stored.
     void raisePeak (float level) noexcept;
+    // Audio thread, before it queues a block's output: the note, pitch and cutoff now. A change
+    // is marked at the output queued so far, so that silent hops the thread analyses late, after
+    // resting, still show what was sounding when they were played.
+    void setVoice (int note, float hz, float cutoff) noexcept;
 
     // How long the thread waits before its next pass: until `needed` more output samples
     // would have arrived at `fs`, and after `quietPasses` passes in a row that found nothing
@@ -105,6 +109,16 @@ public:
     // nothing anyone could see, so while such hops come the thread waits as long as while
     // nothing comes at all.
     bool lastHopRested() const noexcept { return hopRested; }
+    // The last hop, analysed for a reader, was silence that left every meter as it stood, and
+    // another silent hop would leave them so again: what a reader sees cannot change while
+    // silence keeps coming and the note, pitch and cutoff stay as they are.
+    bool lastHopSteadyInView() const noexcept { return hopSteadyInView; }
+    // What the thread asks before it waits as long as for nothing while a reader looks: the
+    // last hop was steady, everything queued behind it is silence, and the note, pitch and
+    // cutoff still read what it showed. Only on the thread that analyses.
+    bool mayRestInView() const noexcept;
+    // The note, pitch or cutoff the audio side writes differ from what `shown` holds.
+    bool newsSince (const Snapshot& shown) const noexcept;
 
     // Analyses every whole hop queued, on the calling thread. Only for use while the analysis
     // thread is not running (offline rendering, tests): the queues have a single consumer.
@@ -125,9 +139,13 @@ public:
     juce::CriticalSection snapshotLock;
     Snapshot snapshot;
     std::atomic<float> momentaryLufs {-100.0f};
+    // The thread waits past the time its next hop is due; a reader that calls it back clears it.
+    mutable std::atomic<bool> resting {false};
 
 private:
     void run() override;
+    // Audio thread: sets soundQueued unless the samples are silence.
+    void noteSound (const float* a, const float* b, int count) noexcept;
     void beginAnalysis();
     void setUpRate (double fs);
     // One pass of the thread's loop without its wait; false when no whole hop is queued.
@@ -136,6 +154,8 @@ private:
     void readStems (bool displayWanted);
     // A reader copied a snapshot within displayIdleMs.
     bool readerPresent() const noexcept;
+    // Every sample queued for the thread and not yet analysed is zero.
+    bool queuedIsSilence() const noexcept;
     // Keeps the hop's output for a later replay of the spectrum.
     void keepForReplay (const float* left, const float* right);
     // The spectrum of every hop it missed (at most spectrumReplayHops), oldest first.
@@ -172,6 +192,17 @@ private:
     int spectrumMissed = 0;
     bool tracesMissed = false;
     bool hopRested = false;
+    bool hopSteadyInView = false;
+    // Set by the audio side when it queues anything but silence, cleared by the thread before
+    // it looks at what is queued; while the thread waits long (`resting`), a reader that finds
+    // it set, or a new note, pitch or cutoff, calls the thread back. The audio side never wakes
+    // the thread itself: that would take a system call.
+    std::atomic<bool> soundQueued {false};
+    // Output samples queued in all (audio side), the count at the last change of setVoice's
+    // values, and the output samples analysed in all (the thread).
+    std::atomic<long long> outputQueued {0};
+    std::atomic<long long> voiceChangedAt {0};
+    long long outputAnalysed = 0;
     mutable std::atomic<juce::uint32> lastReadMs {0};
     mutable std::atomic<bool> everRead {false};
 

@@ -14,17 +14,27 @@ namespace tolvakor
 inline bool holdsNothing (const Biquad& b) noexcept { return b.z1 == 0.0 && b.z2 == 0.0; }
 
 // Every sample is zero of either sign. The bits are gathered without a branch (a NaN has bits
-// set too), which lets the compiler check several samples at a time.
+// set too), which lets the compiler check several samples at a time; a run of them at a time,
+// so that sound, which usually shows in the first run, is not read to its end.
 inline bool isSilence (const float* samples, int count) noexcept
 {
-    std::uint32_t bits = 0;
-    for (int i = 0; i < count; ++i)
+    const auto bitsOf = [samples] (int from, int to) noexcept
     {
-        std::uint32_t b;
-        std::memcpy (&b, samples + i, sizeof b);
-        bits |= b << 1;
-    }
-    return bits == 0;
+        std::uint32_t bits = 0;
+        for (int i = from; i < to; ++i)
+        {
+            std::uint32_t b;
+            std::memcpy (&b, samples + i, sizeof b);
+            bits |= b << 1;
+        }
+        return bits;
+    };
+    constexpr int run = 64;
+    int start = 0;
+    for (; start + run <= count; start += run)
+        if (bitsOf (start, start + run) != 0)
+            return false;
+    return bitsOf (start, count) == 0;
 }
 
 // Fed silence, a filter's memory decays towards zero but, rounded at every step, may never get

@@ -36,6 +36,12 @@ SpectrumAnalyser::SpectrumAnalyser()
 
 void SpectrumAnalyser::resetLevels() noexcept { bandLevels.fill (floorDb); }
 
+bool SpectrumAnalyser::restsAtFloor() const noexcept
+{
+    return lastWindowSilent && std::all_of (bandLevels.begin(), bandLevels.end(),
+                                            [] (float level) { return level == floorDb; });
+}
+
 void SpectrumAnalyser::placeBands (double sampleRate) noexcept
 {
     bandsRate = sampleRate;
@@ -70,7 +76,8 @@ void SpectrumAnalyser::fallToFloor() noexcept
 void SpectrumAnalyser::analyse (const float* left, const float* right, double sampleRate) noexcept
 {
     // Silence has no bins above zero: every band falls towards the floor.
-    if (isSilence (left, fftSize) && isSilence (right, fftSize))
+    lastWindowSilent = isSilence (left, fftSize) && isSilence (right, fftSize);
+    if (lastWindowSilent)
     {
         fallToFloor();
         return;

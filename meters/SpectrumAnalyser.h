@@ -31,6 +31,10 @@ public:
 
     const std::array<float, numBands>& levels() const noexcept { return bandLevels; }
 
+    // The last window analysed was silence and every band stands at the floor: a silent window
+    // leaves every level where it is.
+    bool restsAtFloor() const noexcept;
+
 private:
     // The bins each band covers at `sampleRate`, worked out once per rate.
     void placeBands (double sampleRate) noexcept;
@@ -46,5 +50,6 @@ private:
     double bandsRate = 0.0;
     std::array<int, numBands> firstBin {}, lastBin {};
     std::array<float, numBands> bandLevels {};
+    bool lastWindowSilent = false;
 };
 } // namespace tolvakor

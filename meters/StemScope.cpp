@@ -46,6 +46,17 @@ float peakOver (const float* samples, int count) noexcept
         peak = std::max (peak, std::abs (samples[i]));
     return peak;
 }
+
+// Some sample's magnitude is above `level`: the peak of one run of 256 at a time, so that a
+// sounding stem is not read to its end.
+bool anyAbove (const float* samples, int count, float level) noexcept
+{
+    constexpr int run = 256;
+    for (int start = 0; start < count; start += run)
+        if (peakOver (samples + start, std::min (run, count - start)) > level)
+            return true;
+    return false;
+}
 } // namespace
 
 StemScope::StemScope()
@@ -104,6 +115,14 @@ void StemScope::append (const float* sub, const float* drask, int count) noexcep
         draskSquares += static_cast<double> (drask[i]) * static_cast<double> (drask[i]);
     }
     receivedCount += count;
+    silentTail = isSilence (sub, count) && isSilence (drask, count)
+                     ? std::min (silentTail + std::max (count, 0), ringSize)
+                     : 0;
+}
+
+bool StemScope::showsOnlySilence (double sampleRate) const noexcept
+{
+    return !frozen() && silentTail >= windowLength (sampleRate) + searchSpan (sampleRate);
 }
 
 float StemScope::rmsSub() const noexcept
@@ -130,7 +149,7 @@ int StemScope::findTrigger (int window, int span) const noexcept
     const auto sub = [&] (int p) { return subRun[p - searchedFrom]; };
     const auto drask = [&] (int p) { return draskRun[p - searchedFrom]; };
 
-    if (peakOver (subRun, searchedCount) > audibleLevel)
+    if (anyAbove (subRun, searchedCount, audibleLevel))
         for (int d = c0; d >= c0 - span; --d)
             if (sub (d - 1) < 0.0f && sub (d) >= 0.0f)
                 return d;
@@ -190,16 +209,27 @@ void StemScope::trace (double sampleRate, float* subTrace, float* draskTrace) co
         return;
     }
 
+    // Every slice holds `shortest` samples or one more. The shared part is summed in a loop of
+    // a fixed count, and the extra sample is added by a select rather than a branch, which
+    // would go one way or the other at random; the sums are the same, added in the same order.
+    const int shortest = window / tracePoints;
     for (int q = 0; q < tracePoints; ++q)
     {
         const auto from = static_cast<int> (static_cast<long long> (window) * q / tracePoints);
         const auto to = static_cast<int> (static_cast<long long> (window) * (q + 1) / tracePoints);
         double subSum = 0.0, draskSum = 0.0;
-        for (int p = from; p < to; ++p)
+        int p = from;
+        for (int k = 0; k < shortest; ++k, ++p)
         {
             subSum += static_cast<double> (sub[p]);
             draskSum += static_cast<double> (drask[p]);
         }
+        const bool longer = p < to;
+        const int last = longer ? p : to - 1;
+        const double subMore = subSum + static_cast<double> (sub[last]);
+        const double draskMore = draskSum + static_cast<double> (drask[last]);
+        subSum = longer ? subMore : subSum;
+        draskSum = longer ? draskMore : draskSum;
         const int n = to - from;
         subTrace[q] = n > 0 ? static_cast<float> (subSum / n) : 0.0f;
         draskTrace[q] = n > 0 ? static_cast<float> (draskSum / n) : 0.0f;

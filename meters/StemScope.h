@@ -40,6 +40,9 @@ public:
     bool advanceFreeze() noexcept;
     void trace (double sampleRate, float* subTrace, float* draskTrace) const noexcept;
     bool frozen() const noexcept { return scopeFreeze > 0; }
+    // Not frozen, and both rings end in silence longer than a window and its search span: the
+    // traces are flat, and stay so while silence comes.
+    bool showsOnlySilence (double sampleRate) const noexcept;
 
     static int windowLength (double sampleRate) noexcept;
     static int searchSpan (double sampleRate) noexcept;
@@ -54,6 +57,8 @@ private:
     std::vector<float> subHistory, draskHistory;
     mutable std::vector<float> subScratch, draskScratch;
     int historyWrite = 0;
+    // How many of the newest samples of both rings are zero (the rings start out silent).
+    int silentTail = ringSize;
     int scopeFreeze = 0;
     bool freezeCountsFromNextHop = false;
     int receivedCount = 0;

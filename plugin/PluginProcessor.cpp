@@ -545,9 +545,8 @@ void PluginProcessor::publishBlockEnd (const juce::AudioBuffer<float>& buffer) n
         return;
 
     const double noteHz = tolvakor::Voice::noteToHz (voice.currentNote + voice.bend);
-    meterFeed.noteHz.store (static_cast<float> (noteHz), std::memory_order_relaxed);
-    meterFeed.cutoffHz.store (static_cast<float> (voice.cutoffHz), std::memory_order_relaxed);
-    meterFeed.currentNote.store (voice.topNote(), std::memory_order_relaxed);
+    meterFeed.setVoice (voice.topNote(), static_cast<float> (noteHz),
+                        static_cast<float> (voice.cutoffHz));
 
     // The main output as the meters see it: left and right, or the one channel twice.
     const float* outL = buffer.getReadPointer (0);

@@ -7,7 +7,7 @@ TOLVAKOR_PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev
     fonts-jetbrains-mono libfontconfig-dev fonts-noto-cjk fonts-symbola
-    xvfb xauth xdotool x11-utils imagemagick jackd2 python3
+    xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick jackd2 python3
 )
 
 tolvakor_install_packages() {

@@ -556,66 +556,71 @@ TEST (MeterAnalysis, KWeightingOfSilenceMatchesRunningEverySample)
 // worked out here on the stems as one straight run.
 TEST (MeterAnalysis, TracesAreTheSameWhereverTheRingsWrap)
 {
-    const double fs = 48000.0;
-    const int window = tolvakor::StemScope::windowLength (fs);
-    const int span = tolvakor::StemScope::searchSpan (fs);
-    const int points = tolvakor::StemScope::tracePoints;
-    const int ring = tolvakor::StemScope::ringSize;
+    // Slices of 3 or 4 samples at 44.1 and 48 kHz, 7 or 8 at 96 kHz, 10 or 11 at 192 kHz.
+    for (const double fs : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        const int window = tolvakor::StemScope::windowLength (fs);
+        const int span = tolvakor::StemScope::searchSpan (fs);
+        const int points = tolvakor::StemScope::tracePoints;
+        const int ring = tolvakor::StemScope::ringSize;
 
-    for (const bool subSounds : {true, false})
-        for (const int beyond : {0, 100, span / 2, span + 50, window / 2, window + span - 7,
-                                 window + span + 3, 2 * window})
-        {
-            SCOPED_TRACE (testing::Message() << (subSounds ? "sub" : "drask") << ", " << beyond);
-            const int length = ring + beyond;
-            std::vector<float> sub (static_cast<size_t> (length)), drask (sub.size());
-            for (int n = 0; n < length; ++n)
+        for (const bool subSounds : {true, false})
+            for (const int beyond : {0, 100, span / 2, span + 50, window / 2, window + span - 7,
+                                     window + span + 3, 2 * window})
             {
-                const auto i = static_cast<size_t> (n);
-                sub[i] = subSounds ? sine (47.0, fs, n, 0.8, 0.4) : 0.0f;
-                // Never below -10 % of its peak, so it never triggers: the window ends at the
-                // newest samples.
-                drask[i] = 0.5f + sine (313.0, fs, n, 0.45);
-            }
-            tolvakor::StemScope scope;
-            for (int at = 0; at < length; at += 512)
-                scope.append (sub.data() + at, drask.data() + at, std::min (512, length - at));
-
-            const int h = window / 2;
-            const int c0 = length - h;
-            int trigger = c0;
-            if (subSounds)
-                for (int d = c0; d >= c0 - span; --d)
-                    if (sub[static_cast<size_t> (d - 1)] < 0.0f &&
-                        sub[static_cast<size_t> (d)] >= 0.0f)
-                    {
-                        trigger = d;
-                        break;
-                    }
-            const int start = trigger - h;
-
-            std::vector<float> subTrace (static_cast<size_t> (points)),
-                draskTrace (subTrace.size());
-            scope.trace (fs, subTrace.data(), draskTrace.data());
-            for (int q = 0; q < points; ++q)
-            {
-                const auto from = static_cast<int> (static_cast<long long> (window) * q / points);
-                const auto to =
-                    static_cast<int> (static_cast<long long> (window) * (q + 1) / points);
-                double subSum = 0.0, draskSum = 0.0;
-                for (int p = from; p < to; ++p)
+                SCOPED_TRACE (testing::Message()
+                              << fs << " Hz, " << (subSounds ? "sub" : "drask") << ", " << beyond);
+                const int length = ring + beyond;
+                std::vector<float> sub (static_cast<size_t> (length)), drask (sub.size());
+                for (int n = 0; n < length; ++n)
                 {
-                    subSum += static_cast<double> (sub[static_cast<size_t> (start + p)]);
-                    draskSum += static_cast<double> (drask[static_cast<size_t> (start + p)]);
+                    const auto i = static_cast<size_t> (n);
+                    sub[i] = subSounds ? sine (47.0, fs, n, 0.8, 0.4) : 0.0f;
+                    // Never below -10 % of its peak, so it never triggers: the window ends at the
+                    // newest samples.
+                    drask[i] = 0.5f + sine (313.0, fs, n, 0.45);
                 }
-                ASSERT_EQ (subTrace[static_cast<size_t> (q)],
-                           static_cast<float> (subSum / (to - from)))
-                    << q;
-                ASSERT_EQ (draskTrace[static_cast<size_t> (q)],
-                           static_cast<float> (draskSum / (to - from)))
-                    << q;
+                tolvakor::StemScope scope;
+                for (int at = 0; at < length; at += 512)
+                    scope.append (sub.data() + at, drask.data() + at, std::min (512, length - at));
+
+                const int h = window / 2;
+                const int c0 = length - h;
+                int trigger = c0;
+                if (subSounds)
+                    for (int d = c0; d >= c0 - span; --d)
+                        if (sub[static_cast<size_t> (d - 1)] < 0.0f &&
+                            sub[static_cast<size_t> (d)] >= 0.0f)
+                        {
+                            trigger = d;
+                            break;
+                        }
+                const int start = trigger - h;
+
+                std::vector<float> subTrace (static_cast<size_t> (points)),
+                    draskTrace (subTrace.size());
+                scope.trace (fs, subTrace.data(), draskTrace.data());
+                for (int q = 0; q < points; ++q)
+                {
+                    const auto from =
+                        static_cast<int> (static_cast<long long> (window) * q / points);
+                    const auto to =
+                        static_cast<int> (static_cast<long long> (window) * (q + 1) / points);
+                    double subSum = 0.0, draskSum = 0.0;
+                    for (int p = from; p < to; ++p)
+                    {
+                        subSum += static_cast<double> (sub[static_cast<size_t> (start + p)]);
+                        draskSum += static_cast<double> (drask[static_cast<size_t> (start + p)]);
+                    }
+                    ASSERT_EQ (subTrace[static_cast<size_t> (q)],
+                               static_cast<float> (subSum / (to - from)))
+                        << q;
+                    ASSERT_EQ (draskTrace[static_cast<size_t> (q)],
+                               static_cast<float> (draskSum / (to - from)))
+                        << q;
+                }
             }
-        }
+    }
 }
 
 // Hop after hop, the spectrum must be that of the newest 2048 samples played (silence before

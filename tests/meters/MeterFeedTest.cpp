@@ -626,3 +626,135 @@ TEST (MeterFeed, HistoryAfterANewRateHoldsNothingBeyondItsCount)
     EXPECT_EQ (a.correlationHistoryA, b.correlationHistoryA);
     EXPECT_EQ (a.correlationHistoryB, b.correlationHistoryB);
 }
+
+// With a reader looking, the thread rests through silence only while nothing it shows can
+// change. A feed that leaves its queue unanalysed whenever the thread would rest must show, after
+// every block, exactly what a feed analysing each hop at once shows: through a note, the rest
+// after it, a cutoff and a note that change in silence, a click, and sound coming back.
+TEST (MeterFeed, AThreadRestingThroughSilenceInViewShowsWhatItWouldHaveShown)
+{
+    struct Phase
+    {
+        double seconds;
+        float level;
+        int note;
+        float cutoffHz;
+    };
+    const Phase phases[] = {
+        {0.5, 0.6f, 33, 900.0f},      // a note
+        {20.0, 0.0f, -1, 900.0f},     // its silence, long enough for everything to come to rest
+        {0.3, 0.0f, -1, 1500.0f},     // the cutoff moves in silence
+        {0.3, 0.0f, 45, 1500.0f},     // a note that makes no sound
+        {8.0, 0.0f, -1, 1500.0f},     // rest again
+        {0.002, 0.001f, -1, 1500.0f}, // a click
+        {20.0, 0.0f, -1, 1500.0f},    // rest after it
+        {0.3, 0.5f, 28, 700.0f},      // sound comes back
+        {2.0, 0.0f, -1, 700.0f},
+    };
+    struct Rate
+    {
+        double fs;
+        int block;
+    };
+    for (const auto [fs, block] : {Rate {44100.0, 301}, Rate {48000.0, 512}, Rate {96000.0, 1031}})
+    {
+        SCOPED_TRACE (testing::Message() << fs << " Hz, blocks of " << block);
+        MeterFeed always, resting;
+        for (auto* f : {&always, &resting})
+            f->sampleRate = fs;
+        const int mostQueued =
+            static_cast<int> (MeterFeed::longestWaitShareOfQueue * MeterFeed::outputCapacity);
+
+        std::vector<float> l (static_cast<size_t> (block)), r (l), sub (l), drask (l);
+        long clock = 0;
+        int blocks = 0, deferred = 0;
+        for (const auto& phase : phases)
+        {
+            const auto length = static_cast<long> (phase.seconds * fs);
+            const float hz =
+                phase.note >= 0
+                    ? 440.0f * std::exp2 ((static_cast<float> (phase.note) - 69.0f) / 12.0f)
+                    : 0.0f;
+            for (long done = 0; done < length; done += block, ++blocks)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const long n = clock + i;
+                    const bool sounding = done + i < length && phase.level > 0.0f;
+                    const auto at = static_cast<size_t> (i);
+                    l[at] = sounding ? sine (110.0, fs, n, phase.level) : 0.0f;
+                    r[at] = sounding ? sine (165.0, fs, n, phase.level, 0.7) : 0.0f;
+                    sub[at] = sounding ? sine (55.0, fs, n, phase.level) : 0.0f;
+                    drask[at] = sounding
+                                    ? sine (110.0, fs, n, 0.5 * static_cast<double> (phase.level))
+                                    : 0.0f;
+                }
+                clock += block;
+                for (auto* f : {&always, &resting})
+                {
+                    f->setVoice (phase.note, hz, phase.cutoffHz);
+                    f->pushStems (sub.data(), drask.data(), block);
+                    f->pushOutput (l.data(), r.data(), block);
+                }
+                always.analyseQueued (true);
+                // As the thread: it rests while it may, but never so long that its queue fills.
+                if (resting.mayRestInView() && resting.queuedOutput() + block <= mostQueued)
+                    ++deferred;
+                else
+                    resting.analyseQueued (true);
+
+                const auto a = snapshotOf (always), s = snapshotOf (resting);
+                ASSERT_EQ (a.spectrumDb, s.spectrumDb) << "block " << blocks;
+                ASSERT_EQ (a.noteLoudness[0].lufs, s.noteLoudness[0].lufs) << "block " << blocks;
+                ASSERT_EQ (a.rmsSub, s.rmsSub) << "block " << blocks;
+                ASSERT_EQ (std::memcmp (&a, &s, sizeof (a)), 0) << "block " << blocks;
+            }
+        }
+        // It did rest, for most of the silence.
+        EXPECT_GT (deferred, blocks / 3);
+    }
+}
+
+// A reader calls a resting thread back for sound queued, in the output or the stems, and for a
+// new note, pitch or cutoff; for silence, or nothing new, it lets it rest.
+TEST (MeterFeed, AReaderCallsARestingThreadBackForSoundOrANewVoiceOnly)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MeterFeed&)> happen;
+        bool calledBack;
+    };
+    const std::vector<float> silence (MeterFeed::hopSize, 0.0f);
+    std::vector<float> sound (MeterFeed::hopSize, 0.0f);
+    sound[300] = 0.001f;
+    const Case cases[] = {
+        {"nothing", [] (MeterFeed&) {}, false},
+        {"silence",
+         [&] (MeterFeed& f)
+         {
+             f.pushStems (silence.data(), silence.data(), MeterFeed::hopSize);
+             f.pushOutput (silence.data(), silence.data(), MeterFeed::hopSize);
+         },
+         false},
+        {"the same voice again", [] (MeterFeed& f) { f.setVoice (-1, 0.0f, 0.0f); }, false},
+        {"sound",
+         [&] (MeterFeed& f) { f.pushOutput (silence.data(), sound.data(), MeterFeed::hopSize); },
+         true},
+        {"sound in a stem",
+         [&] (MeterFeed& f) { f.pushStems (silence.data(), sound.data(), MeterFeed::hopSize); },
+         true},
+        {"a note", [] (MeterFeed& f) { f.setVoice (40, 82.4f, 0.0f); }, true},
+        {"a cutoff", [] (MeterFeed& f) { f.setVoice (-1, 0.0f, 1200.0f); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MeterFeed feed;
+        (void) snapshotOf (feed); // a reader already looking
+        feed.resting = true;
+        c.happen (feed);
+        (void) snapshotOf (feed);
+        EXPECT_EQ (!feed.resting.load(), c.calledBack);
+    }
+}

@@ -30,7 +30,7 @@ constexpr float ringStep = 0.002f;
 PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p)
     , processorRef (p)
-    , tooltipWindow (this, 600)
+    , tooltipHost (*this, 600)
     , resizeHandle (*this)
     , brandLink (tolvakor::ui::SystemLauncher::system())
     , subGlow (colors::subAccent, 0.17f)
@@ -71,6 +71,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
              &spectrumMeter, &correlationMeter, &loudnessMeter})
         frameClock.add ([meter] { meter->timerCallback(); }, meter->rateHz);
     frameClock.add ([this] { outputReadout.timerCallback(); }, tolvakor::ui::TitleReadout::rateHz);
+    presetNavigator.takeOverPoll();
+    frameClock.add ([this] { presetNavigator.timerCallback(); },
+                    tolvakor::ui::PresetNavigator::pollRateHz);
 
     // The content paints every pixel of itself, so at scale 1 the framework leaves out the
     // editor's own fill beneath it.

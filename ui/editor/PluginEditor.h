@@ -11,6 +11,7 @@
 #include "ui/editor/Panel.h"
 #include "ui/editor/ResizeHandle.h"
 #include "ui/editor/Section.h"
+#include "ui/editor/TooltipHost.h"
 #include "ui/header/PresetNavigator.h"
 #include "ui/header/StatusFooter.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
@@ -73,7 +74,7 @@ public:
     PluginProcessor& processorRef;
     tolvakor::ui::editorSize::Constrainer sizeConstrainer;
     juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+    tolvakor::ui::TooltipHost tooltipHost;
     Panel content;
     ResizeHandle resizeHandle;
     BrandLink brandLink;

@@ -90,7 +90,7 @@ PresetNavigator::PresetNavigator (juce::AudioProcessor& processorToUse, PresetMa
 {
     setSize (barWidth, barHeight);
     shownName = currentName();
-    startTimer (100);
+    startTimerHz (pollRateHz);
 }
 
 PresetNavigator::~PresetNavigator() { stopTimer(); }
@@ -144,10 +144,39 @@ void PresetNavigator::changed()
     repaint();
 }
 
+bool PresetNavigator::dirtyNow()
+{
+    // The comparison copies the whole state, which would be most of what an editor at rest
+    // costs on this thread; its answer can only change with a parameter's value or a new
+    // baseline, so it is made again only then.
+    bool moved = !checkedOnce || !(manager.baseline == checkedBaseline);
+    const auto& parameters = manager.state.processor.getParameters();
+    checkedValues.resize (static_cast<size_t> (parameters.size()));
+    for (size_t i = 0; i < checkedValues.size(); ++i)
+    {
+        const auto* parameter = parameters[static_cast<int> (i)];
+        const auto value = parameter != nullptr ? parameter->getValue() : 0.0f;
+        auto& checked = checkedValues[i];
+        if (!(value == checked))
+        {
+            checked = value;
+            moved = true;
+        }
+    }
+    if (moved)
+    {
+        checkedBaseline = manager.baseline;
+        checkedDirty = manager.isDirty();
+        checkedOnce = true;
+        ++dirtyChecks;
+    }
+    return checkedDirty;
+}
+
 void PresetNavigator::timerCallback()
 {
     const auto name = currentName();
-    const auto dirty = manager.isDirty();
+    const auto dirty = dirtyNow();
     if (name != shownName || dirty != shownDirty)
     {
         shownName = name;

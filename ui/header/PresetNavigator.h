@@ -53,8 +53,16 @@ public:
 
     // The 100 ms poll: shows a load by the host and every parameter edit.
     void timerCallback() override;
-    // Seam: the repaints the poll asked for.
+    static constexpr int pollRateHz = 10;
+    // The poll runs on the navigator's own timer until an owner that ticks it at pollRateHz
+    // (the editor, from the display's refresh) takes it over; the timer then stops, so that it
+    // wakes nothing of its own.
+    void takeOverPoll() { stopTimer(); }
+    bool pollsOnItsOwn() const { return isTimerRunning(); }
+    // Seams: the repaints the poll asked for, and how often it compared the whole state with
+    // the preset.
     int pollRepaints = 0;
+    int dirtyChecks = 0;
 
     // The label as drawn: the name (cut to longestShownName) with " *" while changed, or
     // "(unsaved)" without a current preset.
@@ -107,11 +115,19 @@ private:
     // A failure the user must see: what was being done, then why when the library knows.
     void showFailure (const juce::String& what, const tolvakor::presets::FileOutcome& outcome);
     juce::String currentName() const;
+    // Whether the parameters differ from the preset, as the poll sees it.
+    bool dirtyNow();
 
     juce::AudioProcessor& processor;
     PresetManager& manager;
     juce::String shownName;
     bool shownDirty = false;
+    // What the poll last compared: the parameters' values, the preset's baseline (a new tree
+    // each time it is taken) and the answer.
+    std::vector<float> checkedValues;
+    juce::ValueTree checkedBaseline;
+    bool checkedDirty = false;
+    bool checkedOnce = false;
     std::shared_ptr<HeaderDialogs> dialogs;
     SystemLauncher launcher;
     tolvakor::presets::PresetLibrary library;

@@ -90,9 +90,10 @@ using EditorFrameClock = tolvakor::testing::EditorRig;
 TEST_F (EditorFrameClock, refreshesTickTheGlowsTheMetersAndTheReadoutAtTheirRates)
 {
     auto& clock = editor->frameClock;
-    ASSERT_EQ (clock.numClients(), 5);
-    const double periods[] = {1000.0 / 30, 1000.0 / 60, 1000.0 / 24, 1000.0 / 24, 1000.0 / 30};
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ (clock.numClients(), 6);
+    const double periods[] = {1000.0 / 30, 1000.0 / 60, 1000.0 / 24,
+                              1000.0 / 24, 1000.0 / 30, 1000.0 / 10};
+    for (int i = 0; i < 6; ++i)
         EXPECT_DOUBLE_EQ (clock.periodMsOf (i), periods[i]) << "client " << i;
 
     double now = 0.0;
@@ -119,11 +120,17 @@ TEST_F (EditorFrameClock, refreshesTickTheGlowsTheMetersAndTheReadoutAtTheirRate
     const auto correlation = editor->correlationMeter.repaintRequests;
     const auto loudness = editor->loudnessMeter.repaintRequests;
     const auto readout = editor->outputReadout.repaintRequests;
+    const auto navigator = editor->presetNavigator.pollRepaints;
+    auto* res = processor.apvts.getParameter ("res");
+    res->setValueNotifyingHost (res->getValue() < 0.5f ? 0.75f : 0.25f);
     frames (10);
     EXPECT_GT (editor->spectrumMeter.repaintRequests, spectrum);
     EXPECT_GT (editor->correlationMeter.repaintRequests, correlation);
     EXPECT_GT (editor->loudnessMeter.repaintRequests, loudness);
     EXPECT_GT (editor->outputReadout.repaintRequests, readout);
     EXPECT_NE (editor->voiceSection.subtitle, "no note");
+    // The preset bar's poll too: its changed mark shows without a timer of its own.
+    EXPECT_GT (editor->presetNavigator.pollRepaints, navigator);
+    EXPECT_FALSE (editor->presetNavigator.pollsOnItsOwn());
 }
 } // namespace
