@@ -109,7 +109,8 @@ void knobAfterValueChange (benchmark::State& state)
 
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
-void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
+void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
+                bool overBackdrop = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
@@ -118,6 +119,8 @@ void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
     juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    // The section's texture under the glow, as the editor passes it.
+    juce::Image backdrop (juce::Image::RGB, region.getRight(), region.getBottom(), true);
     const std::array<float, tolvakor::ui::WaveGlow::wavePoints> silence {};
 
     // Lit from a few frames of the note; the idle case then waits until the afterglow is dead.
@@ -137,7 +140,10 @@ void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
         {
             ++repaints;
             juce::Graphics g (section);
-            glow.paint (g);
+            if (overBackdrop)
+                glow.paint (g, backdrop);
+            else
+                glow.paint (g);
         }
     }
     state.counters["repaints"] = benchmark::Counter (repaints, benchmark::Counter::kAvgIterations);
@@ -147,6 +153,8 @@ void glowLive (benchmark::State& state) { glowFrame (state, true); }
 // The same clearing, fading and scanning both images whole at every frame.
 void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, true); }
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
+// Painted as the editor paints it, over the section's texture as one opaque image.
+void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
 
 void glowAdvanceOnly (benchmark::State& state)
 {
@@ -222,6 +230,7 @@ BENCHMARK (knobAfterValueChange)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationPaint)->Unit (benchmark::kMicrosecond);

@@ -78,8 +78,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
     content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
-    subSection.background = [this] (juce::Graphics& g) { subGlow.paint (g); };
-    draskSection.background = [this] (juce::Graphics& g) { draskGlow.paint (g); };
+    subSection.background = [this] (juce::Graphics& g)
+    { subGlow.paint (g, subSection.deviceTexture()); };
+    draskSection.background = [this] (juce::Graphics& g)
+    { draskGlow.paint (g, draskSection.deviceTexture()); };
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &voiceSection, &subSection, &draskSection, &modSection, &masterSection, &metersRow,

@@ -22,6 +22,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // The texture as paint drew it last, in device pixels; at a scale of one it is what lies
+    // under everything the background hook draws.
+    const juce::Image& deviceTexture() const { return texture; }
+
     std::function<void (juce::Graphics&)> foreground; // called last in paint
     std::function<void (juce::Graphics&)> background; // after the texture, before the bar
     juce::String title;

@@ -141,6 +141,142 @@ void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep,
     }
 }
 
+namespace
+{
+#if defined(__x86_64__)
+// One register of pixels widened to 16-bit words: src + dest x (256 - src's alpha) >> 8.
+__attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __m256i dest)
+{
+    // Each pixel's alpha word copied to its four words.
+    const auto alpha = _mm256_shufflehi_epi16 (
+        _mm256_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
+    return _mm256_add_epi16 (src, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
+}
+
+__attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
+                                                     int count)
+{
+    const auto zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto src = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i));
+        auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
+        const auto dest = _mm256_loadu_si256 (target);
+        const auto low =
+            blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
+        const auto high =
+            blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
+        _mm256_storeu_si256 (target, _mm256_packus_epi16 (low, high));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::blendOver (const std::uint8_t* over, std::uint8_t* under, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = blendOverAvx2 (over, under, count);
+#endif
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto mix = [&] (__m128i src, __m128i dest)
+    {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)),
+                                                _MM_SHUFFLE (3, 3, 3, 3));
+        const auto keep = _mm_sub_epi16 (full, alpha);
+        return _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, keep), 8));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over + 4 * i));
+        auto* target = reinterpret_cast<__m128i*> (under + 4 * i);
+        const auto dest = _mm_loadu_si128 (target);
+        const auto low = mix (_mm_unpacklo_epi8 (src, zero), _mm_unpacklo_epi8 (dest, zero));
+        const auto high = mix (_mm_unpackhi_epi8 (src, zero), _mm_unpackhi_epi8 (dest, zero));
+        _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto keep = 256 - over[4 * i + 3];
+        for (int c = 0; c < 4; ++c)
+            under[4 * i + c] = static_cast<std::uint8_t> (
+                std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
+    }
+}
+
+namespace
+{
+#if defined(__x86_64__)
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
+    return has;
+}
+
+// Four pixels a step; each step reads or writes 16 bytes of the RGB row, so the steps stop
+// two pixels short of its end and the rest go one at a time.
+__attribute__ ((target ("ssse3"))) int rgbToArgbSsse3 (const std::uint8_t* rgb, std::uint8_t* argb,
+                                                       int count)
+{
+    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto opaque = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    int i = 0;
+    for (; i + 6 <= count; i += 4)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rgb + 3 * i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (argb + 4 * i),
+                          _mm_or_si128 (_mm_shuffle_epi8 (bytes, spread), opaque));
+    }
+    return i;
+}
+
+__attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb, std::uint8_t* rgb,
+                                                       int count)
+{
+    const auto pack = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 6 <= count; i += 4)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (argb + 4 * i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (rgb + 3 * i), _mm_shuffle_epi8 (bytes, pack));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasSsse3())
+        i = rgbToArgbSsse3 (rgb, argb, count);
+#endif
+    for (; i < count; ++i)
+    {
+        std::copy (rgb + 3 * i, rgb + 3 * i + 3, argb + 4 * i);
+        argb[4 * i + 3] = 255;
+    }
+}
+
+void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasSsse3())
+        i = argbToRgbSsse3 (argb, rgb, count);
+#endif
+    for (; i < count; ++i)
+        std::copy (argb + 4 * i, argb + 4 * i + 3, rgb + 3 * i);
+}
+
 void GlowSurface::clearRows (juce::Image& image, int from, int to)
 {
     if (!image.isValid())

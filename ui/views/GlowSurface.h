@@ -23,6 +23,16 @@ public:
     // becomes min(255, now + old x keep / 255), the quotient rounded down.
     static void addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to);
 
+    // Draws `count` premultiplied ARGB pixels of `over` onto those of `under` as the renderer
+    // draws an image at whole pixels and full opacity: each byte becomes
+    // min(255, over + under x (256 - over's alpha) / 256), the quotient rounded down.
+    static void blendOver (const std::uint8_t* over, std::uint8_t* under, int count);
+
+    // Converts `count` pixels between the renderer's RGB and ARGB layouts, as it draws an RGB
+    // image: the colour bytes as they are and an opaque alpha; back, the alpha is dropped.
+    static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
+    static void argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count);
+
     // Makes the rows [from, to) transparent.
     static void clearRows (juce::Image& image, int from, int to);
 

@@ -73,13 +73,13 @@ juce::Rectangle<int> WaveGlow::changedRegion() const
             rowScale * changedRows.getLength()};
 }
 
+juce::Range<int> WaveGlow::litRows() const { return unite ({dirtyStart, dirtyEnd}, traceRows); }
+
 juce::Range<int> WaveGlow::paintedRows() const
 {
     if (!surface.glow.isValid() || peakAlpha <= 1)
         return {};
-    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
-    if (!traceRows.isEmpty())
-        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    const auto lit = litRows();
     return juce::Range<int> (lit.getStart() - 2, lit.getEnd() + 2)
         .getIntersectionWith ({0, surface.glow.getHeight()});
 }
@@ -249,9 +249,7 @@ void WaveGlow::paint (juce::Graphics& g) const
 
     // Only the rows that hold the afterglow or the trace are drawn: everything else of both
     // images is transparent. Two rows of margin keep the resampling at their edges intact.
-    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
-    if (!traceRows.isEmpty())
-        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    const auto lit = litRows();
     const auto rowHeight = target.getHeight() / static_cast<float> (surface.glow.getHeight());
     const auto rowsOnScreen = [&] (juce::Range<int> rows)
     {
@@ -270,5 +268,67 @@ void WaveGlow::paint (juce::Graphics& g) const
         return;
     g.reduceClipRegion (rowsOnScreen (traceRows));
     g.drawImage (surface.trace, target, placement);
+}
+
+void WaveGlow::paint (juce::Graphics& g, const juce::Image& backdrop) const
+{
+    if (!surface.glow.isValid() || peakAlpha <= 1)
+        return;
+
+    // Only where the images' pixels are the screen's pixels, and the backdrop holds every row
+    // to be drawn; anywhere else the images are drawn as they are.
+    const auto whole = region();
+    const auto clip = g.getClipBounds();
+    const auto rows =
+        (paintedRows() + whole.getY()).getIntersectionWith ({clip.getY(), clip.getBottom()});
+    if (rows.isEmpty())
+        return;
+    if (!backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB || rowScale != 1 ||
+        g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || whole.getX() < 0 ||
+        whole.getRight() > backdrop.getWidth() || rows.getStart() < 0 ||
+        rows.getEnd() > backdrop.getHeight())
+    {
+        paint (g);
+        return;
+    }
+    paintComposite (g, backdrop, rows);
+}
+
+void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
+                               juce::Range<int> rows) const
+{
+    const auto whole = region();
+    const auto width = whole.getWidth();
+    if (composite.getWidth() != width || composite.getHeight() != whole.getHeight())
+        composite = juce::Image (juce::Image::RGB, width, whole.getHeight(), false);
+    compositeRow.resize (static_cast<size_t> (4 * width));
+
+    // The rows paint draws each image into: two of margin around the lit ones; outside them
+    // it leaves the pixels below as they are.
+    const auto lit = litRows();
+    const juce::Range<int> glowRows (lit.getStart() - 2, lit.getEnd() + 2);
+    const juce::Range<int> sharpRows (traceRows.getStart() - 2, traceRows.getEnd() + 2);
+
+    {
+        const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData glow (surface.glow, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData trace (surface.trace, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (composite, juce::Image::BitmapData::writeOnly);
+        auto* row = compositeRow.data();
+        for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+        {
+            const auto imageRow = y - whole.getY();
+            GlowSurface::rgbToArgb (under.getPixelPointer (whole.getX(), y), row, width);
+            if (glowRows.contains (imageRow))
+                GlowSurface::blendOver (glow.getLinePointer (imageRow), row, width);
+            if (!traceRows.isEmpty() && sharpRows.contains (imageRow))
+                GlowSurface::blendOver (trace.getLinePointer (imageRow), row, width);
+            GlowSurface::argbToRgb (row, out.getLinePointer (imageRow), width);
+        }
+    }
+
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (whole.getX(), rows.getStart(), width, rows.getLength());
+    g.drawImageAt (composite, whole.getX(), whole.getY());
 }
 } // namespace tolvakor::ui

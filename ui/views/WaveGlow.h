@@ -4,6 +4,8 @@
 #include "ui/views/StrokeCache.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -26,6 +28,11 @@ public:
     bool advance (const std::array<float, wavePoints>& wave);
 
     void paint (juce::Graphics& g) const;
+    // The same pixels, given `backdrop`: what lies under the glow, drawn opaque at one device
+    // pixel per unit in g's coordinates. At whole device pixels the lit rows are then drawn as
+    // one opaque image, the backdrop with both images blended over it as the renderer blends
+    // them, which is much cheaper than blending two images into the window.
+    void paint (juce::Graphics& g, const juce::Image& backdrop) const;
 
     // The region paint covers: the area and the rows below it.
     juce::Rectangle<int> region() const;
@@ -64,6 +71,11 @@ private:
     void addAfterglow (int from, int to);
     // The image rows paint draws into: the lit rows and two of margin on each side.
     juce::Range<int> paintedRows() const;
+    // The lit rows of the glow image and those of the trace, before the margin.
+    juce::Range<int> litRows() const;
+    // Draws the rows [rows) of the region as the backdrop with both images blended over it.
+    void paintComposite (juce::Graphics& g, const juce::Image& backdrop,
+                         juce::Range<int> rows) const;
 
     // True while `trace` and `scratch` are known to be fully transparent, so that a silent
     // frame over a dead glow has nothing to clear, fade or scan.
@@ -74,6 +86,9 @@ private:
     juce::Range<int> scratchRows;
     // The image rows painted before the last advance or after it.
     juce::Range<int> changedRows;
+    // The backdrop with both images over it, and a row of it in ARGB.
+    mutable juce::Image composite;
+    mutable std::vector<std::uint8_t> compositeRow;
     // What the kept strokes were drawn with.
     juce::Colour strokedColour;
     float strokedAmplitude = 0.0f;
