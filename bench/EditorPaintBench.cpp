@@ -304,9 +304,40 @@ void glowBlurPasses (benchmark::State& state)
         surface.blurPass (b, a, 2, false, start, end);
     }
 }
+
+// A frame's persistence and blur over 80 rows of the SUB PATH glow at the design size, as
+// separate passes over whole rows (0) or together row by row (1).
+void glowAfterglow (benchmark::State& state)
+{
+    tolvakor::ui::GlowSurface surface;
+    juce::Image glow (juce::Image::ARGB, 1703, 122, true),
+        soft (juce::Image::ARGB, 1703, 122, true);
+    for (auto* image : {&glow, &soft})
+    {
+        juce::Graphics g (*image);
+        g.setColour (tolvakor::ui::colors::subAccent.withAlpha (static_cast<juce::uint8> (0x29)));
+        g.fillRect (0, 25, 1703, 80);
+    }
+    const bool together = state.range (0) != 0;
+    for (auto _ : state)
+    {
+        int start = 25, end = 105;
+        if (together)
+        {
+            surface.afterglow (glow, soft, 224, 2, start, end);
+            continue;
+        }
+        tolvakor::ui::GlowSurface::addDimmed (glow, soft, 224, start, end);
+        surface.blurPass (soft, glow, 2, true, start, end);
+        surface.blurPass (glow, soft, 2, false, start, end);
+        surface.blurPass (soft, glow, 2, true, start, end);
+        surface.blurPass (glow, soft, 2, false, start, end);
+    }
+}
 } // namespace
 
 BENCHMARK (glowBlurPasses)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowAfterglow)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 namespace
 {

@@ -38,9 +38,17 @@ bool fitsSixteenBits (int r) { return r >= 1 && (2 * r + 1) * 255 <= 0xffff; }
 // so a register of bytes goes through a handful of ops; results above 255 saturate in the
 // pack. Each width returns where it stopped, for the next to finish the row.
 #if defined(__x86_64__)
+// The taps as a count known when compiled, so that their pointers stay in registers and the
+// sums unroll; `Taps` 0 takes the count from `numTaps`.
+template <int Taps>
 __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const* taps, int numTaps,
                                                        int count, int m, std::uint8_t* out)
 {
+    constexpr int kept = Taps > 0 ? Taps : GlowSurface::maxDirectTaps;
+    const auto n = Taps > 0 ? Taps : numTaps;
+    std::array<const std::uint8_t*, kept> tap {};
+    for (int k = 0; k < n; ++k)
+        tap[static_cast<size_t> (k)] = taps[k];
     const auto zero = _mm256_setzero_si256();
     const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
     int i = 0;
@@ -48,9 +56,10 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
     {
         auto low = _mm256_setzero_si256();
         auto high = _mm256_setzero_si256();
-        for (int k = 0; k < numTaps; ++k)
+        for (int k = 0; k < n; ++k)
         {
-            const auto bytes = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[k] + i));
+            const auto bytes = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
             // Within each 128-bit half, as the pack below works, so the bytes keep their order.
             low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
             high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
@@ -74,7 +83,8 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
     int i = 0;
 #if defined(__x86_64__)
     if (hasAvx2())
-        i = averageTapsAvx2 (taps, numTaps, count, m, out);
+        i = numTaps == 5 ? averageTapsAvx2<5> (taps, numTaps, count, m, out)
+                         : averageTapsAvx2<0> (taps, numTaps, count, m, out);
 #endif
 #if defined(__SSE2__)
     const auto zero = _mm_setzero_si128();
@@ -104,41 +114,139 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
 }
 } // namespace
 
+namespace
+{
+// out[i] = min(255, now[i] + old[i] x keep / 255), the quotient rounded down; out may be now.
+void addDimmedBytes (const std::uint8_t* o, const std::uint8_t* n, std::uint8_t* out, int bytes,
+                     int keep)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
+    // min(255, ...) would cut it.
+    const auto zero = _mm_setzero_si128();
+    const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
+    const auto one = _mm_set1_epi16 (1);
+    const auto dim = [&] (__m128i words)
+    {
+        const auto x = _mm_mullo_epi16 (words, factor);
+        return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one), 8);
+    };
+    if (keep >= 0 && keep <= 255)
+        for (; i + 16 <= bytes; i += 16)
+        {
+            const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
+            const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
+                                                  dim (_mm_unpackhi_epi8 (bytesOld, zero)));
+            _mm_storeu_si128 (
+                reinterpret_cast<__m128i*> (out + i),
+                _mm_adds_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (n + i)), dimmed));
+        }
+#endif
+    for (; i < bytes; ++i)
+        out[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+}
+} // namespace
+
 void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to)
 {
     const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
     const auto bytes = std::min (before.width, after.width) * after.pixelStride;
     for (int y = std::max (from, 0); y < std::min ({to, before.height, after.height}); ++y)
+        addDimmedBytes (before.getLinePointer (y), after.getLinePointer (y),
+                        after.getLinePointer (y), bytes, keep);
+}
+
+void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
+                             int& to)
+{
+    const auto r = radius;
+    const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
+    const auto width = before.width;
+    const auto height = before.height;
+    const auto numTaps = 2 * r + 1;
+    if (!fitsSixteenBits (r) || numTaps > maxDirectTaps || after.width != width ||
+        after.height != height || before.pixelStride != 4 || after.pixelStride != 4 || width <= 0 ||
+        std::max (from, 0) >= std::min (to, height))
     {
-        const auto* o = before.getLinePointer (y);
-        auto* n = after.getLinePointer (y);
-        int i = 0;
-#if defined(__SSE2__)
-        // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
-        // min(255, ...) would cut it.
-        const auto zero = _mm_setzero_si128();
-        const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
-        const auto one = _mm_set1_epi16 (1);
-        const auto dim = [&] (__m128i words)
-        {
-            const auto x = _mm_mullo_epi16 (words, factor);
-            return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one),
-                                   8);
-        };
-        if (keep >= 0 && keep <= 255)
-            for (; i + 16 <= bytes; i += 16)
-            {
-                const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
-                const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
-                                                      dim (_mm_unpackhi_epi8 (bytesOld, zero)));
-                auto* target = reinterpret_cast<__m128i*> (n + i);
-                _mm_storeu_si128 (target, _mm_adds_epu8 (_mm_loadu_si128 (target), dimmed));
-            }
-#endif
-        for (; i < bytes; ++i)
-            n[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+        addDimmed (old, now, keep, from, to);
+        blurPass (now, old, radius, true, from, to);
+        blurPass (old, now, radius, false, from, to);
+        blurPass (now, old, radius, true, from, to);
+        blurPass (old, now, radius, false, from, to);
+        return;
     }
+
+    const auto m = boxMultiplier (r);
+    const auto bytes = 4 * width;
+    // The four passes' row ranges: the first horizontal pass's, each vertical pass's.
+    const juce::Range<int> first (std::max (from, 0), std::min (to, height));
+    const juce::Range<int> second (std::max (first.getStart() - r, 0),
+                                   std::min (first.getEnd() + r, height));
+    const juce::Range<int> last (std::max (second.getStart() - r, 0),
+                                 std::min (second.getEnd() + r, height));
+
+    // The last 2r + 1 rows of each horizontal pass; the separate passes would have written
+    // them into `old`, whose other rows they leave as they are, so those are read there.
+    const auto ringSize = static_cast<size_t> (numTaps);
+    const auto rowBytes = static_cast<size_t> (bytes);
+    rowRing.resize (2 * ringSize * rowBytes);
+    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r)));
+    auto* firstRing = rowRing.data();
+    auto* thirdRing = rowRing.data() + ringSize * rowBytes;
+    const auto ringRow = [&] (std::uint8_t* ring, int y)
+    { return ring + static_cast<size_t> (y % numTaps) * rowBytes; };
+    const auto rowOf = [&] (std::uint8_t* ring, juce::Range<int> written, int y)
+    {
+        y = std::clamp (y, 0, height - 1);
+        return written.contains (y) ? ringRow (ring, y) : before.getLinePointer (y);
+    };
+
+    std::array<const std::uint8_t*, maxDirectTaps> taps {};
+    auto* row = rowCopy.data();
+    // A horizontal pass over the row in rowCopy, after its r repeated edge pixels are set.
+    const auto horizontal = [&] (std::uint8_t* out)
+    {
+        for (int x = 0; x < r; ++x)
+        {
+            std::copy (row + 4 * r, row + 4 * r + 4, row + 4 * x);
+            std::copy (row + 4 * (r + width - 1), row + 4 * (r + width), row + 4 * (r + width + x));
+        }
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] = row + 4 * k;
+        averageTaps (taps.data(), numTaps, bytes, m, out);
+    };
+    const auto vertical =
+        [&] (std::uint8_t* ring, juce::Range<int> written, int y, std::uint8_t* out)
+    {
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] = rowOf (ring, written, y - r + k);
+        averageTaps (taps.data(), numTaps, bytes, m, out);
+    };
+
+    // Row by row, each pass only r rows behind the one before, so the rows stay in the cache
+    // and nothing is written but the result. A row of `now` is read before it is written.
+    int nextFirst = first.getStart();
+    int nextThird = second.getStart();
+    for (int y = last.getStart(); y < last.getEnd(); ++y)
+    {
+        for (; nextThird < second.getEnd() && nextThird <= y + r; ++nextThird)
+        {
+            for (; nextFirst < first.getEnd() && nextFirst <= nextThird + r; ++nextFirst)
+            {
+                addDimmedBytes (before.getLinePointer (nextFirst), after.getLinePointer (nextFirst),
+                                row + 4 * r, bytes, keep);
+                horizontal (ringRow (firstRing, nextFirst));
+            }
+            vertical (firstRing, first, nextThird, row + 4 * r);
+            horizontal (ringRow (thirdRing, nextThird));
+        }
+        vertical (thirdRing, second, y, after.getLinePointer (y));
+    }
+    from = last.getStart();
+    to = last.getEnd();
 }
 
 namespace

@@ -33,6 +33,13 @@ public:
     static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
     static void argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count);
 
+    // One frame of an afterglow, as addDimmed of `old` into `now` over [from, to) and then
+    // four blur passes of `radius`, horizontal and vertical twice, from `now` to `old` and
+    // back, leave `now` and the range: the same bytes in `now`, row by row with each pass a few
+    // rows behind the last, which keeps the rows in the cache. Where the passes would have
+    // used `old` as their partner, what it holds afterwards is not part of the result.
+    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to);
+
     // Makes the rows [from, to) transparent.
     static void clearRows (juce::Image& image, int from, int to);
 
@@ -59,6 +66,7 @@ public:
     std::vector<std::uint8_t> rowFade;
     std::vector<int> columnSums;
     std::vector<std::uint8_t> rowCopy;
+    std::vector<std::uint8_t> rowRing;
     int rowsAbove = 0;
     int rowsBelow = 32;
     int fadeTop = 22;

@@ -215,12 +215,19 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         }
         else
         {
-            addAfterglow (range.getStart(), range.getEnd());
             auto start = range.getStart(), end = range.getEnd();
-            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
-            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
-            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
-            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            if (separatePasses)
+            {
+                addAfterglow (start, end);
+                s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+                s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+                s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+                s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            }
+            else
+            {
+                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end);
+            }
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
             // The range only grew, and it held every lit row of the old glow.

@@ -58,6 +58,9 @@ public:
     // the pictures are the same either way.
     bool strokeEveryFrame = false;
     StrokeCache strokes;
+    // Seam: run the persistence and the four blur passes one after another over whole rows
+    // instead of together row by row; the pictures are the same either way.
+    bool separatePasses = false;
 
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.

@@ -266,6 +266,64 @@ TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
     }
 }
 
+// Random bytes in both images, so that every byte's path through the passes shows.
+TEST (GlowSurface, afterglowLeavesTheBytesAndRowsOfPersistenceAndFourBlurPassesInTurn)
+{
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const auto noise = [&] (int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false);
+        const juce::Image::BitmapData p (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < 4 * w; ++i)
+                p.getLinePointer (y)[i] = static_cast<juce::uint8> (byte (random));
+        return image;
+    };
+    struct Case
+    {
+        int width, height, from, to, radius, keep;
+    };
+    // Ranges inside, at and across both edges, one row, the whole image; narrow images; the
+    // glow's radius and others, one wider than the summed boxes go.
+    const Case cases[] = {
+        {61, 40, 12, 25, 2, 224}, {61, 40, 0, 40, 2, 224},  {61, 40, 0, 3, 2, 224},
+        {61, 40, 37, 40, 2, 224}, {61, 40, 20, 21, 2, 224}, {61, 40, 1, 39, 2, 255},
+        {61, 40, 5, 30, 1, 0},    {61, 40, 5, 30, 3, 128},  {61, 40, 2, 38, 7, 224},
+        {61, 40, 5, 30, 9, 224},  {3, 12, 2, 9, 2, 224},    {1, 5, 0, 5, 2, 224},
+        {40, 4, 1, 3, 2, 224},    {33, 2, 0, 2, 3, 224},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " rows " +
+                      juce::String (c.from) + ".." + juce::String (c.to) + " r " +
+                      juce::String (c.radius) + " keep " + juce::String (c.keep));
+        const auto old = noise (c.width, c.height), now = noise (c.width, c.height);
+        auto oldInTurn = old.createCopy(), nowInTurn = now.createCopy();
+        auto oldTogether = old.createCopy(), nowTogether = now.createCopy();
+
+        GlowSurface surface;
+        int from = c.from, to = c.to;
+        GlowSurface::addDimmed (oldInTurn, nowInTurn, c.keep, from, to);
+        surface.blurPass (nowInTurn, oldInTurn, c.radius, true, from, to);
+        surface.blurPass (oldInTurn, nowInTurn, c.radius, false, from, to);
+        surface.blurPass (nowInTurn, oldInTurn, c.radius, true, from, to);
+        surface.blurPass (oldInTurn, nowInTurn, c.radius, false, from, to);
+
+        int start = c.from, end = c.to;
+        surface.afterglow (oldTogether, nowTogether, c.keep, c.radius, start, end);
+        EXPECT_EQ (start, from);
+        EXPECT_EQ (end, to);
+        const juce::Image::BitmapData a (nowInTurn, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (nowTogether, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int i = 0; i < 4 * c.width; ++i)
+                differing += a.getLinePointer (y)[i] != b.getLinePointer (y)[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
 {
     juce::Image image (juce::Image::ARGB, 7, 6, false);
