@@ -78,10 +78,17 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
     content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
-    subSection.background = [this] (juce::Graphics& g)
-    { subGlow.paint (g, subSection.deviceTexture()); };
-    draskSection.background = [this] (juce::Graphics& g)
-    { draskGlow.paint (g, draskSection.deviceTexture()); };
+    // At whole device pixels a glow draws its lit rows as one opaque image that holds the
+    // section's texture beneath them, so the texture is not drawn there first.
+    for (auto [section, glow] :
+         {std::pair (&subSection, &subGlow), std::pair (&draskSection, &draskGlow)})
+    {
+        section->background = [section = section, glow = glow] (juce::Graphics& g)
+        { glow->paint (g, section->deviceTexture()); };
+        section->opaqueBackground =
+            [glow = glow] (const juce::Graphics& g, const juce::Image& texture)
+        { return glow->opaqueArea (g, texture); };
+    }
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &voiceSection, &subSection, &draskSection, &modSection, &masterSection, &metersRow,

@@ -277,10 +277,11 @@ void WaveGlow::paint (juce::Graphics& g) const
     g.drawImage (surface.trace, target, placement);
 }
 
-void WaveGlow::paint (juce::Graphics& g, const juce::Image& backdrop) const
+juce::Range<int> WaveGlow::compositeRows (const juce::Graphics& g,
+                                          const juce::Image& backdrop) const
 {
     if (!surface.glow.isValid() || peakAlpha <= 1)
-        return;
+        return {};
 
     // Only where the images' pixels are the screen's pixels, and the backdrop holds every row
     // to be drawn; anywhere else the images are drawn as they are.
@@ -288,17 +289,29 @@ void WaveGlow::paint (juce::Graphics& g, const juce::Image& backdrop) const
     const auto clip = g.getClipBounds();
     const auto rows =
         (paintedRows() + whole.getY()).getIntersectionWith ({clip.getY(), clip.getBottom()});
-    if (rows.isEmpty())
-        return;
-    if (!backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB || rowScale != 1 ||
-        g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || whole.getX() < 0 ||
-        whole.getRight() > backdrop.getWidth() || rows.getStart() < 0 ||
+    if (rows.isEmpty() || !backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB ||
+        rowScale != 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f ||
+        whole.getX() < 0 || whole.getRight() > backdrop.getWidth() || rows.getStart() < 0 ||
         rows.getEnd() > backdrop.getHeight())
-    {
+        return {};
+    return rows;
+}
+
+juce::Rectangle<int> WaveGlow::opaqueArea (const juce::Graphics& g,
+                                           const juce::Image& backdrop) const
+{
+    const auto rows = compositeRows (g, backdrop);
+    return {region().getX(), rows.getStart(), rows.isEmpty() ? 0 : region().getWidth(),
+            rows.getLength()};
+}
+
+void WaveGlow::paint (juce::Graphics& g, const juce::Image& backdrop) const
+{
+    const auto rows = compositeRows (g, backdrop);
+    if (rows.isEmpty())
         paint (g);
-        return;
-    }
-    paintComposite (g, backdrop, rows);
+    else
+        paintComposite (g, backdrop, rows);
 }
 
 void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,

@@ -33,6 +33,9 @@ public:
     // one opaque image, the backdrop with both images blended over it as the renderer blends
     // them, which is much cheaper than blending two images into the window.
     void paint (juce::Graphics& g, const juce::Image& backdrop) const;
+    // The area paint (g, backdrop) covers with opaque pixels, which hold the backdrop beneath
+    // them already; empty where it draws the images as they are.
+    juce::Rectangle<int> opaqueArea (const juce::Graphics& g, const juce::Image& backdrop) const;
 
     // The region paint covers: the area and the rows below it.
     juce::Rectangle<int> region() const;
@@ -76,6 +79,8 @@ private:
     juce::Range<int> paintedRows() const;
     // The lit rows of the glow image and those of the trace, before the margin.
     juce::Range<int> litRows() const;
+    // The rows paint (g, backdrop) draws as one opaque image, or none.
+    juce::Range<int> compositeRows (const juce::Graphics& g, const juce::Image& backdrop) const;
     // Draws the rows [rows) of the region as the backdrop with both images blended over it.
     void paintComposite (juce::Graphics& g, const juce::Image& backdrop,
                          juce::Range<int> rows) const;
