@@ -116,11 +116,104 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
 
 namespace
 {
+// A vertical box's column sums in 16-bit words, carried from one output row to the next: the
+// row entering the box added, the one leaving it taken away, then each sum's average written
+// to `out`; any of the three may be left out. Under AVX2 each whole 32 bytes keep their words
+// in the order unpacking gives them, so that the pack puts the bytes back in order; the rest
+// keep theirs in a row. Either way the same layout from the first row to the last.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int slideAvx2 (std::uint16_t* sums, const std::uint8_t* add,
+                                                 const std::uint8_t* drop, int bytes, int m,
+                                                 std::uint8_t* out)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+    {
+        auto* words = reinterpret_cast<__m256i*> (sums + i);
+        auto low = _mm256_loadu_si256 (words);
+        auto high = _mm256_loadu_si256 (words + 1);
+        if (add != nullptr)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (add + i));
+            low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (a, zero));
+            high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (a, zero));
+        }
+        if (drop != nullptr)
+        {
+            const auto d = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (drop + i));
+            low = _mm256_sub_epi16 (low, _mm256_unpacklo_epi8 (d, zero));
+            high = _mm256_sub_epi16 (high, _mm256_unpackhi_epi8 (d, zero));
+        }
+        _mm256_storeu_si256 (words, low);
+        _mm256_storeu_si256 (words + 1, high);
+        if (out != nullptr)
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
+                                 _mm256_packus_epi16 (_mm256_mulhi_epu16 (low, multiplier),
+                                                      _mm256_mulhi_epu16 (high, multiplier)));
+    }
+    return i;
+}
+#endif
+
+void slide (std::uint16_t* sums, const std::uint8_t* add, const std::uint8_t* drop, int bytes,
+            int m, std::uint8_t* out)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = slideAvx2 (sums, add, drop, bytes, m, out);
+#endif
+    for (; i < bytes; ++i)
+    {
+        if (add != nullptr)
+            sums[i] = static_cast<std::uint16_t> (sums[i] + add[i]);
+        if (drop != nullptr)
+            sums[i] = static_cast<std::uint16_t> (sums[i] - drop[i]);
+        if (out != nullptr)
+            out[i] = boxAverage (sums[i], m);
+    }
+}
+} // namespace
+
+namespace
+{
 // out[i] = min(255, now[i] + old[i] x keep / 255), the quotient rounded down; out may be now.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int addDimmedAvx2 (const std::uint8_t* o, const std::uint8_t* n,
+                                                     std::uint8_t* out, int bytes, int keep)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto factor = _mm256_set1_epi16 (static_cast<short> (keep));
+    const auto one = _mm256_set1_epi16 (1);
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+    {
+        const auto bytesOld = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (o + i));
+        auto low = _mm256_mullo_epi16 (_mm256_unpacklo_epi8 (bytesOld, zero), factor);
+        auto high = _mm256_mullo_epi16 (_mm256_unpackhi_epi8 (bytesOld, zero), factor);
+        low = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (low, _mm256_srli_epi16 (low, 8)), one), 8);
+        high = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (high, _mm256_srli_epi16 (high, 8)), one), 8);
+        _mm256_storeu_si256 (
+            reinterpret_cast<__m256i*> (out + i),
+            _mm256_adds_epu8 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (n + i)),
+                              _mm256_packus_epi16 (low, high)));
+    }
+    return i;
+}
+#endif
+
 void addDimmedBytes (const std::uint8_t* o, const std::uint8_t* n, std::uint8_t* out, int bytes,
                      int keep)
 {
     int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2() && keep >= 0 && keep <= 255)
+        i = addDimmedAvx2 (o, n, out, bytes, keep);
+#endif
 #if defined(__SSE2__)
     // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
     // min(255, ...) would cut it.
@@ -188,16 +281,18 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
     const juce::Range<int> last (std::max (second.getStart() - r, 0),
                                  std::min (second.getEnd() + r, height));
 
-    // The last 2r + 1 rows of each horizontal pass; the separate passes would have written
-    // them into `old`, whose other rows they leave as they are, so those are read there.
-    const auto ringSize = static_cast<size_t> (numTaps);
+    // The last 2r + 2 rows of each horizontal pass, the one leaving a vertical box included;
+    // the separate passes would have written them into `old`, whose other rows they leave as
+    // they are, so those are read there.
+    const auto ringRows = numTaps + 1;
     const auto rowBytes = static_cast<size_t> (bytes);
-    rowRing.resize (2 * ringSize * rowBytes);
+    rowRing.resize (2 * static_cast<size_t> (ringRows) * rowBytes);
     rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r)));
+    columnWords.assign (2 * rowBytes, 0);
     auto* firstRing = rowRing.data();
-    auto* thirdRing = rowRing.data() + ringSize * rowBytes;
+    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * rowBytes;
     const auto ringRow = [&] (std::uint8_t* ring, int y)
-    { return ring + static_cast<size_t> (y % numTaps) * rowBytes; };
+    { return ring + static_cast<size_t> (y % ringRows) * rowBytes; };
     const auto rowOf = [&] (std::uint8_t* ring, juce::Range<int> written, int y)
     {
         y = std::clamp (y, 0, height - 1);
@@ -218,13 +313,23 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
             taps[static_cast<size_t> (k)] = row + 4 * k;
         averageTaps (taps.data(), numTaps, bytes, m, out);
     };
-    const auto vertical =
-        [&] (std::uint8_t* ring, juce::Range<int> written, int y, std::uint8_t* out)
+    // A vertical pass's row y, its column sums moved on from row y - 1, or summed afresh at
+    // the first row of its range; edge rows repeat, as in the separate pass.
+    const auto vertical = [&] (std::uint8_t* ring, juce::Range<int> written, juce::Range<int> rows,
+                               std::uint16_t* sums, int y, std::uint8_t* out)
     {
-        for (int k = 0; k < numTaps; ++k)
-            taps[static_cast<size_t> (k)] = rowOf (ring, written, y - r + k);
-        averageTaps (taps.data(), numTaps, bytes, m, out);
+        if (y == rows.getStart())
+        {
+            std::fill (sums, sums + bytes, std::uint16_t (0));
+            for (int k = 0; k < numTaps; ++k)
+                slide (sums, rowOf (ring, written, y - r + k), nullptr, bytes, m, nullptr);
+            slide (sums, nullptr, nullptr, bytes, m, out);
+            return;
+        }
+        slide (sums, rowOf (ring, written, y + r), rowOf (ring, written, y - r - 1), bytes, m, out);
     };
+    auto* secondSums = columnWords.data();
+    auto* lastSums = columnWords.data() + rowBytes;
 
     // Row by row, each pass only r rows behind the one before, so the rows stay in the cache
     // and nothing is written but the result. A row of `now` is read before it is written.
@@ -240,10 +345,10 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
                                 row + 4 * r, bytes, keep);
                 horizontal (ringRow (firstRing, nextFirst));
             }
-            vertical (firstRing, first, nextThird, row + 4 * r);
+            vertical (firstRing, first, second, secondSums, nextThird, row + 4 * r);
             horizontal (ringRow (thirdRing, nextThird));
         }
-        vertical (thirdRing, second, y, after.getLinePointer (y));
+        vertical (thirdRing, second, last, lastSums, y, after.getLinePointer (y));
     }
     from = last.getStart();
     to = last.getEnd();

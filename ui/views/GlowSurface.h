@@ -67,6 +67,7 @@ public:
     std::vector<int> columnSums;
     std::vector<std::uint8_t> rowCopy;
     std::vector<std::uint8_t> rowRing;
+    std::vector<std::uint16_t> columnWords;
     int rowsAbove = 0;
     int rowsBelow = 32;
     int fadeTop = 22;
