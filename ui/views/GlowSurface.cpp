@@ -490,6 +490,27 @@ void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int co
         std::copy (argb + 4 * i, argb + 4 * i + 3, rgb + 3 * i);
 }
 
+int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)
+{
+    int i = 0;
+    int largest = 0;
+#if defined(__SSE2__)
+    // The alpha bytes of four pixels at a time, the colour bytes masked away.
+    const auto alphas = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    auto most = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+        most = _mm_max_epu8 (
+            most, _mm_and_si128 (
+                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4 * i)), alphas));
+    most = _mm_max_epu8 (most, _mm_srli_si128 (most, 8));
+    most = _mm_max_epu8 (most, _mm_srli_si128 (most, 4));
+    largest = static_cast<int> (static_cast<std::uint32_t> (_mm_cvtsi128_si32 (most)) >> 24);
+#endif
+    for (; i < count; ++i)
+        largest = std::max (largest, static_cast<int> (pixels[4 * i + 3]));
+    return largest;
+}
+
 void GlowSurface::clearRows (juce::Image& image, int from, int to)
 {
     if (!image.isValid())

@@ -40,6 +40,9 @@ public:
     // used `old` as their partner, what it holds afterwards is not part of the result.
     void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to);
 
+    // The largest alpha byte of `count` ARGB pixels; 0 for none.
+    static int largestAlpha (const std::uint8_t* pixels, int count);
+
     // Makes the rows [from, to) transparent.
     static void clearRows (juce::Image& image, int from, int to);
 

@@ -152,11 +152,7 @@ juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, in
     int first = -1, last = -1, largest = 0;
     for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
     {
-        const auto* line = pixels.getLinePointer (y);
-        int rowLargest = 0;
-        // Alpha is the fourth byte of each pixel.
-        for (int x = 0; x < pixels.width; ++x)
-            rowLargest = std::max (rowLargest, static_cast<int> (line[4 * x + 3]));
+        const auto rowLargest = GlowSurface::largestAlpha (pixels.getLinePointer (y), pixels.width);
         if (rowLargest > 0)
         {
             if (first < 0)

@@ -324,6 +324,28 @@ TEST (GlowSurface, afterglowLeavesTheBytesAndRowsOfPersistenceAndFourBlurPassesI
     }
 }
 
+TEST (GlowSurface, largestAlphaReadsOnlyTheAlphaBytesOfTheGivenPixels)
+{
+    struct Case
+    {
+        int count, at, alpha;
+    };
+    // Alone, at each end, in the tail past the vector steps, and past the count.
+    const Case cases[] = {{0, 0, 9}, {1, 0, 9},  {4, 3, 200},  {5, 4, 17},  {9, 0, 255},
+                          {9, 8, 1}, {16, 7, 3}, {33, 32, 90}, {33, 12, 0}, {7, 7, 250}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + " pixels, alpha at " + juce::String (c.at));
+        // Colour bytes at full, which must not count.
+        std::vector<juce::uint8> pixels (static_cast<size_t> (4 * (c.count + 1)), 255);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0;
+        pixels[static_cast<size_t> (4 * c.at + 3)] = static_cast<juce::uint8> (c.alpha);
+        EXPECT_EQ (GlowSurface::largestAlpha (pixels.data(), c.count),
+                   c.at < c.count ? c.alpha : 0);
+    }
+}
+
 TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
 {
     juce::Image image (juce::Image::ARGB, 7, 6, false);
