@@ -20,9 +20,16 @@ juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b)
     return b.isEmpty() ? a : a.getUnionWith (b);
 }
 
-void clearRows (juce::Image& image, juce::Range<int> rows)
+// Makes `rows` of the image transparent, except those in `kept`.
+void clearRowsBut (juce::Image& image, juce::Range<int> rows, juce::Range<int> kept)
 {
-    GlowSurface::clearRows (image, rows.getStart(), rows.getEnd());
+    if (kept.isEmpty())
+    {
+        GlowSurface::clearRows (image, rows.getStart(), rows.getEnd());
+        return;
+    }
+    GlowSurface::clearRows (image, rows.getStart(), std::min (rows.getEnd(), kept.getStart()));
+    GlowSurface::clearRows (image, std::max (rows.getStart(), kept.getEnd()), rows.getEnd());
 }
 } // namespace
 
@@ -126,17 +133,26 @@ juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
         .getIntersectionWith ({0, height});
 }
 
-juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wave)
+juce::Range<int> WaveGlow::keptStrokeRows (const std::array<float, wavePoints>& wave)
 {
-    auto& s = surface;
     if (strokeEveryFrame)
-        return drawTrace (wave);
+        return {};
     if (colour != strokedColour || amplitude != strokedAmplitude)
     {
         strokes.clear();
         strokedColour = colour;
         strokedAmplitude = amplitude;
     }
+    juce::Range<int> rows;
+    return strokes.holds (wave, surface.trace, surface.scratch, rows) ? rows : juce::Range<int>();
+}
+
+juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wave)
+{
+    auto& s = surface;
+    if (strokeEveryFrame)
+        return drawTrace (wave);
+    keptStrokeRows (wave);
     juce::Range<int> rows;
     if (strokes.restore (wave, s.trace, s.scratch, rows))
         return rows;
@@ -190,8 +206,10 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             // Outside the rows of the last stroke and the last passes both images are
             // transparent already; so are they, after this frame's stroke, outside its rows.
             const juce::Range<int> all (0, s.glow.getHeight());
-            clearRows (s.trace, wholeImages ? all : traceRows);
-            clearRows (s.scratch, wholeImages ? all : unite (traceRows, scratchRows));
+            // The rows a kept stroke is copied into are overwritten whole in both images.
+            const auto kept = peak >= silentPeak ? keptStrokeRows (wave) : juce::Range<int>();
+            clearRowsBut (s.trace, wholeImages ? all : traceRows, kept);
+            clearRowsBut (s.scratch, wholeImages ? all : unite (traceRows, scratchRows), kept);
             traceRows = peak >= silentPeak ? strokeTrace (wave) : juce::Range<int>();
             const auto lit = wholeImages ? all : traceRows;
             s.fadeRows (s.trace, lit.getStart(), lit.getEnd());

@@ -68,6 +68,9 @@ public:
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
     juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
+    // The rows strokeTrace would copy a kept stroke of `wave` into, overwriting them whole;
+    // empty when it would stroke the trace afresh.
+    juce::Range<int> keptStrokeRows (const std::array<float, wavePoints>& wave);
     // drawTrace, or the same rows copied from the strokes of the same trace drawn before.
     juce::Range<int> strokeTrace (const std::array<float, wavePoints>& wave);
     // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
