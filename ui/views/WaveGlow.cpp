@@ -361,7 +361,9 @@ void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
         }
     }
 
+    // An image is drawn with the opacity of the current colour, whatever was drawn last.
     const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
     g.reduceClipRegion (whole.getX(), rows.getStart(), width, rows.getLength());
     g.drawImageAt (composite, whole.getX(), whole.getY());
 }

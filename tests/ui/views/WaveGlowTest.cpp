@@ -628,6 +628,8 @@ juce::Image paintedOver (const WaveGlow& glow, const juce::Image& backdrop, bool
     g.reduceClipRegion (clip);
     g.drawImageAt (backdrop, 0, 0);
     g.addTransform (juce::AffineTransform::scale (scale));
+    // Whatever colour was set last, the glow is drawn at full opacity.
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
     if (given)
         glow.paint (g, backdrop);
     else
