@@ -96,9 +96,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         content.addAndMakeVisible (c);
     outputReadout.setInterceptsMouseClicks (false, false);
 
-    for (auto* meter : std::initializer_list<juce::Component*> {&spectrumMeter, &correlationMeter,
-                                                                &loudnessMeter})
+    // The content fills the meters row with the chrome colour under the meters.
+    for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
+             &spectrumMeter, &correlationMeter, &loudnessMeter})
+    {
+        meter->paintedOver = colors::chromeBackground;
         metersRow.addAndMakeVisible (meter);
+    }
     for (auto* panel : {&oscPanel, &filterPanel, &shaperPanel, &busPanel})
         draskSection.addAndMakeVisible (panel);
     draskSection.foreground = [this] (juce::Graphics& g) { paintDraskForeground (g); };
