@@ -177,6 +177,9 @@ template <typename MeterType>
 void meterPaint (benchmark::State& state, std::unique_ptr<MeterType> meter, int width)
 {
     auto& r = recording();
+    // Argument 1: as the editor paints it, which tells the meter the row's colour beneath.
+    if (state.range (0) != 0)
+        meter->paintedOver = tolvakor::ui::colors::chromeBackground;
     meter->setSize (width, 113);
     juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
     size_t frame = 0;
@@ -232,9 +235,9 @@ BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
-BENCHMARK (spectrumPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (correlationPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (loudnessPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (correlationPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudnessPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readoutPaint)->Unit (benchmark::kMicrosecond);
 
 namespace

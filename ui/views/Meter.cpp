@@ -94,8 +94,9 @@ void Meter::drawWell (juce::Graphics& g, juce::Rectangle<float> well)
 bool Meter::copyWell (juce::Graphics& g, juce::Rectangle<float> well)
 {
     const auto whole = well.toNearestInt();
-    if (!wellCacheEnabled || !paintedOver.has_value() || !paintedOver->isOpaque() ||
-        whole.isEmpty() || well != whole.toFloat() ||
+    // A plain well fills faster than an image copies; only the gradient gains.
+    if (!gradientWell || !wellCacheEnabled || !paintedOver.has_value() ||
+        !paintedOver->isOpaque() || whole.isEmpty() || well != whole.toFloat() ||
         g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
         return false;
 

@@ -43,8 +43,8 @@ public:
     bool wellCacheEnabled = true;
 
     // The opaque colour the parent fills under the meter, when it does so. At whole device
-    // pixels the well with its rim and frame is then drawn over it once per size into an
-    // image, and each paint copies that instead of filling and stroking their outlines.
+    // pixels a gradient well with its rim and frame is then drawn over it once per size into
+    // an image, and each paint copies that instead of filling and stroking their outlines.
     std::optional<juce::Colour> paintedOver;
 
     // Seam: the repaints the timer asked for, and the last area asked for.
