@@ -192,6 +192,14 @@ TEST (Meter, theWellCopiedWithItsFrameMatchesTheWellDrawnOverTheParentsColour)
             paintBand (*drawn, b, top);
         }
         EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+
+        // Another colour beneath draws the well afresh over it.
+        copied->paintedOver = colors::panelBackground;
+        EXPECT_EQ (tolvakor::testing::countDiffering (
+                       tolvakor::testing::renderComponent (*copied, 1.0f, colors::panelBackground),
+                       tolvakor::testing::renderComponent (*drawn, 1.0f, colors::panelBackground),
+                       a.getBounds(), 0),
+                   0);
     }
 }
 
