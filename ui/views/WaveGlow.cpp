@@ -361,9 +361,11 @@ void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
         }
     }
 
-    // An image is drawn with the opacity of the current colour, whatever was drawn last.
-    const juce::Graphics::ScopedSaveState state (g);
+    // An image is drawn with the opacity of the current colour, whatever was drawn last; as
+    // the images' own paint, this one leaves the opacity and the resampling quality set.
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.setOpacity (1.0f);
+    const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (whole.getX(), rows.getStart(), width, rows.getLength());
     g.drawImageAt (composite, whole.getX(), whole.getY());
 }
