@@ -1,14 +1,15 @@
 // tolvakor_editor_cpu: the CPU an open editor costs, measured as a user would see it.
 //
-// It first runs the audio with no editor open (idle, a note held, after it, audio stopped), then opens
-// the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an
-// Xvfb is fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of
-// 512, paced by the clock) and pumps the message loop for the measured span. It prints the
-// process's CPU time and that of the audio thread alone, each as a percentage of one core:
-// first idle with no note (after the glows have died), then with one note held, idle again,
-// and last a plain window with nothing of its own, the floor the framework sets. Each thread
-// is listed with its CPU and how often it went to sleep (its wake-ups), which is most of what
-// an editor at rest costs.
+// It first runs the audio with no editor open (idle, a note held, after it, audio stopped), then
+// opens the product's editor in a real window at scale 1.0 (on the display in DISPLAY, an Xvfb is
+// fine), runs an audio thread that calls processBlock in real time (48 kHz, blocks of 512, paced by
+// the clock) and pumps the message loop for the measured span. It prints the process's CPU time and
+// that of the audio thread alone, each as a percentage of one core: first idle with no note (after
+// the glows have died), then with one note held, idle again, and last a plain window with nothing
+// of its own, the floor the framework sets. Each thread is listed with its CPU and how often it
+// went to sleep (its wake-ups), which is most of what an editor at rest costs. With "held" after
+// the seconds it measures only the open editor with the note held, for a profiler to record that
+// alone.
 
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
@@ -189,17 +190,10 @@ void measure (const char* what, AudioThread& audio, double seconds, double settl
                  100.0 * std::max (0.0, process - attributed) / wall);
     std::fflush (stdout);
 }
-} // namespace
 
-int main (int argc, char** argv)
+// With no editor open, nothing reads the meters: what the meter thread costs on its own.
+void measureWithoutEditor (AudioThread& audio, double seconds)
 {
-    const double seconds = argc > 1 ? std::atof (argv[1]) : 10.0;
-    juce::ScopedJuceInitialiser_GUI gui;
-
-    auto processor = std::make_unique<PluginProcessor>();
-    AudioThread audio (*processor);
-
-    // With no editor open, nothing reads the meters: what the meter thread costs on its own.
     measure ("no editor, idle", audio, seconds, 1.0);
     audio.note = 33;
     measure ("no editor, note held", audio, seconds, 1.0);
@@ -210,6 +204,20 @@ int main (int argc, char** argv)
     measure ("no editor, audio stopped", audio, seconds, 1.0);
     audio.paused = false;
     pumpFor (6.0);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof (argv[1]) : 10.0;
+    const bool heldOnly = argc > 2 && juce::String (argv[2]) == "held";
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    auto processor = std::make_unique<PluginProcessor>();
+    AudioThread audio (*processor);
+
+    if (!heldOnly)
+        measureWithoutEditor (audio, seconds);
 
     processor->editorScale = 1.0f;
     auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor->createEditorIfNeeded());
@@ -219,9 +227,16 @@ int main (int argc, char** argv)
                  editor->getHeight(), seconds);
 
     // Settled once the first paints, fonts and tiles are done and the glows have died away.
-    measure ("idle, no note", audio, seconds, 3.0);
+    if (!heldOnly)
+        measure ("idle, no note", audio, seconds, 3.0);
+    else
+        pumpFor (3.0);
+
     audio.note = 33;
     measure ("note held", audio, seconds, 1.0);
+    if (heldOnly)
+        return 0;
+
     audio.note = -1;
     measure ("idle again after the note", audio, seconds, 6.0);
 

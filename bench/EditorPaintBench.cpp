@@ -109,7 +109,8 @@ void knobAfterValueChange (benchmark::State& state)
 
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
-void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
+void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
+                bool overBackdrop = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
@@ -118,6 +119,8 @@ void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
     juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    // The section's texture under the glow, as the editor passes it.
+    juce::Image backdrop (juce::Image::RGB, region.getRight(), region.getBottom(), true);
     const std::array<float, tolvakor::ui::WaveGlow::wavePoints> silence {};
 
     // Lit from a few frames of the note; the idle case then waits until the afterglow is dead.
@@ -137,7 +140,10 @@ void glowFrame (benchmark::State& state, bool live, bool wholeImages = false)
         {
             ++repaints;
             juce::Graphics g (section);
-            glow.paint (g);
+            if (overBackdrop)
+                glow.paint (g, backdrop);
+            else
+                glow.paint (g);
         }
     }
     state.counters["repaints"] = benchmark::Counter (repaints, benchmark::Counter::kAvgIterations);
@@ -147,6 +153,8 @@ void glowLive (benchmark::State& state) { glowFrame (state, true); }
 // The same clearing, fading and scanning both images whole at every frame.
 void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, true); }
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
+// Painted as the editor paints it, over the section's texture as one opaque image.
+void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
 
 void glowAdvanceOnly (benchmark::State& state)
 {
@@ -169,6 +177,9 @@ template <typename MeterType>
 void meterPaint (benchmark::State& state, std::unique_ptr<MeterType> meter, int width)
 {
     auto& r = recording();
+    // Argument 1: as the editor paints it, which tells the meter the row's colour beneath.
+    if (state.range (0) != 0)
+        meter->paintedOver = tolvakor::ui::colors::chromeBackground;
     meter->setSize (width, 113);
     juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
     size_t frame = 0;
@@ -222,10 +233,11 @@ BENCHMARK (knobAfterValueChange)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
-BENCHMARK (spectrumPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (correlationPaint)->Unit (benchmark::kMicrosecond);
-BENCHMARK (loudnessPaint)->Unit (benchmark::kMicrosecond);
+BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (correlationPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudnessPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readoutPaint)->Unit (benchmark::kMicrosecond);
 
 namespace
@@ -295,9 +307,40 @@ void glowBlurPasses (benchmark::State& state)
         surface.blurPass (b, a, 2, false, start, end);
     }
 }
+
+// A frame's persistence and blur over 80 rows of the SUB PATH glow at the design size, as
+// separate passes over whole rows (0) or together row by row (1).
+void glowAfterglow (benchmark::State& state)
+{
+    tolvakor::ui::GlowSurface surface;
+    juce::Image glow (juce::Image::ARGB, 1703, 122, true),
+        soft (juce::Image::ARGB, 1703, 122, true);
+    for (auto* image : {&glow, &soft})
+    {
+        juce::Graphics g (*image);
+        g.setColour (tolvakor::ui::colors::subAccent.withAlpha (static_cast<juce::uint8> (0x29)));
+        g.fillRect (0, 25, 1703, 80);
+    }
+    const bool together = state.range (0) != 0;
+    for (auto _ : state)
+    {
+        int start = 25, end = 105;
+        if (together)
+        {
+            surface.afterglow (glow, soft, 224, 2, start, end);
+            continue;
+        }
+        tolvakor::ui::GlowSurface::addDimmed (glow, soft, 224, start, end);
+        surface.blurPass (soft, glow, 2, true, start, end);
+        surface.blurPass (glow, soft, 2, false, start, end);
+        surface.blurPass (soft, glow, 2, true, start, end);
+        surface.blurPass (glow, soft, 2, false, start, end);
+    }
+}
 } // namespace
 
 BENCHMARK (glowBlurPasses)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowAfterglow)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 namespace
 {

@@ -81,8 +81,17 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addAndMakeVisible (content);
     content.painter = [this] (juce::Graphics& g) { paintContent (g); };
     content.overlay = [this] (juce::Graphics& g) { paintRules (g); };
-    subSection.background = [this] (juce::Graphics& g) { subGlow.paint (g); };
-    draskSection.background = [this] (juce::Graphics& g) { draskGlow.paint (g); };
+    // At whole device pixels a glow draws its lit rows as one opaque image that holds the
+    // section's texture beneath them, so the texture is not drawn there first.
+    for (auto [section, glow] :
+         {std::pair (&subSection, &subGlow), std::pair (&draskSection, &draskGlow)})
+    {
+        section->background = [section = section, glow = glow] (juce::Graphics& g)
+        { glow->paint (g, section->deviceTexture()); };
+        section->opaqueBackground =
+            [glow = glow] (const juce::Graphics& g, const juce::Image& texture)
+        { return glow->opaqueArea (g, texture); };
+    }
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &voiceSection, &subSection, &draskSection, &modSection, &masterSection, &metersRow,
@@ -90,9 +99,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         content.addAndMakeVisible (c);
     outputReadout.setInterceptsMouseClicks (false, false);
 
-    for (auto* meter : std::initializer_list<juce::Component*> {&spectrumMeter, &correlationMeter,
-                                                                &loudnessMeter})
+    // The content fills the meters row with the chrome colour under the meters.
+    for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
+             &spectrumMeter, &correlationMeter, &loudnessMeter})
+    {
+        meter->paintedOver = colors::chromeBackground;
         metersRow.addAndMakeVisible (meter);
+    }
     for (auto* panel : {&oscPanel, &filterPanel, &shaperPanel, &busPanel})
         draskSection.addAndMakeVisible (panel);
     draskSection.foreground = [this] (juce::Graphics& g) { paintDraskForeground (g); };

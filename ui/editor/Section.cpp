@@ -50,6 +50,9 @@ void Section::paintTexture (juce::Graphics& g)
         textureTile = tile.getPixelData();
     }
 
+    const juce::Graphics::ScopedSaveState state (g);
+    if (opaqueBackground)
+        g.excludeClipRegion (opaqueBackground (g, texture));
     g.drawImageTransformed (texture, juce::AffineTransform::scale (1.0f / scale));
 }
 

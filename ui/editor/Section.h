@@ -22,8 +22,16 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // The texture as paint drew it last, in device pixels; at a scale of one it is what lies
+    // under everything the background hook draws.
+    const juce::Image& deviceTexture() const { return texture; }
+
     std::function<void (juce::Graphics&)> foreground; // called last in paint
     std::function<void (juce::Graphics&)> background; // after the texture, before the bar
+    // The area the background hook will cover with opaque pixels that hold the texture
+    // already, given the texture at one device pixel per unit; the texture is not drawn there.
+    std::function<juce::Rectangle<int> (const juce::Graphics&, const juce::Image& texture)>
+        opaqueBackground;
     juce::String title;
     juce::String subtitle;
     Lane lane;

@@ -38,9 +38,17 @@ bool fitsSixteenBits (int r) { return r >= 1 && (2 * r + 1) * 255 <= 0xffff; }
 // so a register of bytes goes through a handful of ops; results above 255 saturate in the
 // pack. Each width returns where it stopped, for the next to finish the row.
 #if defined(__x86_64__)
+// The taps as a count known when compiled, so that their pointers stay in registers and the
+// sums unroll; `Taps` 0 takes the count from `numTaps`.
+template <int Taps>
 __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const* taps, int numTaps,
                                                        int count, int m, std::uint8_t* out)
 {
+    constexpr int kept = Taps > 0 ? Taps : GlowSurface::maxDirectTaps;
+    const auto n = Taps > 0 ? Taps : numTaps;
+    std::array<const std::uint8_t*, kept> tap {};
+    for (int k = 0; k < n; ++k)
+        tap[static_cast<size_t> (k)] = taps[k];
     const auto zero = _mm256_setzero_si256();
     const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
     int i = 0;
@@ -48,9 +56,10 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
     {
         auto low = _mm256_setzero_si256();
         auto high = _mm256_setzero_si256();
-        for (int k = 0; k < numTaps; ++k)
+        for (int k = 0; k < n; ++k)
         {
-            const auto bytes = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (taps[k] + i));
+            const auto bytes = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
             // Within each 128-bit half, as the pack below works, so the bytes keep their order.
             low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
             high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
@@ -74,7 +83,8 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
     int i = 0;
 #if defined(__x86_64__)
     if (hasAvx2())
-        i = averageTapsAvx2 (taps, numTaps, count, m, out);
+        i = numTaps == 5 ? averageTapsAvx2<5> (taps, numTaps, count, m, out)
+                         : averageTapsAvx2<0> (taps, numTaps, count, m, out);
 #endif
 #if defined(__SSE2__)
     const auto zero = _mm_setzero_si128();
@@ -104,41 +114,401 @@ void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m
 }
 } // namespace
 
+namespace
+{
+// A vertical box's column sums in 16-bit words, carried from one output row to the next: the
+// row entering the box added, the one leaving it taken away, then each sum's average written
+// to `out`; any of the three may be left out. Under AVX2 each whole 32 bytes keep their words
+// in the order unpacking gives them, so that the pack puts the bytes back in order; the rest
+// keep theirs in a row. Either way the same layout from the first row to the last.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int slideAvx2 (std::uint16_t* sums, const std::uint8_t* add,
+                                                 const std::uint8_t* drop, int bytes, int m,
+                                                 std::uint8_t* out)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+    {
+        auto* words = reinterpret_cast<__m256i*> (sums + i);
+        auto low = _mm256_loadu_si256 (words);
+        auto high = _mm256_loadu_si256 (words + 1);
+        if (add != nullptr)
+        {
+            const auto a = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (add + i));
+            low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (a, zero));
+            high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (a, zero));
+        }
+        if (drop != nullptr)
+        {
+            const auto d = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (drop + i));
+            low = _mm256_sub_epi16 (low, _mm256_unpacklo_epi8 (d, zero));
+            high = _mm256_sub_epi16 (high, _mm256_unpackhi_epi8 (d, zero));
+        }
+        _mm256_storeu_si256 (words, low);
+        _mm256_storeu_si256 (words + 1, high);
+        if (out != nullptr)
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i),
+                                 _mm256_packus_epi16 (_mm256_mulhi_epu16 (low, multiplier),
+                                                      _mm256_mulhi_epu16 (high, multiplier)));
+    }
+    return i;
+}
+#endif
+
+void slide (std::uint16_t* sums, const std::uint8_t* add, const std::uint8_t* drop, int bytes,
+            int m, std::uint8_t* out)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = slideAvx2 (sums, add, drop, bytes, m, out);
+#endif
+    for (; i < bytes; ++i)
+    {
+        if (add != nullptr)
+            sums[i] = static_cast<std::uint16_t> (sums[i] + add[i]);
+        if (drop != nullptr)
+            sums[i] = static_cast<std::uint16_t> (sums[i] - drop[i]);
+        if (out != nullptr)
+            out[i] = boxAverage (sums[i], m);
+    }
+}
+} // namespace
+
+namespace
+{
+// out[i] = min(255, now[i] + old[i] x keep / 255), the quotient rounded down; out may be now.
+#if defined(__x86_64__)
+__attribute__ ((target ("avx2"))) int addDimmedAvx2 (const std::uint8_t* o, const std::uint8_t* n,
+                                                     std::uint8_t* out, int bytes, int keep)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto factor = _mm256_set1_epi16 (static_cast<short> (keep));
+    const auto one = _mm256_set1_epi16 (1);
+    int i = 0;
+    for (; i + 32 <= bytes; i += 32)
+    {
+        const auto bytesOld = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (o + i));
+        auto low = _mm256_mullo_epi16 (_mm256_unpacklo_epi8 (bytesOld, zero), factor);
+        auto high = _mm256_mullo_epi16 (_mm256_unpackhi_epi8 (bytesOld, zero), factor);
+        low = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (low, _mm256_srli_epi16 (low, 8)), one), 8);
+        high = _mm256_srli_epi16 (
+            _mm256_add_epi16 (_mm256_add_epi16 (high, _mm256_srli_epi16 (high, 8)), one), 8);
+        _mm256_storeu_si256 (
+            reinterpret_cast<__m256i*> (out + i),
+            _mm256_adds_epu8 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (n + i)),
+                              _mm256_packus_epi16 (low, high)));
+    }
+    return i;
+}
+#endif
+
+void addDimmedBytes (const std::uint8_t* o, const std::uint8_t* n, std::uint8_t* out, int bytes,
+                     int keep)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2() && keep >= 0 && keep <= 255)
+        i = addDimmedAvx2 (o, n, out, bytes, keep);
+#endif
+#if defined(__SSE2__)
+    // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
+    // min(255, ...) would cut it.
+    const auto zero = _mm_setzero_si128();
+    const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
+    const auto one = _mm_set1_epi16 (1);
+    const auto dim = [&] (__m128i words)
+    {
+        const auto x = _mm_mullo_epi16 (words, factor);
+        return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one), 8);
+    };
+    if (keep >= 0 && keep <= 255)
+        for (; i + 16 <= bytes; i += 16)
+        {
+            const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
+            const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
+                                                  dim (_mm_unpackhi_epi8 (bytesOld, zero)));
+            _mm_storeu_si128 (
+                reinterpret_cast<__m128i*> (out + i),
+                _mm_adds_epu8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (n + i)), dimmed));
+        }
+#endif
+    for (; i < bytes; ++i)
+        out[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+}
+} // namespace
+
 void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to)
 {
     const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
     const auto bytes = std::min (before.width, after.width) * after.pixelStride;
     for (int y = std::max (from, 0); y < std::min ({to, before.height, after.height}); ++y)
+        addDimmedBytes (before.getLinePointer (y), after.getLinePointer (y),
+                        after.getLinePointer (y), bytes, keep);
+}
+
+void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
+                             int& to)
+{
+    const auto r = radius;
+    const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
+    const auto width = before.width;
+    const auto height = before.height;
+    const auto numTaps = 2 * r + 1;
+    if (!fitsSixteenBits (r) || numTaps > maxDirectTaps || after.width != width ||
+        after.height != height || before.pixelStride != 4 || after.pixelStride != 4 || width <= 0 ||
+        std::max (from, 0) >= std::min (to, height))
     {
-        const auto* o = before.getLinePointer (y);
-        auto* n = after.getLinePointer (y);
-        int i = 0;
-#if defined(__SSE2__)
-        // x / 255 for x below 65535 is (x + (x >> 8) + 1) >> 8, and the sum saturates where
-        // min(255, ...) would cut it.
-        const auto zero = _mm_setzero_si128();
-        const auto factor = _mm_set1_epi16 (static_cast<short> (keep));
-        const auto one = _mm_set1_epi16 (1);
-        const auto dim = [&] (__m128i words)
-        {
-            const auto x = _mm_mullo_epi16 (words, factor);
-            return _mm_srli_epi16 (_mm_add_epi16 (_mm_add_epi16 (x, _mm_srli_epi16 (x, 8)), one),
-                                   8);
-        };
-        if (keep >= 0 && keep <= 255)
-            for (; i + 16 <= bytes; i += 16)
-            {
-                const auto bytesOld = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + i));
-                const auto dimmed = _mm_packus_epi16 (dim (_mm_unpacklo_epi8 (bytesOld, zero)),
-                                                      dim (_mm_unpackhi_epi8 (bytesOld, zero)));
-                auto* target = reinterpret_cast<__m128i*> (n + i);
-                _mm_storeu_si128 (target, _mm_adds_epu8 (_mm_loadu_si128 (target), dimmed));
-            }
-#endif
-        for (; i < bytes; ++i)
-            n[i] = static_cast<std::uint8_t> (std::min (255, n[i] + o[i] * keep / 255));
+        addDimmed (old, now, keep, from, to);
+        blurPass (now, old, radius, true, from, to);
+        blurPass (old, now, radius, false, from, to);
+        blurPass (now, old, radius, true, from, to);
+        blurPass (old, now, radius, false, from, to);
+        return;
     }
+
+    const auto m = boxMultiplier (r);
+    const auto bytes = 4 * width;
+    // The four passes' row ranges: the first horizontal pass's, each vertical pass's.
+    const juce::Range<int> first (std::max (from, 0), std::min (to, height));
+    const juce::Range<int> second (std::max (first.getStart() - r, 0),
+                                   std::min (first.getEnd() + r, height));
+    const juce::Range<int> last (std::max (second.getStart() - r, 0),
+                                 std::min (second.getEnd() + r, height));
+
+    // The last 2r + 2 rows of each horizontal pass, the one leaving a vertical box included;
+    // the separate passes would have written them into `old`, whose other rows they leave as
+    // they are, so those are read there.
+    const auto ringRows = numTaps + 1;
+    const auto rowBytes = static_cast<size_t> (bytes);
+    rowRing.resize (2 * static_cast<size_t> (ringRows) * rowBytes);
+    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r)));
+    columnWords.assign (2 * rowBytes, 0);
+    auto* firstRing = rowRing.data();
+    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * rowBytes;
+    const auto ringRow = [&] (std::uint8_t* ring, int y)
+    { return ring + static_cast<size_t> (y % ringRows) * rowBytes; };
+    const auto rowOf = [&] (std::uint8_t* ring, juce::Range<int> written, int y)
+    {
+        y = std::clamp (y, 0, height - 1);
+        return written.contains (y) ? ringRow (ring, y) : before.getLinePointer (y);
+    };
+
+    std::array<const std::uint8_t*, maxDirectTaps> taps {};
+    auto* row = rowCopy.data();
+    // A horizontal pass over the row in rowCopy, after its r repeated edge pixels are set.
+    const auto horizontal = [&] (std::uint8_t* out)
+    {
+        for (int x = 0; x < r; ++x)
+        {
+            std::copy (row + 4 * r, row + 4 * r + 4, row + 4 * x);
+            std::copy (row + 4 * (r + width - 1), row + 4 * (r + width), row + 4 * (r + width + x));
+        }
+        for (int k = 0; k < numTaps; ++k)
+            taps[static_cast<size_t> (k)] = row + 4 * k;
+        averageTaps (taps.data(), numTaps, bytes, m, out);
+    };
+    // A vertical pass's row y, its column sums moved on from row y - 1, or summed afresh at
+    // the first row of its range; edge rows repeat, as in the separate pass.
+    const auto vertical = [&] (std::uint8_t* ring, juce::Range<int> written, juce::Range<int> rows,
+                               std::uint16_t* sums, int y, std::uint8_t* out)
+    {
+        if (y == rows.getStart())
+        {
+            std::fill (sums, sums + bytes, std::uint16_t (0));
+            for (int k = 0; k < numTaps; ++k)
+                slide (sums, rowOf (ring, written, y - r + k), nullptr, bytes, m, nullptr);
+            slide (sums, nullptr, nullptr, bytes, m, out);
+            return;
+        }
+        slide (sums, rowOf (ring, written, y + r), rowOf (ring, written, y - r - 1), bytes, m, out);
+    };
+    auto* secondSums = columnWords.data();
+    auto* lastSums = columnWords.data() + rowBytes;
+
+    // Row by row, each pass only r rows behind the one before, so the rows stay in the cache
+    // and nothing is written but the result. A row of `now` is read before it is written.
+    int nextFirst = first.getStart();
+    int nextThird = second.getStart();
+    for (int y = last.getStart(); y < last.getEnd(); ++y)
+    {
+        for (; nextThird < second.getEnd() && nextThird <= y + r; ++nextThird)
+        {
+            for (; nextFirst < first.getEnd() && nextFirst <= nextThird + r; ++nextFirst)
+            {
+                addDimmedBytes (before.getLinePointer (nextFirst), after.getLinePointer (nextFirst),
+                                row + 4 * r, bytes, keep);
+                horizontal (ringRow (firstRing, nextFirst));
+            }
+            vertical (firstRing, first, second, secondSums, nextThird, row + 4 * r);
+            horizontal (ringRow (thirdRing, nextThird));
+        }
+        vertical (thirdRing, second, last, lastSums, y, after.getLinePointer (y));
+    }
+    from = last.getStart();
+    to = last.getEnd();
+}
+
+namespace
+{
+#if defined(__x86_64__)
+// One register of pixels widened to 16-bit words: src + dest x (256 - src's alpha) >> 8.
+__attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __m256i dest)
+{
+    // Each pixel's alpha word copied to its four words.
+    const auto alpha = _mm256_shufflehi_epi16 (
+        _mm256_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
+    return _mm256_add_epi16 (src, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
+}
+
+__attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
+                                                     int count)
+{
+    const auto zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto src = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i));
+        auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
+        const auto dest = _mm256_loadu_si256 (target);
+        const auto low =
+            blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
+        const auto high =
+            blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
+        _mm256_storeu_si256 (target, _mm256_packus_epi16 (low, high));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::blendOver (const std::uint8_t* over, std::uint8_t* under, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = blendOverAvx2 (over, under, count);
+#endif
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto mix = [&] (__m128i src, __m128i dest)
+    {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)),
+                                                _MM_SHUFFLE (3, 3, 3, 3));
+        const auto keep = _mm_sub_epi16 (full, alpha);
+        return _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, keep), 8));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over + 4 * i));
+        auto* target = reinterpret_cast<__m128i*> (under + 4 * i);
+        const auto dest = _mm_loadu_si128 (target);
+        const auto low = mix (_mm_unpacklo_epi8 (src, zero), _mm_unpacklo_epi8 (dest, zero));
+        const auto high = mix (_mm_unpackhi_epi8 (src, zero), _mm_unpackhi_epi8 (dest, zero));
+        _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto keep = 256 - over[4 * i + 3];
+        for (int c = 0; c < 4; ++c)
+            under[4 * i + c] = static_cast<std::uint8_t> (
+                std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
+    }
+}
+
+namespace
+{
+#if defined(__x86_64__)
+bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
+    return has;
+}
+
+// Four pixels a step; each step reads or writes 16 bytes of the RGB row, so the steps stop
+// two pixels short of its end and the rest go one at a time.
+__attribute__ ((target ("ssse3"))) int rgbToArgbSsse3 (const std::uint8_t* rgb, std::uint8_t* argb,
+                                                       int count)
+{
+    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto opaque = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    int i = 0;
+    for (; i + 6 <= count; i += 4)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rgb + 3 * i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (argb + 4 * i),
+                          _mm_or_si128 (_mm_shuffle_epi8 (bytes, spread), opaque));
+    }
+    return i;
+}
+
+__attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb, std::uint8_t* rgb,
+                                                       int count)
+{
+    const auto pack = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 6 <= count; i += 4)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (argb + 4 * i));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (rgb + 3 * i), _mm_shuffle_epi8 (bytes, pack));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasSsse3())
+        i = rgbToArgbSsse3 (rgb, argb, count);
+#endif
+    for (; i < count; ++i)
+    {
+        std::copy (rgb + 3 * i, rgb + 3 * i + 3, argb + 4 * i);
+        argb[4 * i + 3] = 255;
+    }
+}
+
+void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasSsse3())
+        i = argbToRgbSsse3 (argb, rgb, count);
+#endif
+    for (; i < count; ++i)
+        std::copy (argb + 4 * i, argb + 4 * i + 3, rgb + 3 * i);
+}
+
+int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)
+{
+    int i = 0;
+    int largest = 0;
+#if defined(__SSE2__)
+    // The alpha bytes of four pixels at a time, the colour bytes masked away.
+    const auto alphas = _mm_set1_epi32 (static_cast<int> (0xff000000u));
+    auto most = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+        most = _mm_max_epu8 (
+            most, _mm_and_si128 (
+                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4 * i)), alphas));
+    most = _mm_max_epu8 (most, _mm_srli_si128 (most, 8));
+    most = _mm_max_epu8 (most, _mm_srli_si128 (most, 4));
+    largest = static_cast<int> (static_cast<std::uint32_t> (_mm_cvtsi128_si32 (most)) >> 24);
+#endif
+    for (; i < count; ++i)
+        largest = std::max (largest, static_cast<int> (pixels[4 * i + 3]));
+    return largest;
 }
 
 void GlowSurface::clearRows (juce::Image& image, int from, int to)

@@ -23,6 +23,26 @@ public:
     // becomes min(255, now + old x keep / 255), the quotient rounded down.
     static void addDimmed (const juce::Image& old, juce::Image& now, int keep, int from, int to);
 
+    // Draws `count` premultiplied ARGB pixels of `over` onto those of `under` as the renderer
+    // draws an image at whole pixels and full opacity: each byte becomes
+    // min(255, over + under x (256 - over's alpha) / 256), the quotient rounded down.
+    static void blendOver (const std::uint8_t* over, std::uint8_t* under, int count);
+
+    // Converts `count` pixels between the renderer's RGB and ARGB layouts, as it draws an RGB
+    // image: the colour bytes as they are and an opaque alpha; back, the alpha is dropped.
+    static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
+    static void argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count);
+
+    // One frame of an afterglow, as addDimmed of `old` into `now` over [from, to) and then
+    // four blur passes of `radius`, horizontal and vertical twice, from `now` to `old` and
+    // back, leave `now` and the range: the same bytes in `now`, row by row with each pass a few
+    // rows behind the last, which keeps the rows in the cache. Where the passes would have
+    // used `old` as their partner, what it holds afterwards is not part of the result.
+    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to);
+
+    // The largest alpha byte of `count` ARGB pixels; 0 for none.
+    static int largestAlpha (const std::uint8_t* pixels, int count);
+
     // Makes the rows [from, to) transparent.
     static void clearRows (juce::Image& image, int from, int to);
 
@@ -49,6 +69,8 @@ public:
     std::vector<std::uint8_t> rowFade;
     std::vector<int> columnSums;
     std::vector<std::uint8_t> rowCopy;
+    std::vector<std::uint8_t> rowRing;
+    std::vector<std::uint16_t> columnWords;
     int rowsAbove = 0;
     int rowsBelow = 32;
     int fadeTop = 22;

@@ -52,17 +52,8 @@ void Meter::paint (juce::Graphics& g)
                      juce::Justification::centredLeft);
 
     const juce::Rectangle<float> well (0.0f, top, w, wellHeight);
-    if (gradientWell)
-        fillGradientWell (g, well);
-    else
-    {
-        g.setColour (colors::controlBackground);
-        g.fillRoundedRectangle (well, 2.0f);
-    }
-
-    g.setColour (gradientWell ? colors::spectrumFrame : colors::outline);
-    g.drawRoundedRectangle (0.5f, top + 0.5f, std::max (w - 1.0f, 0.0f),
-                            std::max (wellHeight - 1.0f, 0.0f), 2.0f, 1.0f);
+    if (!copyWell (g, well))
+        drawWell (g, well);
 
     // A copy under the lock and nothing else there: the meter thread waits on it to publish.
     MeterFeed::Snapshot snapshot;
@@ -82,6 +73,53 @@ void Meter::paint (juce::Graphics& g)
     {
         shownValid = false;
     }
+}
+
+void Meter::drawWell (juce::Graphics& g, juce::Rectangle<float> well)
+{
+    if (gradientWell)
+        fillGradientWell (g, well);
+    else
+    {
+        g.setColour (colors::controlBackground);
+        g.fillRoundedRectangle (well, 2.0f);
+    }
+
+    g.setColour (gradientWell ? colors::spectrumFrame : colors::outline);
+    g.drawRoundedRectangle (well.getX() + 0.5f, well.getY() + 0.5f,
+                            std::max (well.getWidth() - 1.0f, 0.0f),
+                            std::max (well.getHeight() - 1.0f, 0.0f), 2.0f, 1.0f);
+}
+
+bool Meter::copyWell (juce::Graphics& g, juce::Rectangle<float> well)
+{
+    const auto whole = well.toNearestInt();
+    // A plain well fills faster than an image copies; only the gradient gains.
+    if (!gradientWell || !wellCacheEnabled || !paintedOver.has_value() ||
+        !paintedOver->isOpaque() || whole.isEmpty() || well != whole.toFloat() ||
+        g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+
+    if (framedWellBounds != whole || framedWellOver != *paintedOver || !framedWell.isValid())
+    {
+        // Drawn as the paint would draw it over the parent's fill, in ARGB as the window is;
+        // the result is opaque, so its colour bytes are all the copy needs.
+        juce::Image drawn (juce::Image::ARGB, whole.getWidth(), whole.getHeight(), false);
+        {
+            juce::Graphics dg (drawn);
+            dg.fillAll (*paintedOver);
+            dg.setOrigin (-whole.getPosition());
+            drawWell (dg, well);
+        }
+        framedWell = drawn.convertedToFormat (juce::Image::RGB);
+        framedWellBounds = whole;
+        framedWellOver = *paintedOver;
+    }
+    // An image is drawn with the opacity of the current colour, which the caption may have set.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.drawImageAt (framedWell, whole.getX(), whole.getY());
+    return true;
 }
 
 void Meter::fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well)

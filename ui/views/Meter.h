@@ -3,6 +3,7 @@
 #include "meters/MeterFeed.h"
 
 #include <cstring>
+#include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,11 @@ public:
     // copied inside.
     bool wellCacheEnabled = true;
 
+    // The opaque colour the parent fills under the meter, when it does so. At whole device
+    // pixels a gradient well with its rim and frame is then drawn over it once per size into
+    // an image, and each paint copies that instead of filling and stroking their outlines.
+    std::optional<juce::Colour> paintedOver;
+
     // Seam: the repaints the timer asked for, and the last area asked for.
     int repaintRequests = 0;
     juce::Rectangle<int> lastRepaintArea;
@@ -56,10 +62,18 @@ protected:
 
 private:
     void fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well);
+    // The well's fill and its frame, as drawn over whatever lies beneath.
+    void drawWell (juce::Graphics& g, juce::Rectangle<float> well);
+    // Copies the well and its frame drawn over paintedOver; false where it cannot.
+    bool copyWell (juce::Graphics& g, juce::Rectangle<float> well);
 
     // The gradient well's inside, and where it sits in the component.
     juce::Image wellImage;
     juce::Point<int> wellImageOrigin;
+    // The whole well with its rim and frame over paintedOver, and what it was drawn for.
+    juce::Image framedWell;
+    juce::Rectangle<int> framedWellBounds;
+    juce::Colour framedWellOver;
 
     // What the well shows, when the last paint covered all of it.
     MeterFeed::Snapshot shown;

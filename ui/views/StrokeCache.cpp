@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tolvakor::ui
 {
@@ -48,7 +49,8 @@ std::size_t StrokeCache::rowBytes (const juce::Image& image)
     return static_cast<std::size_t> (image.getWidth()) * 4;
 }
 
-StrokeCache::Slot* StrokeCache::find (const Wave& wave, std::uint64_t hash, int width, int height)
+const StrokeCache::Slot* StrokeCache::find (const Wave& wave, std::uint64_t hash, int width,
+                                            int height) const
 {
     for (auto& slot : slots)
         if (slot.hash == hash && slot.width == width && slot.height == height &&
@@ -57,11 +59,33 @@ StrokeCache::Slot* StrokeCache::find (const Wave& wave, std::uint64_t hash, int 
     return nullptr;
 }
 
+StrokeCache::Slot* StrokeCache::find (const Wave& wave, std::uint64_t hash, int width, int height)
+{
+    return const_cast<Slot*> (std::as_const (*this).find (wave, hash, width, height));
+}
+
+bool StrokeCache::fits (const juce::Image& trace, const juce::Image& scratch)
+{
+    return trace.isValid() && trace.getBounds() == scratch.getBounds() &&
+           trace.getFormat() == juce::Image::ARGB && scratch.getFormat() == juce::Image::ARGB;
+}
+
+bool StrokeCache::holds (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
+                         juce::Range<int>& rows) const
+{
+    if (slots.empty() || !fits (trace, scratch))
+        return false;
+    const auto* slot = find (wave, hashOf (wave), trace.getWidth(), trace.getHeight());
+    if (slot == nullptr)
+        return false;
+    rows = slot->rows;
+    return true;
+}
+
 bool StrokeCache::restore (const Wave& wave, juce::Image& trace, juce::Image& scratch,
                            juce::Range<int>& rows)
 {
-    if (slots.empty() || !trace.isValid() || trace.getBounds() != scratch.getBounds() ||
-        trace.getFormat() != juce::Image::ARGB || scratch.getFormat() != juce::Image::ARGB)
+    if (slots.empty() || !fits (trace, scratch))
         return false;
     auto* slot = find (wave, hashOf (wave), trace.getWidth(), trace.getHeight());
     if (slot == nullptr)
@@ -76,8 +100,7 @@ bool StrokeCache::restore (const Wave& wave, juce::Image& trace, juce::Image& sc
 void StrokeCache::store (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
                          juce::Range<int> rows)
 {
-    if (!trace.isValid() || trace.getBounds() != scratch.getBounds() ||
-        trace.getFormat() != juce::Image::ARGB || scratch.getFormat() != juce::Image::ARGB)
+    if (!fits (trace, scratch))
         return;
     rows = rows.getIntersectionWith ({0, trace.getHeight()});
     const auto hash = hashOf (wave);

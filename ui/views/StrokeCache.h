@@ -28,6 +28,11 @@ public:
     bool restore (const Wave& wave, juce::Image& trace, juce::Image& scratch,
                   juce::Range<int>& rows);
 
+    // True, with the rows restore would copy into, when it would restore `wave` into these
+    // images; it copies nothing.
+    bool holds (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
+                juce::Range<int>& rows) const;
+
     // Keeps the rows [rows) of both images as the strokes of `wave`.
     void store (const Wave& wave, const juce::Image& trace, const juce::Image& scratch,
                 juce::Range<int> rows);
@@ -49,7 +54,10 @@ private:
     };
 
     static std::uint64_t hashOf (const Wave& wave);
+    const Slot* find (const Wave& wave, std::uint64_t hash, int width, int height) const;
     Slot* find (const Wave& wave, std::uint64_t hash, int width, int height);
+    // Whether the images are of the kind the kept rows are copied between.
+    static bool fits (const juce::Image& trace, const juce::Image& scratch);
     static std::size_t rowBytes (const juce::Image& image);
 
     std::vector<Slot> slots;

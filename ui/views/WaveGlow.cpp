@@ -20,9 +20,16 @@ juce::Range<int> unite (juce::Range<int> a, juce::Range<int> b)
     return b.isEmpty() ? a : a.getUnionWith (b);
 }
 
-void clearRows (juce::Image& image, juce::Range<int> rows)
+// Makes `rows` of the image transparent, except those in `kept`.
+void clearRowsBut (juce::Image& image, juce::Range<int> rows, juce::Range<int> kept)
 {
-    GlowSurface::clearRows (image, rows.getStart(), rows.getEnd());
+    if (kept.isEmpty())
+    {
+        GlowSurface::clearRows (image, rows.getStart(), rows.getEnd());
+        return;
+    }
+    GlowSurface::clearRows (image, rows.getStart(), std::min (rows.getEnd(), kept.getStart()));
+    GlowSurface::clearRows (image, std::max (rows.getStart(), kept.getEnd()), rows.getEnd());
 }
 } // namespace
 
@@ -73,13 +80,13 @@ juce::Rectangle<int> WaveGlow::changedRegion() const
             rowScale * changedRows.getLength()};
 }
 
+juce::Range<int> WaveGlow::litRows() const { return unite ({dirtyStart, dirtyEnd}, traceRows); }
+
 juce::Range<int> WaveGlow::paintedRows() const
 {
     if (!surface.glow.isValid() || peakAlpha <= 1)
         return {};
-    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
-    if (!traceRows.isEmpty())
-        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    const auto lit = litRows();
     return juce::Range<int> (lit.getStart() - 2, lit.getEnd() + 2)
         .getIntersectionWith ({0, surface.glow.getHeight()});
 }
@@ -126,17 +133,26 @@ juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
         .getIntersectionWith ({0, height});
 }
 
-juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wave)
+juce::Range<int> WaveGlow::keptStrokeRows (const std::array<float, wavePoints>& wave)
 {
-    auto& s = surface;
     if (strokeEveryFrame)
-        return drawTrace (wave);
+        return {};
     if (colour != strokedColour || amplitude != strokedAmplitude)
     {
         strokes.clear();
         strokedColour = colour;
         strokedAmplitude = amplitude;
     }
+    juce::Range<int> rows;
+    return strokes.holds (wave, surface.trace, surface.scratch, rows) ? rows : juce::Range<int>();
+}
+
+juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wave)
+{
+    auto& s = surface;
+    if (strokeEveryFrame)
+        return drawTrace (wave);
+    keptStrokeRows (wave);
     juce::Range<int> rows;
     if (strokes.restore (wave, s.trace, s.scratch, rows))
         return rows;
@@ -152,11 +168,7 @@ juce::Range<int> WaveGlow::rowsWithAlpha (const juce::Image& image, int from, in
     int first = -1, last = -1, largest = 0;
     for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
     {
-        const auto* line = pixels.getLinePointer (y);
-        int rowLargest = 0;
-        // Alpha is the fourth byte of each pixel.
-        for (int x = 0; x < pixels.width; ++x)
-            rowLargest = std::max (rowLargest, static_cast<int> (line[4 * x + 3]));
+        const auto rowLargest = GlowSurface::largestAlpha (pixels.getLinePointer (y), pixels.width);
         if (rowLargest > 0)
         {
             if (first < 0)
@@ -194,8 +206,10 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
             // Outside the rows of the last stroke and the last passes both images are
             // transparent already; so are they, after this frame's stroke, outside its rows.
             const juce::Range<int> all (0, s.glow.getHeight());
-            clearRows (s.trace, wholeImages ? all : traceRows);
-            clearRows (s.scratch, wholeImages ? all : unite (traceRows, scratchRows));
+            // The rows a kept stroke is copied into are overwritten whole in both images.
+            const auto kept = peak >= silentPeak ? keptStrokeRows (wave) : juce::Range<int>();
+            clearRowsBut (s.trace, wholeImages ? all : traceRows, kept);
+            clearRowsBut (s.scratch, wholeImages ? all : unite (traceRows, scratchRows), kept);
             traceRows = peak >= silentPeak ? strokeTrace (wave) : juce::Range<int>();
             const auto lit = wholeImages ? all : traceRows;
             s.fadeRows (s.trace, lit.getStart(), lit.getEnd());
@@ -215,12 +229,19 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         }
         else
         {
-            addAfterglow (range.getStart(), range.getEnd());
             auto start = range.getStart(), end = range.getEnd();
-            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
-            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
-            s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
-            s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            if (separatePasses)
+            {
+                addAfterglow (start, end);
+                s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+                s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+                s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
+                s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+            }
+            else
+            {
+                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end);
+            }
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
             // The range only grew, and it held every lit row of the old glow.
@@ -249,9 +270,7 @@ void WaveGlow::paint (juce::Graphics& g) const
 
     // Only the rows that hold the afterglow or the trace are drawn: everything else of both
     // images is transparent. Two rows of margin keep the resampling at their edges intact.
-    auto lit = juce::Range<int> (dirtyStart, dirtyEnd);
-    if (!traceRows.isEmpty())
-        lit = lit.isEmpty() ? traceRows : lit.getUnionWith (traceRows);
+    const auto lit = litRows();
     const auto rowHeight = target.getHeight() / static_cast<float> (surface.glow.getHeight());
     const auto rowsOnScreen = [&] (juce::Range<int> rows)
     {
@@ -270,5 +289,84 @@ void WaveGlow::paint (juce::Graphics& g) const
         return;
     g.reduceClipRegion (rowsOnScreen (traceRows));
     g.drawImage (surface.trace, target, placement);
+}
+
+juce::Range<int> WaveGlow::compositeRows (const juce::Graphics& g,
+                                          const juce::Image& backdrop) const
+{
+    if (!surface.glow.isValid() || peakAlpha <= 1)
+        return {};
+
+    // Only where the images' pixels are the screen's pixels, and the backdrop holds every row
+    // to be drawn; anywhere else the images are drawn as they are.
+    const auto whole = region();
+    const auto clip = g.getClipBounds();
+    const auto rows =
+        (paintedRows() + whole.getY()).getIntersectionWith ({clip.getY(), clip.getBottom()});
+    if (rows.isEmpty() || !backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB ||
+        rowScale != 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f ||
+        whole.getX() < 0 || whole.getRight() > backdrop.getWidth() || rows.getStart() < 0 ||
+        rows.getEnd() > backdrop.getHeight())
+        return {};
+    return rows;
+}
+
+juce::Rectangle<int> WaveGlow::opaqueArea (const juce::Graphics& g,
+                                           const juce::Image& backdrop) const
+{
+    const auto rows = compositeRows (g, backdrop);
+    return {region().getX(), rows.getStart(), rows.isEmpty() ? 0 : region().getWidth(),
+            rows.getLength()};
+}
+
+void WaveGlow::paint (juce::Graphics& g, const juce::Image& backdrop) const
+{
+    const auto rows = compositeRows (g, backdrop);
+    if (rows.isEmpty())
+        paint (g);
+    else
+        paintComposite (g, backdrop, rows);
+}
+
+void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
+                               juce::Range<int> rows) const
+{
+    const auto whole = region();
+    const auto width = whole.getWidth();
+    if (composite.getWidth() != width || composite.getHeight() != whole.getHeight())
+        composite = juce::Image (juce::Image::RGB, width, whole.getHeight(), false);
+    compositeRow.resize (static_cast<size_t> (4 * width));
+
+    // The rows paint draws each image into: two of margin around the lit ones; outside them
+    // it leaves the pixels below as they are.
+    const auto lit = litRows();
+    const juce::Range<int> glowRows (lit.getStart() - 2, lit.getEnd() + 2);
+    const juce::Range<int> sharpRows (traceRows.getStart() - 2, traceRows.getEnd() + 2);
+
+    {
+        const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData glow (surface.glow, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData trace (surface.trace, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData out (composite, juce::Image::BitmapData::writeOnly);
+        auto* row = compositeRow.data();
+        for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+        {
+            const auto imageRow = y - whole.getY();
+            GlowSurface::rgbToArgb (under.getPixelPointer (whole.getX(), y), row, width);
+            if (glowRows.contains (imageRow))
+                GlowSurface::blendOver (glow.getLinePointer (imageRow), row, width);
+            if (!traceRows.isEmpty() && sharpRows.contains (imageRow))
+                GlowSurface::blendOver (trace.getLinePointer (imageRow), row, width);
+            GlowSurface::argbToRgb (row, out.getLinePointer (imageRow), width);
+        }
+    }
+
+    // An image is drawn with the opacity of the current colour, whatever was drawn last; as
+    // the images' own paint, this one leaves the opacity and the resampling quality set.
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (whole.getX(), rows.getStart(), width, rows.getLength());
+    g.drawImageAt (composite, whole.getX(), whole.getY());
 }
 } // namespace tolvakor::ui

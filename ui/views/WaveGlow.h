@@ -4,6 +4,8 @@
 #include "ui/views/StrokeCache.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -26,6 +28,14 @@ public:
     bool advance (const std::array<float, wavePoints>& wave);
 
     void paint (juce::Graphics& g) const;
+    // The same pixels, given `backdrop`: what lies under the glow, drawn opaque at one device
+    // pixel per unit in g's coordinates. At whole device pixels the lit rows are then drawn as
+    // one opaque image, the backdrop with both images blended over it as the renderer blends
+    // them, which is much cheaper than blending two images into the window.
+    void paint (juce::Graphics& g, const juce::Image& backdrop) const;
+    // The area paint (g, backdrop) covers with opaque pixels, which hold the backdrop beneath
+    // them already; empty where it draws the images as they are.
+    juce::Rectangle<int> opaqueArea (const juce::Graphics& g, const juce::Image& backdrop) const;
 
     // The region paint covers: the area and the rows below it.
     juce::Rectangle<int> region() const;
@@ -51,10 +61,16 @@ public:
     // the pictures are the same either way.
     bool strokeEveryFrame = false;
     StrokeCache strokes;
+    // Seam: run the persistence and the four blur passes one after another over whole rows
+    // instead of together row by row; the pictures are the same either way.
+    bool separatePasses = false;
 
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
     juce::Range<int> drawTrace (const std::array<float, wavePoints>& wave);
+    // The rows strokeTrace would copy a kept stroke of `wave` into, overwriting them whole;
+    // empty when it would stroke the trace afresh.
+    juce::Range<int> keptStrokeRows (const std::array<float, wavePoints>& wave);
     // drawTrace, or the same rows copied from the strokes of the same trace drawn before.
     juce::Range<int> strokeTrace (const std::array<float, wavePoints>& wave);
     // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
@@ -64,6 +80,13 @@ private:
     void addAfterglow (int from, int to);
     // The image rows paint draws into: the lit rows and two of margin on each side.
     juce::Range<int> paintedRows() const;
+    // The lit rows of the glow image and those of the trace, before the margin.
+    juce::Range<int> litRows() const;
+    // The rows paint (g, backdrop) draws as one opaque image, or none.
+    juce::Range<int> compositeRows (const juce::Graphics& g, const juce::Image& backdrop) const;
+    // Draws the rows [rows) of the region as the backdrop with both images blended over it.
+    void paintComposite (juce::Graphics& g, const juce::Image& backdrop,
+                         juce::Range<int> rows) const;
 
     // True while `trace` and `scratch` are known to be fully transparent, so that a silent
     // frame over a dead glow has nothing to clear, fade or scan.
@@ -74,6 +97,9 @@ private:
     juce::Range<int> scratchRows;
     // The image rows painted before the last advance or after it.
     juce::Range<int> changedRows;
+    // The backdrop with both images over it, and a row of it in ARGB.
+    mutable juce::Image composite;
+    mutable std::vector<std::uint8_t> compositeRow;
     // What the kept strokes were drawn with.
     juce::Colour strokedColour;
     float strokedAmplitude = 0.0f;

@@ -144,4 +144,42 @@ TEST_F (EditorRepaint, whileANotePlaysTheAreasAskedForBringTheScreenUpToDate)
     EXPECT_LT (ticks, 400);
     EXPECT_EQ (differingPixels (screen, render()), 0);
 }
+
+// The glows' lit rows drawn as one opaque image over the sections' textures show what drawing
+// the texture and blending both images over it shows, in the whole editor and in the rows a
+// frame repaints.
+TEST_F (EditorRepaint, theGlowsOpaqueRowsShowWhatBlendingTheirImagesOverTheTextureShows)
+{
+    const auto frames = noteFrames (8);
+    for (const auto& frame : frames)
+    {
+        publish (frame);
+        tick();
+    }
+    ASSERT_GT (editor->subGlow.peakAlpha, 1);
+    ASSERT_GT (editor->draskGlow.peakAlpha, 1);
+
+    std::vector<juce::Rectangle<int>> areas {
+        editor->getLocalBounds(), inEditor (editor->subSection, editor->subGlow.changedRegion()),
+        inEditor (editor->draskSection, editor->draskGlow.changedRegion())};
+    std::vector<juce::Image> opaque;
+    for (const auto& area : areas)
+    {
+        opaque.push_back (render());
+        repaintAreas (opaque.back(), {area});
+    }
+    // The plain route: the texture everywhere, then both images drawn over it.
+    for (auto [section, glow] : {std::pair (&editor->subSection, &editor->subGlow),
+                                 std::pair (&editor->draskSection, &editor->draskGlow)})
+    {
+        section->opaqueBackground = nullptr;
+        section->background = [glow = glow] (juce::Graphics& g) { glow->paint (g); };
+    }
+    for (size_t i = 0; i < areas.size(); ++i)
+    {
+        auto blended = render();
+        repaintAreas (blended, {areas[i]});
+        EXPECT_EQ (differingPixels (opaque[i], blended), 0) << areas[i].toString();
+    }
+}
 } // namespace

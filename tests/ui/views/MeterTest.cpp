@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace
 {
 using namespace tolvakor::ui;
@@ -138,6 +141,66 @@ TEST (SpectrumMeter, theCopiedWellMatchesAWellFilledWhole)
         paintBand (filled, b, top);
     }
     EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+}
+
+// Each kind of well copied whole from an image drawn over the parent's colour: whole paints at
+// several sizes and two scales, and bands of rows repainted over a picture that holds it, match
+// drawing the well and its frame at every paint.
+TEST (Meter, theWellCopiedWithItsFrameMatchesTheWellDrawnOverTheParentsColour)
+{
+    tolvakor::testing::RenderedMeters played;
+    played.play (40);
+    auto& feed = played.feed();
+    std::vector<std::pair<std::unique_ptr<Meter>, std::unique_ptr<Meter>>> kinds;
+    const auto both = [&] (auto make) { kinds.emplace_back (make(), make()); };
+    both ([&] { return std::make_unique<SpectrumMeter> (feed, "SPECTRUM", 60, true); });
+    both ([&] { return std::make_unique<CorrelationMeter> (feed); });
+    both ([&]
+          { return std::make_unique<NoteLoudnessMeter> (feed, "PER-NOTE LOUDNESS", 24, false); });
+
+    for (auto& [copied, drawn] : kinds)
+    {
+        SCOPED_TRACE (copied->title);
+        copied->paintedOver = colors::chromeBackground;
+        for (const auto size : {juce::Point<int> (522, 113), juce::Point<int> (300, 60),
+                                juce::Point<int> (9, 33), juce::Point<int> (522, 113)})
+            for (const auto scale : {1.0f, 2.0f})
+            {
+                SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + " at " +
+                              juce::String (scale));
+                copied->setSize (size.x, size.y);
+                drawn->setSize (size.x, size.y);
+                const auto a =
+                    tolvakor::testing::renderComponent (*copied, scale, colors::chromeBackground);
+                const auto b =
+                    tolvakor::testing::renderComponent (*drawn, scale, colors::chromeBackground);
+                EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+            }
+
+        const auto paintBand = [] (Meter& meter, juce::Image& image, int top)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (0, top, 522, 7);
+            g.fillAll (colors::chromeBackground);
+            meter.paintEntireComponent (g, true);
+        };
+        auto a = tolvakor::testing::renderComponent (*copied, 1.0f, colors::chromeBackground);
+        auto b = a.createCopy();
+        for (int top = 0; top < 113; top += 11)
+        {
+            paintBand (*copied, a, top);
+            paintBand (*drawn, b, top);
+        }
+        EXPECT_EQ (tolvakor::testing::countDiffering (a, b, a.getBounds(), 0), 0);
+
+        // Another colour beneath draws the well afresh over it.
+        copied->paintedOver = colors::panelBackground;
+        EXPECT_EQ (tolvakor::testing::countDiffering (
+                       tolvakor::testing::renderComponent (*copied, 1.0f, colors::panelBackground),
+                       tolvakor::testing::renderComponent (*drawn, 1.0f, colors::panelBackground),
+                       a.getBounds(), 0),
+                   0);
+    }
 }
 
 TEST (SpectrumMeter, frequencyAxisIsLogarithmicFrom20HzTo20kHz)

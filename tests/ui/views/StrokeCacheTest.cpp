@@ -105,11 +105,17 @@ TEST (StrokeCache, restoresOnlyTheSameBitsAtTheSameSizeAndOnlyTheKeptRows)
 
     auto negativeZero = wave;
     negativeZero[5] = -0.0f;
+    EXPECT_FALSE (cache.holds (negativeZero, otherTrace, otherScratch, rows));
     EXPECT_FALSE (cache.restore (negativeZero, otherTrace, otherScratch, rows));
     juce::Image wider (juce::Image::ARGB, 41, 30, true),
         widerScratch (juce::Image::ARGB, 41, 30, true);
+    EXPECT_FALSE (cache.holds (wave, wider, widerScratch, rows));
     EXPECT_FALSE (cache.restore (wave, wider, widerScratch, rows));
+    // Asking which rows a restore would write copies nothing.
+    ASSERT_TRUE (cache.holds (wave, otherTrace, otherScratch, rows));
+    EXPECT_EQ (rows, juce::Range<int> (10, 20));
     EXPECT_EQ (differingBytes (otherTrace, untouched), 0);
+    rows = {};
 
     ASSERT_TRUE (cache.restore (wave, otherTrace, otherScratch, rows));
     EXPECT_EQ (rows, juce::Range<int> (10, 20));

@@ -387,7 +387,9 @@ bool sameImages (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWorkingOnThemWhole)
+// The scope traces of a phrase: three notes, silence long enough for an afterglow to die,
+// then a note again.
+std::vector<std::array<float, WaveGlow::wavePoints>> phraseTraces()
 {
     tolvakor::testing::RenderedMeters played;
     played.rig.set ("uniVoices", 5.0f);
@@ -397,11 +399,15 @@ TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWork
         played.changeNote (note);
         played.play (30, [&] (const Snapshot& s) { waves.push_back (s.scopeDrask); });
     }
-    // Silence long enough for the afterglow to die, then the note again.
     waves.insert (waves.end(), 80, std::array<float, WaveGlow::wavePoints> {});
     played.changeNote (40);
     played.play (10, [&] (const Snapshot& s) { waves.push_back (s.scopeSub); });
+    return waves;
+}
 
+TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWorkingOnThemWhole)
+{
+    const auto waves = phraseTraces();
     WaveGlow rows (colors::draskAccent, 0.17f), whole (colors::draskAccent, 0.17f);
     whole.wholeImages = true;
     rows.setArea ({8, 0, 600, 90});
@@ -417,6 +423,45 @@ TEST (WaveGlowRows, workingOnlyOnTheRowsThatHoldAnythingGivesTheSameImagesAsWork
         ASSERT_TRUE (sameImages (rows.surface.trace, whole.surface.trace));
     }
     EXPECT_TRUE (rows.idle || rows.peakAlpha > 1);
+}
+
+TEST (WaveGlowRows, theAfterglowsPassesRunTogetherRowByRowGiveTheImagesOfRunningThemInTurn)
+{
+    const auto waves = phraseTraces();
+    struct Case
+    {
+        float amplitude;
+        juce::Rectangle<int> area;
+    };
+    // The editor's glow, and traces so tall that the afterglow reaches the images' first and
+    // last rows, where the vertical passes repeat the edge rows.
+    const Case cases[] = {
+        {0.17f, {8, 0, 600, 90}}, {12.0f, {0, 0, 333, 20}}, {40.0f, {3, 5, 97, 3}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.amplitude);
+        WaveGlow together (colors::draskAccent, c.amplitude),
+            inTurn (colors::draskAccent, c.amplitude);
+        inTurn.separatePasses = true;
+        together.setArea (c.area);
+        inTurn.setArea (c.area);
+        bool reachedTheEdges = false;
+        for (size_t i = 0; i < waves.size(); ++i)
+        {
+            SCOPED_TRACE (static_cast<int> (i));
+            ASSERT_EQ (together.advance (waves[i]), inTurn.advance (waves[i]));
+            ASSERT_EQ (together.dirtyStart, inTurn.dirtyStart);
+            ASSERT_EQ (together.dirtyEnd, inTurn.dirtyEnd);
+            ASSERT_EQ (together.peakAlpha, inTurn.peakAlpha);
+            ASSERT_EQ (together.changedRegion(), inTurn.changedRegion());
+            ASSERT_TRUE (sameImages (together.surface.glow, inTurn.surface.glow));
+            // Within two radii of both edges, the vertical passes read repeated edge rows.
+            reachedTheEdges =
+                reachedTheEdges || (together.dirtyStart < 4 &&
+                                    together.dirtyEnd > together.surface.glow.getHeight() - 4);
+        }
+        EXPECT_EQ (reachedTheEdges, c.amplitude > 1.0f);
+    }
 }
 } // namespace
 

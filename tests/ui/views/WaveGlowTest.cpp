@@ -266,6 +266,86 @@ TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
     }
 }
 
+// Random bytes in both images, so that every byte's path through the passes shows.
+TEST (GlowSurface, afterglowLeavesTheBytesAndRowsOfPersistenceAndFourBlurPassesInTurn)
+{
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const auto noise = [&] (int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, false);
+        const juce::Image::BitmapData p (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < 4 * w; ++i)
+                p.getLinePointer (y)[i] = static_cast<juce::uint8> (byte (random));
+        return image;
+    };
+    struct Case
+    {
+        int width, height, from, to, radius, keep;
+    };
+    // Ranges inside, at and across both edges, one row, the whole image; narrow images; the
+    // glow's radius and others, one wider than the summed boxes go.
+    const Case cases[] = {
+        {61, 40, 12, 25, 2, 224}, {61, 40, 0, 40, 2, 224},  {61, 40, 0, 3, 2, 224},
+        {61, 40, 37, 40, 2, 224}, {61, 40, 20, 21, 2, 224}, {61, 40, 1, 39, 2, 255},
+        {61, 40, 5, 30, 1, 0},    {61, 40, 5, 30, 3, 128},  {61, 40, 2, 38, 7, 224},
+        {61, 40, 5, 30, 9, 224},  {3, 12, 2, 9, 2, 224},    {1, 5, 0, 5, 2, 224},
+        {40, 4, 1, 3, 2, 224},    {33, 2, 0, 2, 3, 224},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " rows " +
+                      juce::String (c.from) + ".." + juce::String (c.to) + " r " +
+                      juce::String (c.radius) + " keep " + juce::String (c.keep));
+        const auto old = noise (c.width, c.height), now = noise (c.width, c.height);
+        auto oldInTurn = old.createCopy(), nowInTurn = now.createCopy();
+        auto oldTogether = old.createCopy(), nowTogether = now.createCopy();
+
+        GlowSurface surface;
+        int from = c.from, to = c.to;
+        GlowSurface::addDimmed (oldInTurn, nowInTurn, c.keep, from, to);
+        surface.blurPass (nowInTurn, oldInTurn, c.radius, true, from, to);
+        surface.blurPass (oldInTurn, nowInTurn, c.radius, false, from, to);
+        surface.blurPass (nowInTurn, oldInTurn, c.radius, true, from, to);
+        surface.blurPass (oldInTurn, nowInTurn, c.radius, false, from, to);
+
+        int start = c.from, end = c.to;
+        surface.afterglow (oldTogether, nowTogether, c.keep, c.radius, start, end);
+        EXPECT_EQ (start, from);
+        EXPECT_EQ (end, to);
+        const juce::Image::BitmapData a (nowInTurn, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (nowTogether, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int i = 0; i < 4 * c.width; ++i)
+                differing += a.getLinePointer (y)[i] != b.getLinePointer (y)[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST (GlowSurface, largestAlphaReadsOnlyTheAlphaBytesOfTheGivenPixels)
+{
+    struct Case
+    {
+        int count, at, alpha;
+    };
+    // Alone, at each end, in the tail past the vector steps, and past the count.
+    const Case cases[] = {{0, 0, 9}, {1, 0, 9},  {4, 3, 200},  {5, 4, 17},  {9, 0, 255},
+                          {9, 8, 1}, {16, 7, 3}, {33, 32, 90}, {33, 12, 0}, {7, 7, 250}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + " pixels, alpha at " + juce::String (c.at));
+        // Colour bytes at full, which must not count.
+        std::vector<juce::uint8> pixels (static_cast<size_t> (4 * (c.count + 1)), 255);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 0;
+        pixels[static_cast<size_t> (4 * c.at + 3)] = static_cast<juce::uint8> (c.alpha);
+        EXPECT_EQ (GlowSurface::largestAlpha (pixels.data(), c.count),
+                   c.at < c.count ? c.alpha : 0);
+    }
+}
+
 TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
 {
     juce::Image image (juce::Image::ARGB, 7, 6, false);
@@ -277,6 +357,75 @@ TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
         for (int x = 0; x < 7; ++x)
             ASSERT_EQ (image.getPixelAt (x, y).getARGB(), y == 2 || y == 3 ? 0u : 0xffffffffu)
                 << x << "," << y;
+}
+
+// Pixels of every kind, each pair at every length around the vector widths, against the
+// renderer's own blend and its drawing of an RGB pixel.
+TEST (GlowSurface, blendOverAndTheRgbConversionsAreTheRenderersPixelOperations)
+{
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const auto pixel = [&] (bool premultiplied)
+    {
+        const auto alpha = static_cast<juce::uint8> (byte (random));
+        const auto channel = [&]
+        {
+            const auto v = byte (random);
+            return static_cast<juce::uint8> (premultiplied ? v * alpha / 255 : v);
+        };
+        juce::PixelARGB p;
+        p.setARGB (alpha, channel(), channel(), channel());
+        return p;
+    };
+
+    for (const int count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 33, 100})
+    {
+        SCOPED_TRACE (count);
+        for (const bool premultiplied : {true, false})
+        {
+            std::vector<juce::PixelARGB> over, under, expected;
+            for (int i = 0; i < count; ++i)
+            {
+                over.push_back (pixel (premultiplied));
+                under.push_back (pixel (premultiplied));
+                expected.push_back (under.back());
+                expected.back().blend (over.back());
+            }
+            GlowSurface::blendOver (reinterpret_cast<const std::uint8_t*> (over.data()),
+                                    reinterpret_cast<std::uint8_t*> (under.data()), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (under[static_cast<size_t> (i)].getNativeARGB(),
+                           expected[static_cast<size_t> (i)].getNativeARGB())
+                    << "pixel " << i;
+        }
+
+        // There and back; the pixels past the last stay as they were.
+        const auto n = static_cast<size_t> (count);
+        std::vector<juce::PixelRGB> rgb (n + 2), back (n + 2);
+        std::vector<juce::PixelARGB> argb (n + 2);
+        for (size_t i = 0; i < n + 2; ++i)
+        {
+            rgb[i].setARGB (255, static_cast<juce::uint8> (byte (random)),
+                            static_cast<juce::uint8> (byte (random)),
+                            static_cast<juce::uint8> (byte (random)));
+            argb[i].setARGB (1, 2, 3, 4);
+            back[i].setARGB (255, 5, 6, 7);
+        }
+        GlowSurface::rgbToArgb (reinterpret_cast<const std::uint8_t*> (rgb.data()),
+                                reinterpret_cast<std::uint8_t*> (argb.data()), count);
+        GlowSurface::argbToRgb (reinterpret_cast<const std::uint8_t*> (argb.data()),
+                                reinterpret_cast<std::uint8_t*> (back.data()), count);
+        for (size_t i = 0; i < n + 2; ++i)
+        {
+            juce::PixelARGB drawn;
+            drawn.setARGB (1, 2, 3, 4);
+            if (i < n)
+                drawn.blend (rgb[i]);
+            EXPECT_EQ (argb[i].getNativeARGB(), drawn.getNativeARGB()) << "pixel " << i;
+            EXPECT_EQ (back[i].getNativeARGB(), i < n ? rgb[i].getNativeARGB() : 0xff050607u)
+                << "pixel " << i;
+        }
+    }
 }
 
 TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
@@ -455,5 +604,114 @@ TEST (WaveGlow, screenshotsOfARealBassNote)
                            juce::String (static_cast<int> (scale)));
         }
     }
+}
+
+// A section's texture: every pixel a different colour, so that any slip in the blending shows.
+juce::Image noisyBackdrop (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false);
+    std::mt19937 random (11);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * pixels.pixelStride; ++i)
+            pixels.getLinePointer (y)[i] = static_cast<juce::uint8> (byte (random));
+    return image;
+}
+
+// The section's pixels: the backdrop, then the glow over it, both within `clip`.
+juce::Image paintedOver (const WaveGlow& glow, const juce::Image& backdrop, bool given,
+                         juce::Rectangle<int> clip, float scale = 1.0f)
+{
+    juce::Image screen (juce::Image::ARGB, backdrop.getWidth(), backdrop.getHeight(), true);
+    juce::Graphics g (screen);
+    g.reduceClipRegion (clip);
+    g.drawImageAt (backdrop, 0, 0);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    // Whatever colour was set last, the glow is drawn at full opacity.
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    if (given)
+        glow.paint (g, backdrop);
+    else
+        glow.paint (g);
+    return screen;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+    return count;
+}
+
+TEST (WaveGlow, paintingOverItsBackdropGivesThePixelsOfDrawingBothImagesOverIt)
+{
+    tolvakor::testing::RenderedMeters meters;
+    meters.rig.set ("uniVoices", 5.0f);
+    meters.rig.set ("chorusOn", 1.0f);
+    WaveGlow sub (colors::subAccent, 0.17f), drask (colors::draskAccent, 0.17f);
+    sub.setArea ({8, 30, 560, 88});
+    drask.setArea ({9, 24, 523, 90});
+    const auto backdrop = noisyBackdrop (600, 180);
+
+    int frames = 0;
+    const auto compare = [&] (const char* stage)
+    {
+        ++frames;
+        for (const auto* glow : {&sub, &drask})
+        {
+            // The whole section, the rows a frame repaints, a band across them and one
+            // beside the images.
+            const juce::Rectangle<int> clips[] = {
+                backdrop.getBounds(), glow->changedRegion(), {0, 70, 600, 13}, {0, 0, 600, 20}};
+            for (const auto& clip : clips)
+                ASSERT_EQ (differingPixels (paintedOver (*glow, backdrop, true, clip),
+                                            paintedOver (*glow, backdrop, false, clip)),
+                           0)
+                    << stage << ", frame " << frames << ", clip " << clip.toString();
+        }
+    };
+    const auto playFrames = [&] (int count, const char* stage)
+    {
+        int hop = 0;
+        meters.play (3 * count,
+                     [&] (const MeterFeed::Snapshot& s)
+                     {
+                         if (++hop % 3 != 0)
+                             return;
+                         sub.advance (s.scopeSub);
+                         drask.advance (s.scopeDrask);
+                         compare (stage);
+                     });
+    };
+
+    playFrames (12, "a note");
+    meters.changeNote (45);
+    playFrames (6, "another note");
+    sub.colour = colors::modAccent;
+    drask.amplitude = 0.4f;
+    playFrames (4, "a new colour and height");
+    sub.setArea ({8, 20, 560, 100});
+    playFrames (4, "a new size");
+    EXPECT_GT (sub.peakAlpha, 1);
+    EXPECT_GT (drask.peakAlpha, 1);
+
+    const std::array<float, WaveGlow::wavePoints> silence {};
+    for (int i = 0; i < 300 && !(sub.idle && drask.idle); ++i)
+    {
+        sub.advance (silence);
+        drask.advance (silence);
+        compare ("silence");
+    }
+    EXPECT_TRUE (sub.idle && drask.idle);
+
+    // Where the images' pixels are not the screen's, the images are drawn as they are.
+    for (int i = 0; i < 3; ++i)
+        sub.advance (sine (0.8f));
+    EXPECT_EQ (differingPixels (paintedOver (sub, backdrop, true, backdrop.getBounds(), 0.5f),
+                                paintedOver (sub, backdrop, false, backdrop.getBounds(), 0.5f)),
+               0);
 }
 } // namespace
