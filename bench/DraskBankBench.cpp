@@ -34,6 +34,16 @@ std::vector<double> sawBlock()
 
 void perSample (benchmark::State& state) { tolvakor::bench::reportPerSample (state, kBlock); }
 
+// The bank on `target` at kSampleRate with the input drive both bank runs use, labelled with the
+// target that `count` copies run on.
+void prepareBank (tolvakor::DraskBank& bank, Target target, int count, benchmark::State& state)
+{
+    bank.targetLimit = target;
+    bank.prepare (kSampleRate);
+    bank.setInputDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
+    state.SetLabel (tolvakor::DraskBank::targetName (bank.targetFor (count)));
+}
+
 // range(0): copies; range(1): the target (0 baseline, 1 AVX2, 2 AVX-512).
 void DraskBankCopies (benchmark::State& state)
 {
@@ -43,13 +53,10 @@ void DraskBankCopies (benchmark::State& state)
         return;
     const auto input = sawBlock();
     tolvakor::DraskBank bank;
-    bank.targetLimit = target;
-    bank.prepare (kSampleRate);
+    prepareBank (bank, target, count, state);
     bank.setResonance (0.2);
-    bank.setInputDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
     bank.setShaperFlavor (1);
     bank.setShaperDrive (std::pow (10.0, 12.0 / 20.0));
-    state.SetLabel (tolvakor::DraskBank::targetName (bank.targetFor (count)));
     double in[tolvakor::DraskBank::kLanes] {}, out[tolvakor::DraskBank::kLanes] {};
     double cutoff = 800.0;
     for (auto _ : state)
@@ -78,11 +85,8 @@ void DraskBankHeaviest (benchmark::State& state)
     constexpr int count = tolvakor::DraskBank::kLanes - 1;
     const auto input = sawBlock();
     tolvakor::DraskBank bank;
-    bank.targetLimit = target;
-    bank.prepare (kSampleRate);
+    prepareBank (bank, target, count, state);
     bank.setShaperFlavor (2);
-    bank.setInputDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
-    state.SetLabel (tolvakor::DraskBank::targetName (bank.targetFor (count)));
     double in[tolvakor::DraskBank::kLanes] {}, out[tolvakor::DraskBank::kLanes] {};
     for (auto _ : state)
     {

@@ -68,6 +68,7 @@ struct Rig
         plugin->presetManager.list();
     }
 
+    // The first member, so that JUCE is running before the processor and the navigator are made.
     const bool juceRunning = initialiseJuce();
     tolvakor::testing::TemporaryHome home;
     std::unique_ptr<PluginProcessor> plugin = std::make_unique<PluginProcessor>();

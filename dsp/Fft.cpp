@@ -36,12 +36,12 @@ Fft::Fft (int fftOrder)
 
 // The inverse runs on the conjugate twiddles; negating is exact, so the inverse is the forward
 // transform's arithmetic on e^(+2 pi i j / N).
-template <bool inverse>
+template <bool conjugate>
 void Fft::butterflies (double* re, double* im) const noexcept
 {
     // Butterflies of size 2, one at a time. Their twiddle is 1, but the products stay: 1 x b -
     // 0 x c is not b when c is infinite or not a number.
-    const double wr = twiddleRe[0], wi = inverse ? -twiddleIm[0] : twiddleIm[0];
+    const double wr = twiddleRe[0], wi = conjugate ? -twiddleIm[0] : twiddleIm[0];
     for (int start = 0; start + 1 < size; start += 2)
     {
         const double br = re[start + 1], bi = im[start + 1];
@@ -73,7 +73,7 @@ void Fft::butterflies (double* re, double* im) const noexcept
                 const DoublePair ar = load (re + a), ai = load (im + a);
                 const DoublePair br = load (re + b), bi = load (im + b);
                 const DoublePair cr = load (stageRe + j);
-                const DoublePair ci = inverse ? -load (stageIm + j) : load (stageIm + j);
+                const DoublePair ci = conjugate ? -load (stageIm + j) : load (stageIm + j);
                 const DoublePair tr = br * cr - bi * ci;
                 const DoublePair ti = br * ci + bi * cr;
                 store (re + b, ar - tr);

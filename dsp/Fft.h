@@ -32,7 +32,7 @@ public:
     void inverse (double* re, double* im) const noexcept;
 
 private:
-    template <bool inverse>
+    template <bool conjugate>
     void butterflies (double* re, double* im) const noexcept;
 
     int order = 0;

@@ -1,7 +1,9 @@
 #include "dsp/UnitLog1p.h"
+#include "dsp/DoublePair.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -36,5 +38,22 @@ TEST (UnitLog1p, FollowsTheLibrarysLog1pOnTheUnitInterval)
 TEST (UnitLog1p, IsExactAtZeroAndOne)
 {
     EXPECT_EQ (log1pOfUnit (0.0), 0.0);
-    EXPECT_DOUBLE_EQ (log1pOfUnit (1.0), std::log (2.0));
+    EXPECT_EQ (log1pOfUnit (1.0), std::log (2.0));
+}
+
+// The kernels run it on vectors, where each lane picks its side of the split by a select: every
+// lane must be what the scalar call gives for that lane's value, bit for bit, whichever side its
+// neighbour is on.
+TEST (UnitLog1p, EachVectorLaneIsTheScalarResult)
+{
+    const double split = std::sqrt (2.0) - 1.0;
+    const double values[] = {
+        0.0, 1e-12, 0.1, std::nextafter (split, 0.0), split, std::nextafter (split, 1.0), 0.7, 1.0};
+    for (const double a : values)
+        for (const double b : values)
+        {
+            const tolvakor::DoublePair lanes = log1pOfUnit (tolvakor::DoublePair {a, b});
+            EXPECT_EQ (lanes[0], log1pOfUnit (a)) << a << " beside " << b;
+            EXPECT_EQ (lanes[1], log1pOfUnit (b)) << b << " beside " << a;
+        }
 }
