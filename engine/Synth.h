@@ -199,13 +199,26 @@ public:
         const double lfo = voice.lfo.step();
         voice.wheel.target = voice.wheelTarget;
         const double w = voice.wheel.step();
-        applyModulation (pitch, in, env, lfo, w);
+        // The targets are a function of these inputs alone, and a source whose depths are all
+        // zero adds only zeros: with nothing that counts moved, they would come out the same.
+        if (!modulationUnchanged (pitch, in, env, lfo, w))
+            applyModulation (pitch, in, env, lfo, w);
+    }
+
+    // Whether applyModulation would set exactly what it set last time.
+    inline bool modulationUnchanged (double pitch, const ModulationInput& in, double env,
+                                     double lfo, double w) const noexcept
+    {
+        const auto& last = lastModulated;
+        return pitch == last.pitch && (lfo == last.lfo || allZero (in.depths[0])) &&
+               (env == last.env || allZero (in.depths[1])) &&
+               (w == last.wheel || allZero (in.depths[2])) && sameInput (in, last.input);
     }
 
     inline void applyModulation (double pitch, const ModulationInput& in, double env, double lfo,
                                  double w) noexcept
     {
-        lastModulated = {pitch, env, w, in};
+        lastModulated = {pitch, env, w, lfo, in};
 
         ModBases base;
         base.cutoffSemis = in.cutoffSemis;
@@ -698,7 +711,8 @@ private:
 
     struct Modulated
     {
-        double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0;
+        double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0,
+               lfo = 0.0;
         ModulationInput input;
     };
     Modulated lastModulated;
