@@ -99,6 +99,26 @@ public:
         return y;
     }
 
+    // Both channels at once, as the two lanes of one register: lane by lane the operations of
+    // process (x, 0) and process (x, 1), in their order (the sections run their linear step),
+    // so the same bits.
+    inline void processPair (double& left, double& right) noexcept
+    {
+        auto& hpL = sections[highPassLeft];
+        auto& hpR = sections[highPassRight];
+        const Pair y = step (hpL, hpR, Pair {left, right}).hp;
+        if (!track)
+        {
+            left = y[0];
+            right = y[1];
+            return;
+        }
+        const auto o = step (sections[notchLeft], sections[notchRight], y);
+        const Pair notched = o.lp + o.hp;
+        left = notched[0];
+        right = notched[1];
+    }
+
     double rate = 48000.0;
     double coef = 1.0;
     double cutoff = 0.0; // the smoothed cutoff
@@ -111,7 +131,35 @@ public:
     bool directTangent = true;
     std::array<SvfSection, 4> sections {};
 
+    // The reference runs the channels one after the other (process); the fast path as a pair.
+    bool pairedChannels = false;
+
 private:
+    typedef double Pair __attribute__ ((vector_size (16)));
+    struct PairOutputs
+    {
+        Pair hp, lp;
+    };
+
+    // SvfSection::process's linear step for a left and a right section that share their
+    // coefficients (setSections sets them together).
+    static inline PairOutputs step (SvfSection& l, SvfSection& r, Pair in) noexcept
+    {
+        const double g = l.g, k = l.k, den = l.den;
+        const Pair s1 {l.s1, r.s1}, s2 {l.s2, r.s2};
+        const Pair hp = (in - (g + k) * s1 - s2) * den;
+        const Pair band = g * hp + s1;
+        const Pair low = g * band + s2;
+        const Pair n1 = g * hp + band, n2 = g * band + low;
+        l.s1 = n1[0];
+        r.s1 = n1[1];
+        l.s2 = n2[0];
+        r.s2 = n2[1];
+        l.bp = band[0];
+        r.bp = band[1];
+        return {hp, low};
+    }
+
     double madeForCutoff = std::numeric_limits<double>::quiet_NaN();
     double madeForRate = 0.0;
     bool madeForTrack = false;

@@ -71,8 +71,13 @@ public:
         {
             flushed = false;
             cleanup.makeCoefficients();
-            left = cleanup.process (left, 0);
-            right = cleanup.process (right, 1);
+            if (cleanup.pairedChannels)
+                cleanup.processPair (left, right);
+            else
+            {
+                left = cleanup.process (left, 0);
+                right = cleanup.process (right, 1);
+            }
             chorus.process (left, right);
             right = widener.process (right);
             return;

@@ -101,3 +101,41 @@ TEST (CleanupFilter, RationalGainsFollowAGlidingNoteAsTheLibrarysTanDoes)
             EXPECT_LT (largest, 1e-12) << (track ? "track" : "fixed") << ", " << fs;
         }
 }
+
+TEST (CleanupFilter, BothChannelsAsAPairGiveTheBitsOfOneAfterTheOther)
+{
+    // A gliding note and a different signal per channel, through both modes, with silences that
+    // let the cutoff jump.
+    struct Case
+    {
+        bool track;
+        double rate;
+    };
+    for (const auto& c : {Case {true, 48000.0}, Case {false, 44100.0}, Case {true, 192000.0}})
+    {
+        CleanupFilter oneByOne, paired;
+        oneByOne.prepare (c.rate, 80.0, c.track);
+        paired.prepare (c.rate, 80.0, c.track);
+        paired.directTangent = oneByOne.directTangent = false;
+        int differing = 0;
+        for (int n = 0; n < 20000; ++n)
+        {
+            const bool silent = (n / 3000) % 3 == 2;
+            const double note = 40.0 + 300.0 * std::abs (std::sin (0.0003 * n));
+            oneByOne.update (note, silent);
+            paired.update (note, silent);
+            double l = std::sin (2.0 * kPi * 55.0 * n / c.rate) + 0.3;
+            double r = 0.7 * std::sin (2.0 * kPi * 97.0 * n / c.rate) - 0.2;
+            const double wantL = oneByOne.process (l, 0), wantR = oneByOne.process (r, 1);
+            paired.processPair (l, r);
+            differing += l != wantL || r != wantR;
+        }
+        EXPECT_EQ (differing, 0) << (c.track ? "Track" : "Fixed") << " at " << c.rate;
+        for (int s = 0; s < 4; ++s)
+        {
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s1, oneByOne.sections[static_cast<std::size_t> (s)].s1) << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s2, oneByOne.sections[static_cast<std::size_t> (s)].s2) << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].bp, oneByOne.sections[static_cast<std::size_t> (s)].bp) << s;
+        }
+    }
+}
