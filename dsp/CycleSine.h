@@ -50,5 +50,44 @@ struct CycleSine
         const double cosOut = (quarter & 1) != 0 ? s : c;
         return {(quarter & 2) != 0 ? -sinOut : sinOut, ((quarter + 1) & 2) != 0 ? -cosOut : cosOut};
     }
+
+    // of (p).sine alone, to the same bits: only the polynomial the quarter turns into the sine
+    // is evaluated. A phase that moves smoothly stays in one quarter for many samples, so the
+    // choice is a well-predicted branch.
+    static inline double sineOf (double p) noexcept
+    {
+        constexpr double halfPi = 1.5707963267948966;
+        constexpr double shifter = 6755399441055744.0;
+        const double q = p * 4.0;
+        const double n = (q + shifter) - shifter;
+        const double x = (q - n) * halfPi;
+        const double x2 = x * x;
+        const auto quarter = static_cast<long long> (n) & 3;
+        double y;
+        if ((quarter & 1) == 0)
+        {
+            double s = -7.647163731819816e-13;
+            s = s * x2 + 1.6059043836821613e-10;
+            s = s * x2 - 2.505210838544172e-08;
+            s = s * x2 + 2.7557319223985893e-06;
+            s = s * x2 - 1.984126984126984e-04;
+            s = s * x2 + 8.333333333333333e-03;
+            s = s * x2 - 1.6666666666666666e-01;
+            y = x + x * x2 * s;
+        }
+        else
+        {
+            double c = 4.779477332387385e-14;
+            c = c * x2 - 1.1470745597729725e-11;
+            c = c * x2 + 2.08767569878681e-09;
+            c = c * x2 - 2.755731922398589e-07;
+            c = c * x2 + 2.48015873015873e-05;
+            c = c * x2 - 1.388888888888889e-03;
+            c = c * x2 + 4.1666666666666664e-02;
+            c = c * x2 - 0.5;
+            y = 1.0 + x2 * c;
+        }
+        return (quarter & 2) != 0 ? -y : y;
+    }
 };
 } // namespace tolvakor
