@@ -4,6 +4,8 @@
 //   TOLVAKOR_CEILING_RUN    the name of the entry point,
 //   TOLVAKOR_CEILING_RUN_MAIN (only where W is 4) the name of the entry point for the main pair
 //                           and the side lane alone, in one register,
+//   TOLVAKOR_CEILING_SPAN and TOLVAKOR_CEILING_MIDPOINT (likewise) the names of the entry points
+//                           for a run of one clipper's samples (see CeilingClippers::Spans),
 // and includes this file, with its own instruction-set flags. Everything here has internal
 // linkage and calls no inline function of another header, so no copy built for a wider
 // instruction set can end up serving a CPU that lacks it.
@@ -102,6 +104,20 @@ void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, doub
         x0, x1, x2, x3, x4, side != nullptr ? side->x : 0.0, 0.0, 0.0};
     step<CeilingClippers::kLanes, CeilingClippers::kSideLane> (s, xs, side, out);
 }
+
+#ifdef TOLVAKOR_CEILING_SPAN
+void TOLVAKOR_CEILING_SPAN (const double* x, const double* a, const double* norm, int n,
+                            double* f) noexcept
+{
+    for (int i = 0; i < n; i += W)
+        store (f + i, curves::tanhIntegral<VecMaths> (load (x + i), load (a + i), load (norm + i)));
+}
+
+double TOLVAKOR_CEILING_MIDPOINT (double x, double x1, double a, double norm) noexcept
+{
+    return curves::tanhMidpoint<VecMaths> (splat (x), splat (x1), splat (a), splat (norm))[0];
+}
+#endif
 
 #ifdef TOLVAKOR_CEILING_RUN_MAIN
 void TOLVAKOR_CEILING_RUN_MAIN (CeilingClippers::State& s, double x0, double x1,

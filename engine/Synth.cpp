@@ -16,6 +16,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     firstOnChain = false;
     // The targets' limits follow the rate, and the chains start over.
     lastModulated = {};
+    deferred.clear();
     aloneLevelFreq = bankLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
@@ -44,6 +45,7 @@ void Synth::reset() noexcept
     voice.reset();
     firstOnChain = false;
     lastModulated = {};
+    deferred.clear();
     post.reset();
 }
 } // namespace tolvakor

@@ -133,9 +133,15 @@ TEST (CleanupFilter, BothChannelsAsAPairGiveTheBitsOfOneAfterTheOther)
         EXPECT_EQ (differing, 0) << (c.track ? "Track" : "Fixed") << " at " << c.rate;
         for (int s = 0; s < 4; ++s)
         {
-            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s1, oneByOne.sections[static_cast<std::size_t> (s)].s1) << s;
-            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s2, oneByOne.sections[static_cast<std::size_t> (s)].s2) << s;
-            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].bp, oneByOne.sections[static_cast<std::size_t> (s)].bp) << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s1,
+                       oneByOne.sections[static_cast<std::size_t> (s)].s1)
+                << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s2,
+                       oneByOne.sections[static_cast<std::size_t> (s)].s2)
+                << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].bp,
+                       oneByOne.sections[static_cast<std::size_t> (s)].bp)
+                << s;
         }
     }
 }
