@@ -176,17 +176,60 @@ private:
         madeForRate = rate;
         madeForTrack = track;
         highPassCutoff = track ? limit (trackRatio * fc) : fc;
+        if (track && pairedChannels && !directTangent && setBothPaired (highPassCutoff, fc))
+            return;
         const auto gHigh = directTangent ? std::tan (pi * highPassCutoff / rate)
                                          : SvfSection::prewarpRational (highPassCutoff, rate);
         sections[highPassLeft].setCoefficients (gHigh, highPassDamping);
-        sections[highPassRight].setCoefficients (gHigh, highPassDamping);
+        copyCoefficients (highPassLeft, highPassRight);
         if (track)
         {
             const auto gNotch =
                 directTangent ? std::tan (pi * fc / rate) : SvfSection::prewarpRational (fc, rate);
             sections[notchLeft].setCoefficients (gNotch, notchDamping);
-            sections[notchRight].setCoefficients (gNotch, notchDamping);
+            copyCoefficients (notchLeft, notchRight);
         }
+    }
+
+    // The right section takes the left's coefficients as they are (the same settings would
+    // make the same ones).
+    inline void copyCoefficients (Section from, Section to) noexcept
+    {
+        auto& s = sections[to];
+        s.g = sections[from].g;
+        s.k = sections[from].k;
+        s.den = sections[from].den;
+    }
+
+    // Both gains as SvfSection::prewarpRational makes them, and both denominators as
+    // SvfSection::setCoefficients does, as the two lanes of one register (the same operations
+    // lane by lane, so the same bits), while both cutoffs are in the rational function's range;
+    // false, setting nothing, otherwise.
+    inline bool setBothPaired (double highPassFc, double notchFc) noexcept
+    {
+        const Pair x = 3.14159265358979323846 * Pair {highPassFc, notchFc} / rate;
+        constexpr double range = 0.39269908169872414;
+        if (!(x[0] <= range && x[0] >= -range && x[1] <= range && x[1] >= -range))
+            return false;
+        const Pair y = x * x;
+        const Pair p = 135135.0 + y * (-17325.0 + y * (378.0 - y));
+        const Pair q = 135135.0 + y * (-62370.0 + y * (3150.0 - 28.0 * y));
+        const Pair g = x * p / q;
+        const Pair k {highPassDamping, notchDamping};
+        const Pair den = 1.0 / (1.0 + k * g + g * g);
+        for (const auto section : {highPassLeft, highPassRight})
+        {
+            sections[section].g = g[0];
+            sections[section].k = k[0];
+            sections[section].den = den[0];
+        }
+        for (const auto section : {notchLeft, notchRight})
+        {
+            sections[section].g = g[1];
+            sections[section].k = k[1];
+            sections[section].den = den[1];
+        }
+        return true;
     }
 };
 } // namespace tolvakor

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using tolvakor::CleanupFilter;
 
@@ -110,18 +111,21 @@ TEST (CleanupFilter, BothChannelsAsAPairGiveTheBitsOfOneAfterTheOther)
     {
         bool track;
         double rate;
+        double highestNote; // Hz; past an eighth of the rate the gains leave the rational range
     };
-    for (const auto& c : {Case {true, 48000.0}, Case {false, 44100.0}, Case {true, 192000.0}})
+    for (const auto& c : {Case {true, 48000.0, 340.0}, Case {false, 44100.0, 340.0},
+                          Case {true, 192000.0, 340.0}, Case {true, 48000.0, 9000.0}})
     {
         CleanupFilter oneByOne, paired;
         oneByOne.prepare (c.rate, 80.0, c.track);
         paired.prepare (c.rate, 80.0, c.track);
         paired.directTangent = oneByOne.directTangent = false;
+        paired.pairedChannels = true;
         int differing = 0;
         for (int n = 0; n < 20000; ++n)
         {
             const bool silent = (n / 3000) % 3 == 2;
-            const double note = 40.0 + 300.0 * std::abs (std::sin (0.0003 * n));
+            const double note = 40.0 + (c.highestNote - 40.0) * std::abs (std::sin (0.0003 * n));
             oneByOne.update (note, silent);
             paired.update (note, silent);
             double l = std::sin (2.0 * kPi * 55.0 * n / c.rate) + 0.3;
@@ -142,6 +146,11 @@ TEST (CleanupFilter, BothChannelsAsAPairGiveTheBitsOfOneAfterTheOther)
             EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].bp,
                        oneByOne.sections[static_cast<std::size_t> (s)].bp)
                 << s;
+            const auto& p = paired.sections[static_cast<std::size_t> (s)];
+            const auto& o = oneByOne.sections[static_cast<std::size_t> (s)];
+            EXPECT_EQ (std::memcmp (&p.g, &o.g, sizeof p.g), 0) << s;
+            EXPECT_EQ (std::memcmp (&p.den, &o.den, sizeof p.den), 0) << s;
+            EXPECT_EQ (p.k, o.k) << s;
         }
     }
 }
