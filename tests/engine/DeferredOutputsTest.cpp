@@ -1,4 +1,5 @@
 #include "engine/Synth.h"
+#include "support/BuiltWavetable.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ using namespace tolvakor;
 
 namespace
 {
-const Wavetable& sharedTable()
-{
-    static const auto table = []
-    {
-        auto t = std::make_unique<Wavetable>();
-        t->build();
-        return t;
-    }();
-    return *table;
-}
-
 struct Case
 {
     const char* name;
@@ -99,7 +89,7 @@ TEST (DeferredOutputs, RunsOfSamplesGiveTheBitsOfSampleBySample)
     {
         SCOPED_TRACE (c.name);
         auto base = std::make_unique<Synth>();
-        base->prepare (48000.0, sharedTable());
+        base->prepare (48000.0, tolvakor::testing::builtWavetable());
         base->post.ceiling.setMainOnly (true);
         if (!base->post.ceiling.spans())
             GTEST_SKIP() << "no AVX2 on this CPU: every sample is clipped on its own";
@@ -161,7 +151,7 @@ TEST (DeferredOutputs, TakenOnlyWhereTheyGiveTheSameBits)
     // Runs need the main pair alone on the ceiling's vector kernel with the ceiling on, and
     // never serve the reference.
     Synth synth;
-    synth.prepare (48000.0, sharedTable());
+    synth.prepare (48000.0, tolvakor::testing::builtWavetable());
     synth.post.ceiling.setMainOnly (true);
     if (!synth.post.ceiling.spans())
         GTEST_SKIP() << "no AVX2 on this CPU";
@@ -177,7 +167,7 @@ TEST (DeferredOutputs, TakenOnlyWhereTheyGiveTheSameBits)
 
     Synth reference;
     reference.referenceChains = true;
-    reference.prepare (48000.0, sharedTable());
+    reference.prepare (48000.0, tolvakor::testing::builtWavetable());
     reference.post.ceiling.setMainOnly (true);
     EXPECT_FALSE (reference.defersOutputs());
 }
