@@ -67,6 +67,40 @@ void DraskBankCopies (benchmark::State& state)
     perSample (state);
 }
 
+// The seven copies as the heaviest settings run them: the sine fold, and the cutoff, the
+// resonance and the shaper's drive moving every sample under modulation (so the shaper's stored
+// antiderivative never holds). range(0): the target.
+void DraskBankHeaviest (benchmark::State& state)
+{
+    const auto target = static_cast<Target> (state.range (0));
+    if (!tolvakor::bench::cpuHasTarget (state, target))
+        return;
+    constexpr int count = tolvakor::DraskBank::kLanes - 1;
+    const auto input = sawBlock();
+    tolvakor::DraskBank bank;
+    bank.targetLimit = target;
+    bank.prepare (kSampleRate);
+    bank.setShaperFlavor (2);
+    bank.setInputDrive (0.15 * std::pow (10.0, 6.0 / 20.0));
+    state.SetLabel (tolvakor::DraskBank::targetName (bank.targetFor (count)));
+    double in[tolvakor::DraskBank::kLanes] {}, out[tolvakor::DraskBank::kLanes] {};
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; ++n)
+        {
+            const double sweep = 0.5 + 0.5 * std::sin (0.003 * n);
+            bank.setCutoff (400.0 + 3000.0 * sweep);
+            bank.setResonance (0.2 + 0.3 * sweep);
+            bank.setShaperDrive (2.0 + 6.0 * sweep);
+            for (int k = 0; k < count; ++k)
+                in[k] = input[static_cast<size_t> (n)] * (1.0 - 0.01 * k);
+            bank.process (in, out, count);
+            benchmark::DoNotOptimize (out[0]);
+        }
+    }
+    perSample (state);
+}
+
 // The same work on `count` scalar chains.
 void DraskChainCopies (benchmark::State& state)
 {
@@ -141,4 +175,5 @@ BENCHMARK (DraskSoloChain)->ArgsProduct ({{0, 1}, {1, 0}})->ArgNames ({"target",
 BENCHMARK (DraskBankCopies)
     ->ArgsProduct ({{1, 2, 3, 4, 7}, {0, 1, 2}})
     ->ArgNames ({"copies", "target"});
+BENCHMARK (DraskBankHeaviest)->Arg (0)->Arg (1)->Arg (2)->ArgName ("target");
 BENCHMARK (DraskChainCopies)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (7)->ArgName ("copies");

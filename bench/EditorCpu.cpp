@@ -158,8 +158,10 @@ struct AudioThread
     std::thread thread;
 };
 
-void measure (const char* what, AudioThread& audio, double seconds)
+// Lets the program settle for `settle` seconds, then measures it for `seconds`.
+void measure (const char* what, AudioThread& audio, double seconds, double settle)
 {
+    pumpFor (settle);
     const auto process0 = processCpuSeconds();
     const auto audio0 = audio.cpu.load();
     const auto threads0 = threadTimes();
@@ -198,18 +200,14 @@ int main (int argc, char** argv)
     AudioThread audio (*processor);
 
     // With no editor open, nothing reads the meters: what the meter thread costs on its own.
-    pumpFor (1.0);
-    measure ("no editor, idle", audio, seconds);
+    measure ("no editor, idle", audio, seconds, 1.0);
     audio.note = 33;
-    pumpFor (1.0);
-    measure ("no editor, note held", audio, seconds);
+    measure ("no editor, note held", audio, seconds, 1.0);
     // Long enough for the release to die away and the meters' filters to come to rest.
     audio.note = -1;
-    pumpFor (10.0);
-    measure ("no editor, after a note", audio, seconds);
+    measure ("no editor, after a note", audio, seconds, 10.0);
     audio.paused = true;
-    pumpFor (1.0);
-    measure ("no editor, audio stopped", audio, seconds);
+    measure ("no editor, audio stopped", audio, seconds, 1.0);
     audio.paused = false;
     pumpFor (6.0);
 
@@ -220,16 +218,12 @@ int main (int argc, char** argv)
     std::printf ("editor %d x %d, %.0f s per measurement\n", editor->getWidth(),
                  editor->getHeight(), seconds);
 
-    pumpFor (3.0); // first paints, fonts and tiles, glows dying away
-    measure ("idle, no note", audio, seconds);
-
+    // Settled once the first paints, fonts and tiles are done and the glows have died away.
+    measure ("idle, no note", audio, seconds, 3.0);
     audio.note = 33;
-    pumpFor (1.0);
-    measure ("note held", audio, seconds);
-
+    measure ("note held", audio, seconds, 1.0);
     audio.note = -1;
-    pumpFor (6.0);
-    measure ("idle again after the note", audio, seconds);
+    measure ("idle again after the note", audio, seconds, 6.0);
 
     editor.reset();
 
@@ -243,8 +237,7 @@ int main (int argc, char** argv)
         plain.setSize (1711, 1077);
         plain.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         plain.setVisible (true);
-        pumpFor (2.0);
-        measure ("a plain window, idle", audio, seconds);
+        measure ("a plain window, idle", audio, seconds, 2.0);
     }
     return 0;
 }

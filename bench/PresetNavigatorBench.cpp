@@ -31,16 +31,21 @@ struct UnshownMenus : tolvakor::ui::HeaderDialogs
     juce::PopupMenu::Options shownOptions;
 };
 
-void initialiseJuce()
+bool initialiseJuce()
 {
     // Kept to the end of the process: JUCE's own statics go down before a static one would.
     static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    (void) initialiser;
+    return initialiser != nullptr;
 }
 
-// Arguments: the number of user presets, and 1 to put them all at the top level.
 struct Rig
 {
+    // Arguments: the number of user presets, and 1 to put them all at the top level.
+    explicit Rig (const benchmark::State& state)
+        : Rig (static_cast<int> (state.range (0)), state.range (1) != 0)
+    {
+    }
+
     explicit Rig (int userPresets, bool flat = false)
     {
         // Full preset documents of the default sound, as Save As writes them.
@@ -63,6 +68,7 @@ struct Rig
         plugin->presetManager.list();
     }
 
+    const bool juceRunning = initialiseJuce();
     tolvakor::testing::TemporaryHome home;
     std::unique_ptr<PluginProcessor> plugin = std::make_unique<PluginProcessor>();
     std::shared_ptr<UnshownMenus> dialogs = std::make_shared<UnshownMenus>();
@@ -80,47 +86,41 @@ void press (juce::Component& component, float x)
     component.mouseDown (event);
 }
 
+// Libraries of 100 to 5000 presets in ten folders, then 1000 and 5000 at the top level.
+void libraries (benchmark::internal::Benchmark* b)
+{
+    for (const int presets : {100, 1000, 5000})
+        b->Args ({presets, 0});
+    for (const int presets : {1000, 5000})
+        b->Args ({presets, 1});
+    b->Unit (benchmark::kMillisecond);
+}
+
 void menuOpening (benchmark::State& state)
 {
-    initialiseJuce();
-    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
+    Rig rig (state);
     for (auto _ : state)
         press (rig.navigator, 184.0f);
     state.counters["items"] = rig.dialogs->items;
 }
-BENCHMARK (menuOpening)
-    ->Args ({0, 0})
-    ->Args ({100, 0})
-    ->Args ({1000, 0})
-    ->Args ({5000, 0})
-    ->Args ({1000, 1})
-    ->Args ({5000, 1})
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (menuOpening)->Args ({0, 0})->Apply (libraries);
 
 // One press of the next arrow while a user preset is current: the list, the load (which lists
 // again) and the refresh.
 void stepping (benchmark::State& state)
 {
-    initialiseJuce();
-    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
+    Rig rig (state);
     rig.plugin->presetManager.current = 34;
     for (auto _ : state)
         press (rig.navigator, 360.0f);
 }
-BENCHMARK (stepping)
-    ->Args ({100, 0})
-    ->Args ({1000, 0})
-    ->Args ({5000, 0})
-    ->Args ({1000, 1})
-    ->Args ({5000, 1})
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (stepping)->Apply (libraries);
 
 // A new processor (its preset list read from an empty cache) restoring a state that names a
 // user preset: the list of the constructor, the list and the load of the restore.
 void startUp (benchmark::State& state)
 {
-    initialiseJuce();
-    Rig rig (static_cast<int> (state.range (0)), state.range (1) != 0);
+    Rig rig (state);
     auto& manager = rig.plugin->presetManager;
     manager.load (static_cast<int> (manager.entries.size()) - 1);
     juce::MemoryBlock stored;
@@ -138,7 +138,6 @@ BENCHMARK (startUp)->Args ({0, 0})->Args ({1000, 0})->Args ({5000, 0})->Args ({5
 
 void poll (benchmark::State& state)
 {
-    initialiseJuce();
     Rig rig (0);
     for (auto _ : state)
         rig.navigator.timerCallback();
@@ -151,8 +150,9 @@ BENCHMARK (poll)->Unit (benchmark::kMicrosecond);
 // counters say how many notches cross the whole list from the top to the commands.
 struct ShownMenuRig : Rig
 {
-    explicit ShownMenuRig (int userPresets)
-        : Rig (userPresets, true)
+    // Argument: the number of user presets.
+    explicit ShownMenuRig (const benchmark::State& state)
+        : Rig (static_cast<int> (state.range (0)), true)
     {
         press (navigator, 184.0f);
     }
@@ -167,10 +167,15 @@ struct ShownMenuRig : Rig
     tolvakor::testing::FocusedWindow foreground;
 };
 
+// The menu window's cases: 1000 and 5000 presets at the top level.
+void flatLibraries (benchmark::internal::Benchmark* b)
+{
+    b->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+}
+
 void menuWindowOpening (benchmark::State& state)
 {
-    initialiseJuce();
-    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    ShownMenuRig rig (state);
     for (auto _ : state)
     {
         auto shown = rig.show();
@@ -179,12 +184,11 @@ void menuWindowOpening (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (menuWindowOpening)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+BENCHMARK (menuWindowOpening)->Apply (flatLibraries);
 
 void menuUpToTheLastCommand (benchmark::State& state)
 {
-    initialiseJuce();
-    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    ShownMenuRig rig (state);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -197,12 +201,11 @@ void menuUpToTheLastCommand (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (menuUpToTheLastCommand)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+BENCHMARK (menuUpToTheLastCommand)->Apply (flatLibraries);
 
 void menuWheelNotch (benchmark::State& state)
 {
-    initialiseJuce();
-    ShownMenuRig rig (static_cast<int> (state.range (0)));
+    ShownMenuRig rig (state);
     auto shown = rig.show();
     const auto atEnd = [&]
     { return shown->rowBounds (shown->rows() - 1).getBottom() <= shown->height(); };
@@ -232,5 +235,5 @@ void menuWheelNotch (benchmark::State& state)
         shown->wheel (-50.0f / 256.0f, {40.0f, 300.0f});
     }
 }
-BENCHMARK (menuWheelNotch)->Arg (1000)->Arg (5000)->Unit (benchmark::kMillisecond);
+BENCHMARK (menuWheelNotch)->Apply (flatLibraries);
 } // namespace

@@ -1,38 +1,44 @@
 #pragma once
 
-#include <complex>
+#include <cstddef>
 #include <vector>
 
 namespace tolvakor
 {
-// In-place complex FFT of a fixed power-of-two size N = 2^order, in double precision.
+// Complex FFT of a fixed power-of-two size N = 2^order, in double precision, on the real and
+// imaginary parts in two arrays.
 //   forward: X[k] = sum_n x[n] e^(-2 pi i k n / N)
 //   inverse: x[n] = sum_k X[k] e^(+2 pi i k n / N)   (unscaled: divide by N yourself)
-// Iterative radix-2: bit-reversed reordering, then butterflies of size 2, 4, ..., N. The
-// twiddles e^(-2 pi i j / N) are taken from a table made with sin and cos directly (not by
-// repeated multiplication), so the error stays at a few ulps for every size in use. Both tables
-// are allocated by the constructor only; the transforms themselves never allocate.
+// Iterative radix-2: the caller writes the input straight into its bit-reversed slots, then
+// butterflies of size 2, 4, ..., N run over contiguous runs, two at a time as the two lanes of a
+// vector, each lane doing what one butterfly does. The twiddles e^(-2 pi i j / N) are made with
+// sin and cos directly (not by repeated multiplication), so the error stays at a few ulps for
+// every size in use. The tables are allocated by the constructor only; the transforms themselves
+// never allocate.
 class Fft
 {
 public:
-    using Complex = std::complex<double>;
-
     // order is limited to 0..24 (1 to 16,777,216 points).
     explicit Fft (int order);
 
     int getOrder() const noexcept { return order; }
     int getSize() const noexcept { return size; }
 
-    // Both transform getSize() values in place.
-    void forward (Complex* data) const noexcept { transform (data, false); }
-    void inverse (Complex* data) const noexcept { transform (data, true); }
+    // Where the input value n must be written.
+    int slotOf (int n) const noexcept { return reversed[static_cast<std::size_t> (n)]; }
+
+    // Transform getSize() values written at their slots, into natural order.
+    void forward (double* re, double* im) const noexcept;
+    void inverse (double* re, double* im) const noexcept;
 
 private:
-    void transform (Complex* data, bool inverse) const noexcept;
+    template <bool inverse>
+    void butterflies (double* re, double* im) const noexcept;
 
     int order = 0;
     int size = 1;
-    std::vector<int> reversed;     // bit-reversed index of every index
-    std::vector<Complex> twiddles; // e^(-2 pi i j / N) for j = 0 .. N/2 - 1
+    std::vector<int> reversed; // bit-reversed index of every index
+    // The twiddles of the stage with butterflies of size 2 h start at index h - 1.
+    std::vector<double> twiddleRe, twiddleIm;
 };
 } // namespace tolvakor

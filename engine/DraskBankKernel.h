@@ -6,15 +6,20 @@
 // linkage and calls no inline function of another header that is not forced inline, so no copy
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
-// The arithmetic is DraskChain's, step for step, with three changes that only move the last
-// bits: the vector maths of glibc (exp, log1p, tanh, sin, cos within a few ulps), the filter's
-// Newton step multiplied through by (1 + u)^2 so that it divides once instead of twice, and
-// FMA contraction where the instruction set has it.
+// The arithmetic is DraskChain's, step for step, with four changes that only move the last
+// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
+// polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
+// by (1 + u)^2 so that it divides once instead of twice, FMA contraction where the instruction
+// set has it, and on AVX2 and AVX-512 the half-band sums of the 4x stage's two steps formed
+// together, in partial sums of their own.
 
 #include "engine/KernelVector.h"
 
 #include "dsp/SvfSection.h"
+#include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
+
+#include <immintrin.h>
 
 namespace tolvakor::draskbank
 {
@@ -30,10 +35,33 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
+// Whether any lane of m is set, from the lanes' sign bits in one instruction (the generic
+// test extracts and ORs the lanes one by one, on every sub-sample of both antiderivatives).
+inline bool anyLane (Mask m) noexcept
+{
+#if TOLVAKOR_KERNEL_WIDTH == 8
+    return _mm512_test_epi64_mask (reinterpret_cast<__m512i> (m), reinterpret_cast<__m512i> (m)) !=
+           0;
+#elif TOLVAKOR_KERNEL_WIDTH == 4
+    return _mm256_movemask_pd (reinterpret_cast<__m256d> (m)) != 0;
+#else
+    return _mm_movemask_pd (reinterpret_cast<__m128d> (m)) != 0;
+#endif
+}
+
+// The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
+// The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
+// lanes evaluate it for the drive and the shaper's tanh many times a host sample, side by side,
+// where its multiply-adds cost less than the library's call.
+struct BankMaths : VecMaths
+{
+    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+};
+
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
 inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
 {
-    return curves::offsetIntegral<VecMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
+    return curves::offsetIntegral<BankMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
 // sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
@@ -75,6 +103,53 @@ inline void convolve (const double (&ring)[Length][kLanes], int start, const dou
         sum[r] = (s0[r] + s1[r]) + (s2[r] + s3[r]);
 }
 
+// Two sums over the same ring, one row apart, for G registers of lanes: the first from `start`
+// on, the second from the row before it, which is given as `newest` (it is not in the ring yet
+// when the ring is the up stage's); the first's last row, start + 47, is given as `last` (the
+// second would see it overwritten). Each row and each tap is loaded once for both sums, so two
+// steps of one 2x stage cost little more than one; each sum adds its taps in two partial sums
+// (four with one register), in increasing order.
+template <int G, int Length>
+inline void convolvePair (const double (&ring)[Length][kLanes], int start, const double* coef,
+                          const Vec (&last)[G], const Vec (&newest)[G], Vec (&first)[G],
+                          Vec (&second)[G]) noexcept
+{
+    static_assert (G <= 2, "more registers' sums would not fit the registers");
+    constexpr int P = G == 1 ? 4 : 2;
+    Vec a[P][G] {}, b[P][G] {};
+    const double* p = ring[start];
+    const double* const end = ring[0] + Length * kLanes;
+    for (int r = 0; r < G; ++r)
+        b[0][r] += coef[0] * newest[r];
+#pragma GCC unroll 48
+    for (int j = 0; j < kOddTaps - 1; ++j)
+    {
+        const double tapFirst = coef[j];
+        const double tapSecond = coef[j + 1];
+        for (int r = 0; r < G; ++r)
+        {
+            const Vec row = load (p + r * W);
+            a[j % P][r] += tapFirst * row;
+            b[(j + 1) % P][r] += tapSecond * row;
+        }
+        p += kLanes;
+        if (p == end)
+            p = ring[0];
+    }
+    for (int r = 0; r < G; ++r)
+    {
+        a[(kOddTaps - 1) % P][r] += coef[kOddTaps - 1] * last[r];
+        Vec sa = a[0][r], sb = b[0][r];
+        for (int k = 1; k < P; ++k)
+        {
+            sa += a[k][r];
+            sb += b[k][r];
+        }
+        first[r] = sa;
+        second[r] = sb;
+    }
+}
+
 struct Indices
 {
     int up2, even2, odd2, up4, even4, odd4;
@@ -104,13 +179,62 @@ inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double
     }
 }
 
-// The down half of a 2x stage for G registers: pushes the even-phase c and odd-phase d
-// outer-rate samples and gives one inner-rate sample.
+// Two steps of the up half of a 2x stage for G registers: pushes x0 and then x1 and gives
+// the four outer-rate samples, as two calls of upsample would.
 template <int G>
-inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
-                        double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
-                        const Vec (&c)[G], const Vec (&d)[G], const Mask (&m)[G],
-                        Vec (&out)[G]) noexcept
+inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const double* coef,
+                          const Vec (&x0)[G], const Vec (&x1)[G], const Mask (&m)[G],
+                          Vec (&even0)[G], Vec (&odd0)[G], Vec (&even1)[G], Vec (&odd1)[G]) noexcept
+{
+    const int at0 = index == 0 ? kOddTaps - 1 : index - 1;
+    const int at1 = at0 == 0 ? kOddTaps - 1 : at0 - 1;
+    for (int r = 0; r < G; ++r)
+        storeMasked (ring[at0] + r * W, x0[r], m[r]);
+    const int evenSlot0 = at0 + kDelay < kOddTaps ? at0 + kDelay : at0 + kDelay - kOddTaps;
+    const int evenSlot1 = at1 + kDelay < kOddTaps ? at1 + kDelay : at1 + kDelay - kOddTaps;
+    // x1 takes the oldest row: the first step still reads it, the second reads x1 there.
+    Vec oldest[G], newest[G];
+    for (int r = 0; r < G; ++r)
+    {
+        oldest[r] = load (ring[at1] + r * W);
+        newest[r] = m[r] ? x1[r] : oldest[r];
+        even0[r] = load (ring[evenSlot0] + r * W);
+        even1[r] = load (ring[evenSlot1] + r * W);
+    }
+    convolvePair<G> (ring, at0, coef, oldest, newest, odd0, odd1);
+    for (int r = 0; r < G; ++r)
+    {
+        store (ring[at1] + r * W, newest[r]);
+        odd0[r] = 2.0 * odd0[r];
+        odd1[r] = 2.0 * odd1[r];
+    }
+    index = at1;
+}
+
+// The down half of a 2x stage for G registers, in two parts. Its output reads only samples
+// pushed before: the even ring's oldest and the odd ring without its newest. So `downsampleEarly`
+// forms it from the rings as they stand, before the samples of this step exist (the kernel then
+// runs it beside work it does not depend on), and `downsamplePush` pushes the even-phase c and
+// odd-phase d outer-rate samples afterwards.
+template <int G>
+inline void downsampleEarly (const double (&evenRing)[kEvenLength][kLanes], int evenIndex,
+                             const double (&oddRing)[kOddLength][kLanes], int oddIndex,
+                             const double* coef, Vec (&out)[G]) noexcept
+{
+    const int newEven = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
+    const int newOdd = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
+    const int oldestEven =
+        newEven + kDelay < kEvenLength ? newEven + kDelay : newEven + kDelay - kEvenLength;
+    const int firstOdd = newOdd + 1 < kOddLength ? newOdd + 1 : 0;
+    convolve<G> (oddRing, firstOdd, coef, out);
+    for (int r = 0; r < G; ++r)
+        out[r] = 0.5 * load (evenRing[oldestEven] + r * W) + out[r];
+}
+
+template <int G>
+inline void downsamplePush (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
+                            double (&oddRing)[kOddLength][kLanes], int& oddIndex, const Vec (&c)[G],
+                            const Vec (&d)[G], const Mask (&m)[G]) noexcept
 {
     evenIndex = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
     oddIndex = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
@@ -119,12 +243,62 @@ inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
         storeMasked (evenRing[evenIndex] + r * W, c[r], m[r]);
         storeMasked (oddRing[oddIndex] + r * W, d[r], m[r]);
     }
-    const int oldestEven =
-        evenIndex + kDelay < kEvenLength ? evenIndex + kDelay : evenIndex + kDelay - kEvenLength;
-    const int firstOdd = oddIndex + 1 < kOddLength ? oddIndex + 1 : 0;
-    convolve<G> (oddRing, firstOdd, coef, out);
+}
+
+// Both parts at once, for a stage whose output is wanted at once.
+template <int G>
+inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
+                        double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
+                        const Vec (&c)[G], const Vec (&d)[G], const Mask (&m)[G],
+                        Vec (&out)[G]) noexcept
+{
+    downsampleEarly<G> (evenRing, evenIndex, oddRing, oddIndex, coef, out);
+    downsamplePush<G> (evenRing, evenIndex, oddRing, oddIndex, c, d, m);
+}
+
+// Two steps of the down half of a 2x stage for G registers: pushes (c0, d0) and then
+// (c1, d1), giving one inner-rate sample after each, as two calls of downsample would.
+template <int G>
+inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
+                            double (&oddRing)[kOddLength][kLanes], int& oddIndex,
+                            const double* coef, const Vec (&c0)[G], const Vec (&d0)[G],
+                            const Vec (&c1)[G], const Vec (&d1)[G], const Mask (&m)[G],
+                            Vec (&out0)[G], Vec (&out1)[G]) noexcept
+{
+    const int even0 = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
+    const int even1 = even0 == 0 ? kEvenLength - 1 : even0 - 1;
+    const int odd0 = oddIndex == 0 ? kOddLength - 1 : oddIndex - 1;
+    const int odd1 = odd0 == 0 ? kOddLength - 1 : odd0 - 1;
     for (int r = 0; r < G; ++r)
-        out[r] = 0.5 * load (evenRing[oldestEven] + r * W) + out[r];
+    {
+        storeMasked (evenRing[even0] + r * W, c0[r], m[r]);
+        storeMasked (oddRing[odd0] + r * W, d0[r], m[r]);
+    }
+    // The first step's oldest even sample sits where c1 goes, and its odd sum's last row where
+    // d1 goes: both are read before those are stored.
+    const int oldest0 =
+        even0 + kDelay < kEvenLength ? even0 + kDelay : even0 + kDelay - kEvenLength;
+    const int oldest1 =
+        even1 + kDelay < kEvenLength ? even1 + kDelay : even1 + kDelay - kEvenLength;
+    const int start = odd0 + 1 < kOddLength ? odd0 + 1 : 0;
+    Vec last[G], newest[G], e0[G], e1[G];
+    for (int r = 0; r < G; ++r)
+    {
+        last[r] = load (oddRing[odd1] + r * W);
+        newest[r] = load (oddRing[odd0] + r * W);
+        e0[r] = load (evenRing[oldest0] + r * W);
+        e1[r] = load (evenRing[oldest1] + r * W);
+    }
+    convolvePair<G> (oddRing, start, coef, last, newest, out0, out1);
+    for (int r = 0; r < G; ++r)
+    {
+        out0[r] = 0.5 * e0[r] + out0[r];
+        out1[r] = 0.5 * e1[r] + out1[r];
+        storeMasked (evenRing[even1] + r * W, c1[r], m[r]);
+        storeMasked (oddRing[odd1] + r * W, d1[r], m[r]);
+    }
+    evenIndex = even1;
+    oddIndex = odd1;
 }
 
 // One resonant section's sample with its state in registers; saturating sections solve for hp
@@ -154,7 +328,7 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
     const double a = p.driveA;
     Vec f[4];
     for (int i = 0; i < 4; ++i)
-        f[i] = curves::tanhIntegral<VecMaths> (e.v[i], a, p.driveNorm);
+        f[i] = curves::tanhIntegral<BankMaths> (e.v[i], a, p.driveNorm);
 
     Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     Quad y;
@@ -163,8 +337,8 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
         const Vec dx = e.v[i] - x1;
         const Mask near = vabs (dx) < 1e-6;
         y.v[i] = (f[i] - f1) / dx;
-        if (any (near & m))
-            y.v[i] = near ? curves::tanhMidpoint<VecMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
+        if (anyLane (near & m))
+            y.v[i] = near ? curves::tanhMidpoint<BankMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
         x1 = e.v[i];
         f1 = f[i];
     }
@@ -208,8 +382,10 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
 // is G of the previous sub-sample's B, the same argument, so only the first needs the cache;
-// the four G(B) are evaluated side by side.
-inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) noexcept
+// the four G(B) are evaluated side by side. Inlined, so that one register's shaper can run
+// beside the other's and the down stage (left to GCC, it was called, 3 % slower).
+inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
+                                                    Mask m, int o) noexcept
 {
     Vec b[4], gb[4];
     for (int i = 0; i < 4; ++i)
@@ -237,7 +413,7 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
         {
             const Mask hit = valid & (aa == cachedArgument) & (cachedBias == p.bias);
             ga = cachedIntegral;
-            if (any (~hit & ~mid & m))
+            if (anyLane (~hit & ~mid & m))
                 ga = hit ? ga : offsetIntegral (p, aa);
         }
         else
@@ -245,10 +421,10 @@ inline Quad shaper (State& s, const Settings& p, const Quad& w, Mask m, int o) n
             ga = gb[i - 1];
         }
         Vec sv = (gb[i] - ga) / diff;
-        if (any (mid & m))
-            sv =
-                mid ? curves::shape<VecMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) - p.shapeOfBias
-                    : sv;
+        if (anyLane (mid & m))
+            sv = mid ? curves::shape<BankMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) -
+                           p.shapeOfBias
+                     : sv;
         // The cache holds only after a difference quotient.
         cachedArgument = mid ? cachedArgument : b[i];
         cachedBias = mid ? cachedBias : splat (p.bias);
@@ -285,11 +461,25 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
 
     Vec u0[G], u1[G], e0[G], e1[G], e2[G], e3[G];
     upsample<G> (s.up2, ix.up2, p.coef, x, m, u0, u1);
-    upsample<G> (s.up4, ix.up4, p.coef, u0, m, e0, e1);
-    upsample<G> (s.up4, ix.up4, p.coef, u1, m, e2, e3);
+    // The 4x stage's two steps share their loads on AVX2 and AVX-512, up to two registers of
+    // lanes (beyond, their sums would spill); on SSE2, without fused multiply-adds, the paired
+    // sums measured slower than two single ones.
+    constexpr bool paired = W >= 4 && G <= 2;
+    if constexpr (paired)
+        upsamplePair<G> (s.up4, ix.up4, p.coef, u0, u1, m, e0, e1, e2, e3);
+    else
+    {
+        upsample<G> (s.up4, ix.up4, p.coef, u0, m, e0, e1);
+        upsample<G> (s.up4, ix.up4, p.coef, u1, m, e2, e3);
+    }
     Quad y[G], w[G];
     for (int r = 0; r < G; ++r)
         y[r] = drive (s, p, Quad {{e0[r], e1[r], e2[r], e3[r]}}, m[r], r * W);
+    // The host-rate output reads only what earlier host samples pushed: formed here, from
+    // independent loads and sums, it fills some of the time the filter's chain of dependent
+    // steps leaves idle.
+    Vec result[G];
+    downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
     filter<G> (s, p, y, w, m);
     Vec c0[G], c1[G], c2[G], c3[G];
     for (int r = 0; r < G; ++r)
@@ -300,10 +490,15 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
         c2[r] = c.v[2];
         c3[r] = c.v[3];
     }
-    Vec d0[G], d1[G], result[G];
-    downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c0, c1, m, d0);
-    downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c2, c3, m, d1);
-    downsample<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, d0, d1, m, result);
+    Vec d0[G], d1[G];
+    if constexpr (paired)
+        downsamplePair<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c0, c1, c2, c3, m, d0, d1);
+    else
+    {
+        downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c0, c1, m, d0);
+        downsample<G> (s.even4, ix.even4, s.odd4, ix.odd4, p.coef, c2, c3, m, d1);
+    }
+    downsamplePush<G> (s.even2, ix.even2, s.odd2, ix.odd2, d0, d1, m);
     for (int r = 0; r < G; ++r)
     {
         const VecU v = result[r];

@@ -36,38 +36,48 @@ void Wavetable::build()
     data.assign (static_cast<size_t> (kSize), 0.0f);
 
     const Fft fft (kFftOrder);
-    std::vector<Fft::Complex> spectrum (static_cast<size_t> (N));
-    std::vector<Fft::Complex> work (static_cast<size_t> (N));
+    // The transforms take their input at bit-reversed slots and give the output in order.
+    std::vector<double> spectrumRe (static_cast<size_t> (N)), spectrumIm (spectrumRe.size());
+    std::vector<double> workRe (spectrumRe.size()), workIm (spectrumRe.size());
+    const auto slot = [&fft] (int n) { return static_cast<size_t> (fft.slotOf (n)); };
 
     for (int f = 0; f < kFrames; ++f)
     {
         for (int n = 0; n < N; ++n)
-            spectrum[static_cast<size_t> (n)] = {frameSample (f, n), 0.0};
-        fft.forward (spectrum.data());
+        {
+            spectrumRe[slot (n)] = frameSample (f, n);
+            spectrumIm[slot (n)] = 0.0;
+        }
+        fft.forward (spectrumRe.data(), spectrumIm.data());
 
         for (int level = 0; level < kLevels; ++level)
         {
-            work = spectrum;
-            // DC and the fundamental with its mirror go at every level.
-            work[0] = work[1] = work[static_cast<size_t> (N - 1)] = 0.0;
+            // DC and the fundamental with its mirror go at every level, and every harmonic above
+            // the level's highest with its mirror.
             const int highest = 1023 >> level;
-            for (int k = highest + 1; k <= N / 2; ++k)
-                work[static_cast<size_t> (k)] = work[static_cast<size_t> (N - k)] = 0.0;
+            const auto kept = [highest] (int k)
+            { return k > 1 && k < N - 1 && (k <= highest || k >= N - highest); };
+            for (int k = 0; k < N; ++k)
+            {
+                const bool keep = kept (k);
+                workRe[slot (k)] = keep ? spectrumRe[static_cast<size_t> (k)] : 0.0;
+                workIm[slot (k)] = keep ? spectrumIm[static_cast<size_t> (k)] : 0.0;
+            }
 
-            fft.inverse (work.data());
+            fft.inverse (workRe.data(), workIm.data());
 
             double sumOfSquares = 0.0;
-            for (auto& value : work)
+            for (auto& value : workRe)
             {
-                value = value.real() / static_cast<double> (N);
-                sumOfSquares += value.real() * value.real();
+                value = value / static_cast<double> (N);
+                sumOfSquares += value * value;
             }
             const double rms = std::sqrt (sumOfSquares / static_cast<double> (N));
             const double scale = rms > 1e-12 ? 0.7071067811865476 / rms : 0.0;
 
             float* out = data.data() + ((level * kFrames) + f) * N;
             for (int n = 0; n < N; ++n)
-                out[n] = static_cast<float> (work[static_cast<size_t> (n)].real() * scale);
+                out[n] = static_cast<float> (workRe[static_cast<size_t> (n)] * scale);
         }
     }
 

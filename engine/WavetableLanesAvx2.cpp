@@ -147,9 +147,12 @@ void runAvx2 (const WavetableFrames& f, const double* phase, const double* level
         count = 8;
     for (int first = 0; first < count; first += 4)
     {
-        Quad s[4] {};
-        for (int k = first; k < count && k < first + 4; ++k)
-            s[k - first] = weightedTaps (f, phase[k], level[k]);
+        // Each lane set once: an array cleared first is cleared by a string store, which costs
+        // more than the reads of a copy.
+        Quad s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] =
+                first + k < count ? weightedTaps (f, phase[first + k], level[first + k]) : Quad {};
         const Quad y = sums (s);
         for (int k = first; k < count && k < first + 4; ++k)
             out[k] = y[k - first];

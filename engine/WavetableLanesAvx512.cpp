@@ -124,9 +124,16 @@ void runAvx512 (const WavetableFrames& f, const double* phase, const double* lev
     const float* frameA = f.table + f.frameA * kFrameSize;
     const float* frameB = f.table + f.frameB * kFrameSize;
     const bool blend = f.frameFrac > 0.0;
-    Taps s[8] {};
-    for (int k = 0; k < count && k < 8; ++k)
+    // Each lane set once: an array cleared first is cleared by a string store, which costs
+    // more than the reads of a copy.
+    Taps s[8];
+    for (int k = 0; k < 8; ++k)
     {
+        if (k >= count)
+        {
+            s[k] = Taps {};
+            continue;
+        }
         const int i = static_cast<int> (index[k]);
         const bool in = inside[k] != 0;
         Taps taps = tapsAt (frameA + levelAt[k], i, in);

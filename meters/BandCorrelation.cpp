@@ -113,9 +113,9 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
 
     for (int i = 0; i < samples; ++i)
     {
-        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
-        const StereoPair low = low3.process (low2.process (low1.process (low0.process (x))));
-        const StereoPair high = high3.process (high2.process (high1.process (high0.process (x))));
+        const DoublePair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const DoublePair low = low3.process (low2.process (low1.process (low0.process (x))));
+        const DoublePair high = high3.process (high2.process (high1.process (high0.process (x))));
         const double lowL = low[0], lowR = low[1], highL = high[0], highR = high[1];
 
         lowCross = k * lowCross + fresh * lowL * lowR;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/Biquad.h"
-#include "meters/StereoPair.h"
+#include "dsp/DoublePair.h"
 
 namespace tolvakor
 {
@@ -10,24 +10,24 @@ namespace tolvakor
 // and stored back after it.
 struct BiquadPair
 {
-    StereoPair b0, b1, b2, a1, a2, z1, z2;
+    DoublePair b0, b1, b2, a1, a2, z1, z2;
 
     static BiquadPair of (const Biquad& l, const Biquad& r) noexcept
     {
         BiquadPair p;
-        p.b0 = StereoPair {l.b0, r.b0};
-        p.b1 = StereoPair {l.b1, r.b1};
-        p.b2 = StereoPair {l.b2, r.b2};
-        p.a1 = StereoPair {l.a1, r.a1};
-        p.a2 = StereoPair {l.a2, r.a2};
-        p.z1 = StereoPair {l.z1, r.z1};
-        p.z2 = StereoPair {l.z2, r.z2};
+        p.b0 = DoublePair {l.b0, r.b0};
+        p.b1 = DoublePair {l.b1, r.b1};
+        p.b2 = DoublePair {l.b2, r.b2};
+        p.a1 = DoublePair {l.a1, r.a1};
+        p.a2 = DoublePair {l.a2, r.a2};
+        p.z1 = DoublePair {l.z1, r.z1};
+        p.z2 = DoublePair {l.z2, r.z2};
         return p;
     }
 
-    inline StereoPair process (StereoPair x) noexcept
+    inline DoublePair process (DoublePair x) noexcept
     {
-        const StereoPair y = b0 * x + z1;
+        const DoublePair y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
         z2 = b2 * x - a2 * y;
         return y;

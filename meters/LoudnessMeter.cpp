@@ -79,9 +79,9 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
     auto highPass = BiquadPair::of (highPassL, highPassR);
     for (int i = 0; i < count; ++i)
     {
-        const StereoPair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
-        const StereoPair y = highPass.process (shelf.process (x));
-        const StereoPair squares = y * y;
+        const DoublePair x = {static_cast<double> (left[i]), static_cast<double> (right[i])};
+        const DoublePair y = highPass.process (shelf.process (x));
+        const DoublePair squares = y * y;
         sum += squares[0] + squares[1];
     }
     shelf.storeInto (shelfL, shelfR);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meters/SplitFft.h"
+#include "dsp/Fft.h"
 
 #include <array>
 #include <vector>
@@ -38,7 +38,7 @@ private:
 
     // The real input's transform by one of half the size: even samples as the real parts, odd
     // ones as the imaginary parts, the two halves' spectra separated afterwards.
-    SplitFft fft {fftOrder - 1};
+    Fft fft {fftOrder - 1};
     std::vector<double> window;
     std::vector<double> packedRe, packedIm;
     std::vector<double> rotationRe, rotationIm; // e^(-2 pi i k / fftSize), k < fftSize / 2

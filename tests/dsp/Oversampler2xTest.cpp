@@ -1,6 +1,7 @@
 #include "dsp/Oversampler2x.h"
-#include "engine/DraskChain.h"
 #include "dsp/Fft.h"
+#include "engine/DraskChain.h"
+#include "support/FftOfComplex.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,9 @@ TEST (Oversampler2x, BothStagesTogetherHaveAFlatPassband)
     // Magnitude response of the transparent chain, from its impulse response.
     constexpr int order = 12, size = 1 << order;
     const auto response = transparentImpulseResponse (size);
-    std::vector<tolvakor::Fft::Complex> spectrum (response.begin(), response.end());
-    tolvakor::Fft (order).forward (spectrum.data());
+    const auto spectrum = tolvakor::testing::transformed (
+        tolvakor::Fft (order),
+        std::vector<tolvakor::testing::Complex> (response.begin(), response.end()));
 
     for (int k = 0; k <= size / 2; ++k)
     {

@@ -1,11 +1,12 @@
-#include "support/ProcessorRig.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 
+using tolvakor::testing::firstNonZero;
 using tolvakor::testing::ProcessorRig;
 using R = ProcessorRig;
 
@@ -22,14 +23,6 @@ std::unique_ptr<ProcessorRig> rigWith (const Settings& settings, double fs = 480
         rig->set (id, value);
     rig->processor.prepareToPlay (fs, block);
     return rig;
-}
-
-int firstNonZero (const std::vector<float>& x)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (x[i] != 0.0f)
-            return int (i);
-    return -1;
 }
 
 // Every setting of the voice that has state of its own, switched on.

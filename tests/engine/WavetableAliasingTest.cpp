@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 #include "engine/WavetableOscillator.h"
+#include "support/FftOfComplex.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,18 @@ struct Measurement
 Measurement measureNote (const tolvakor::WavetableOscillator& osc, double sampleRate, double freq,
                          const Fft& fft)
 {
-    std::vector<Fft::Complex> x (kLength);
+    std::vector<tolvakor::testing::Complex> windowed (kLength);
     double phase = 0.137;
     for (int n = 0; n < kLength; ++n)
     {
         const double r = kTwoPi * n / kLength;
         const double window = 0.35875 - 0.48829 * std::cos (r) + 0.14128 * std::cos (2.0 * r) -
                               0.01168 * std::cos (3.0 * r);
-        x[static_cast<size_t> (n)] = osc.process (phase, freq) * window;
+        windowed[static_cast<size_t> (n)] = osc.process (phase, freq) * window;
         phase += freq / sampleRate;
         phase -= std::floor (phase);
     }
-    fft.forward (x.data());
+    const auto x = tolvakor::testing::transformed (fft, windowed);
 
     const double binHz = sampleRate / kLength;
     const double guardHz = 8.0 * binHz; // twice the window's main-lobe half-width

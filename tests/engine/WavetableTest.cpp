@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "support/BuiltWavetable.h"
+#include "support/FftOfComplex.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,11 @@ std::vector<double> levelOf (int level, int frame)
     return std::vector<double> (s, s + N);
 }
 
-std::vector<Fft::Complex> spectrumOf (const std::vector<double>& samples)
+std::vector<tolvakor::testing::Complex> spectrumOf (const std::vector<double>& samples)
 {
     static const Fft fft (11);
-    std::vector<Fft::Complex> x (N);
-    for (int n = 0; n < N; ++n)
-        x[static_cast<size_t> (n)] = samples[static_cast<size_t> (n)];
-    fft.forward (x.data());
-    return x;
+    return tolvakor::testing::transformed (
+        fft, std::vector<tolvakor::testing::Complex> (samples.begin(), samples.end()));
 }
 } // namespace
 

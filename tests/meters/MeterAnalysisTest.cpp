@@ -47,6 +47,20 @@ std::pair<float, float> pushStemHop (MeterFeed& feed, long& clock, double subHz,
     return {static_cast<float> (std::sqrt (subSquares / MeterFeed::hopSize)),
             static_cast<float> (std::sqrt (draskSquares / MeterFeed::hopSize))};
 }
+
+// The snapshot after `hops` hops of the stems alone, the sub silent and the drask a 220 Hz sine
+// of the given amplitude, with silence at the output.
+auto snapshotOfDraskAlone (int hops, double draskAmp)
+{
+    MeterFeed feed;
+    long stemClock = 0;
+    for (int hop = 0; hop < hops; ++hop)
+    {
+        pushStemHop (feed, stemClock, 110.0, 0.0, 220.0, draskAmp);
+        playSilence (feed, 1);
+    }
+    return snapshotOf (feed);
+}
 } // namespace
 
 // ---- Spectrum ----------------------------------------------------------------------------
@@ -476,14 +490,7 @@ TEST (MeterAnalysis, SubTraceIsCentredOnARisingZeroCrossing)
 
 TEST (MeterAnalysis, DraskTriggersTheTraceWhenTheSubIsSilent)
 {
-    MeterFeed feed;
-    long stemClock = 0;
-    for (int hop = 0; hop < 24; ++hop)
-    {
-        pushStemHop (feed, stemClock, 110.0, 0.0, 220.0, 0.4);
-        playSilence (feed, 1);
-    }
-    const auto s = snapshotOf (feed);
+    const auto s = snapshotOfDraskAlone (24, 0.4);
 
     // The trigger is the sample that rose to 10 % of the peak after a dip below -10 %.
     EXPECT_LT (s.scopeDrask[766], 0.04f);
@@ -495,14 +502,7 @@ TEST (MeterAnalysis, DraskTriggersTheTraceWhenTheSubIsSilent)
 
 TEST (MeterAnalysis, SilentStemsGiveFlatTraces)
 {
-    MeterFeed feed;
-    long stemClock = 0;
-    for (int hop = 0; hop < 20; ++hop)
-    {
-        pushStemHop (feed, stemClock, 110.0, 0.0, 220.0, 0.0);
-        playSilence (feed, 1);
-    }
-    const auto s = snapshotOf (feed);
+    const auto s = snapshotOfDraskAlone (20, 0.0);
     for (int q = 0; q < MeterFeed::scopePoints; ++q)
     {
         EXPECT_EQ (s.scopeSub[static_cast<size_t> (q)], 0.0f);

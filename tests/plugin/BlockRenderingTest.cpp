@@ -1,11 +1,13 @@
-#include "support/ProcessorRig.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+using tolvakor::testing::firstNonZero;
+using tolvakor::testing::lastNonZero;
 using tolvakor::testing::ProcessorRig;
 using R = ProcessorRig;
 
@@ -17,22 +19,6 @@ bool allFiniteAndNormal (const std::vector<float>& x)
         if (!std::isfinite (v) || (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL))
             return false;
     return true;
-}
-
-int firstNonZero (const std::vector<float>& x)
-{
-    for (size_t i = 0; i < x.size(); ++i)
-        if (x[i] != 0.0f)
-            return int (i);
-    return -1;
-}
-
-int lastNonZero (const std::vector<float>& x)
-{
-    for (size_t i = x.size(); i-- > 0;)
-        if (x[i] != 0.0f)
-            return int (i);
-    return -1;
 }
 
 double measuredHz (const std::vector<float>& x, double fs, double expectedHz, size_t start)
@@ -396,7 +382,7 @@ TEST (BlockRendering, FollowsTheHostsTempoAndTransport)
 
 TEST (BlockRendering, ABufferWithFewerChannelsThanTheBusesGetsOnlyWhatItHas)
 {
-    for (int channels : { 0, 1, 2 })
+    for (int channels : {0, 1, 2})
     {
         R rig (48000.0, 128);
         juce::AudioBuffer<float> buffer (channels, 128);
@@ -425,14 +411,14 @@ TEST (BlockRendering, GlideCoversNinetyPercentOfTheIntervalInItsTime)
         int samples;
         double fraction;
     };
-    const Case cases[] = { { 0.0f, 1, 1.0 }, { 20.0f, 960, 0.9 }, { 100.0f, 4800, 0.9 } };
+    const Case cases[] = {{0.0f, 1, 1.0}, {20.0f, 960, 0.9}, {100.0f, 4800, 0.9}};
     for (const auto& c : cases)
     {
         R rig (48000.0, 64);
         rig.set ("glideTime", c.ms);
-        rig.render (4800, { { 0, R::on (40) } });
+        rig.render (4800, {{0, R::on (40)}});
         ASSERT_EQ (rig.voice().currentNote, 40.0);
-        rig.render (c.samples, { { 0, R::on (52) } });
+        rig.render (c.samples, {{0, R::on (52)}});
         EXPECT_NEAR (rig.voice().currentNote, 40.0 + 12.0 * c.fraction, 1e-6) << c.ms;
     }
 }

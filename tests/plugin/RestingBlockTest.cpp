@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 // A block that begins at rest skips the per-sample rendering. Whatever moves in silence (a
@@ -45,6 +47,15 @@ Event midiMessage (long at, juce::MidiMessage message)
 Event change (long at, const char* id, float value)
 {
     return {at, [=] (PluginProcessor& p, juce::MidiBuffer&, int) { setParameter (p, id, value); }};
+}
+
+// Parameter changes that land together, before the block that holds `at`.
+std::vector<Event> changes (long at, std::initializer_list<std::pair<const char*, float>> values)
+{
+    std::vector<Event> events;
+    for (const auto& [id, value] : values)
+        events.push_back (change (at, id, value));
+    return events;
 }
 
 // Notes with long gaps between them, parameter and controller changes inside the gaps, and
@@ -94,45 +105,48 @@ std::vector<Event> phrase (double fs)
 std::vector<Event> movingPhrase (double fs)
 {
     auto s = [fs] (double seconds) { return static_cast<long> (seconds * fs); };
-    return {
-        change (0, "lfoTrigger", 1.0f),
-        change (0, "lfoSync", 0.0f),
-        change (0, "lfoRate", 3.3f),
-        change (0, "lfoShape", 1.0f),
-        change (0, "lfoToCut", 12.0f),
-        change (0, "envRelease", 3000.0f),
-        change (0, "envToRes", 0.3f),
-        change (0, "envToPos", 0.2f),
-        change (0, "ampRelease", 2.0f),
-        change (0, "knock", 80.0f),
-        change (0, "velocity", 100.0f),
-        change (0, "glideLegato", 0.0f),
-        change (0, "glideTime", 200.0f),
-        // Once the smoothers have settled, a second key while the first sounds moves the
-        // velocity gain; both are let go at once.
-        note (s (0.5), 30, true, 0.9f),
-        note (s (0.55), 42, true, 0.2f),
-        note (s (0.552), 30, false),
-        note (s (0.552), 42, false),
-        change (s (1.0), "lfoShape", 2.0f),
-        note (s (2.0), 35, true),
-        note (s (2.2), 35, false),
-        change (s (2.6), "lfoShape", 3.0f),
-        change (s (2.7), "lfoToCut", 0.0f),
-        change (s (4.3), "lfoToCut", 12.0f),
-        // Without a glide, a short note leaves its knock sounding into the gap.
-        change (s (4.4), "glideTime", 0.0f),
-        note (s (4.5), 33, true),
-        note (s (4.51), 33, false),
-        change (s (5.5), "lfoShape", 0.0f),
-        change (s (5.6), "lfoSync", 1.0f),
-        change (s (5.7), "lfoDiv", 17.0f),
-        note (s (7.0) + 5, 40, true),
-        note (s (7.3), 40, false),
-        change (s (8.0), "lfoShape", 1.0f),
-        note (s (9.5), 28, true, 0.5f),
-        note (s (9.8), 28, false),
-    };
+    auto events = changes (0, {{"lfoTrigger", 1.0f},
+                               {"lfoSync", 0.0f},
+                               {"lfoRate", 3.3f},
+                               {"lfoShape", 1.0f},
+                               {"lfoToCut", 12.0f},
+                               {"envRelease", 3000.0f},
+                               {"envToRes", 0.3f},
+                               {"envToPos", 0.2f},
+                               {"ampRelease", 2.0f},
+                               {"knock", 80.0f},
+                               {"velocity", 100.0f},
+                               {"glideLegato", 0.0f},
+                               {"glideTime", 200.0f}});
+    events.insert (
+        events.end(),
+        {
+            // Once the smoothers have settled, a second key while the first sounds moves the
+            // velocity gain; both are let go at once.
+            note (s (0.5), 30, true, 0.9f),
+            note (s (0.55), 42, true, 0.2f),
+            note (s (0.552), 30, false),
+            note (s (0.552), 42, false),
+            change (s (1.0), "lfoShape", 2.0f),
+            note (s (2.0), 35, true),
+            note (s (2.2), 35, false),
+            change (s (2.6), "lfoShape", 3.0f),
+            change (s (2.7), "lfoToCut", 0.0f),
+            change (s (4.3), "lfoToCut", 12.0f),
+            // Without a glide, a short note leaves its knock sounding into the gap.
+            change (s (4.4), "glideTime", 0.0f),
+            note (s (4.5), 33, true),
+            note (s (4.51), 33, false),
+            change (s (5.5), "lfoShape", 0.0f),
+            change (s (5.6), "lfoSync", 1.0f),
+            change (s (5.7), "lfoDiv", 17.0f),
+            note (s (7.0) + 5, 40, true),
+            note (s (7.3), 40, false),
+            change (s (8.0), "lfoShape", 1.0f),
+            note (s (9.5), 28, true, 0.5f),
+            note (s (9.8), 28, false),
+        });
+    return events;
 }
 
 struct Render
@@ -191,28 +205,32 @@ Render render (std::vector<Event> (*phraseFor) (double), bool skip, bool allBuse
 
 TEST (RestingBlocks, SkippingThemRendersTheSameBitsOnEveryBus)
 {
+    struct Phrase
+    {
+        std::vector<Event> (*eventsFor) (double);
+        const char* name;
+    };
+    const Phrase settingsInTheGaps {phrase, "settings in the gaps"};
+    const Phrase movingThroughTheGaps {movingPhrase, "moving through the gaps"};
     struct Case
     {
-        std::vector<Event> (*phraseFor) (double);
-        const char* name;
+        Phrase phrase;
         bool allBuses;
         double fs;
         int block;
     };
     const Case cases[] = {
-        {phrase, "settings in the gaps", true, 48000.0, 256},
-        {phrase, "settings in the gaps", false, 44100.0, 100},
-        {phrase, "settings in the gaps", true, 96000.0, 512},
-        {movingPhrase, "moving through the gaps", true, 48000.0, 256},
-        {movingPhrase, "moving through the gaps", false, 44100.0, 100},
-        {movingPhrase, "moving through the gaps", true, 192000.0, 1024},
+        {settingsInTheGaps, true, 48000.0, 256},     {settingsInTheGaps, false, 44100.0, 100},
+        {settingsInTheGaps, true, 96000.0, 512},     {movingThroughTheGaps, true, 48000.0, 256},
+        {movingThroughTheGaps, false, 44100.0, 100}, {movingThroughTheGaps, true, 192000.0, 1024},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.name << ", " << c.fs << " Hz, blocks of " << c.block
-                                         << (c.allBuses ? ", all buses" : ", main bus only"));
-        const auto skipping = render (c.phraseFor, true, c.allBuses, c.fs, c.block, 12.0);
-        const auto looping = render (c.phraseFor, false, c.allBuses, c.fs, c.block, 12.0);
+        SCOPED_TRACE (testing::Message()
+                      << c.phrase.name << ", " << c.fs << " Hz, blocks of " << c.block
+                      << (c.allBuses ? ", all buses" : ", main bus only"));
+        const auto skipping = render (c.phrase.eventsFor, true, c.allBuses, c.fs, c.block, 12.0);
+        const auto looping = render (c.phrase.eventsFor, false, c.allBuses, c.fs, c.block, 12.0);
 
         ASSERT_EQ (skipping.display.size(), looping.display.size());
         for (size_t i = 0; i < skipping.display.size(); ++i)

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetFiles.h"
+#include "support/CaseNames.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -102,13 +103,8 @@ TEST_P (PresetListCacheTest, ListsWhatAFreshListingLists)
                                                       << describe (fresh.entries);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Changes, PresetListCacheTest, ::testing::ValuesIn (folderChanges),
-    [] (const auto& param)
-    {
-        auto name = juce::String (param.param.what);
-        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (Changes, PresetListCacheTest, ::testing::ValuesIn (folderChanges),
+                          tolvakor::testing::NamedByWhat());
 
 // The list works out the order's parts once per folder and name; it must still be the one order
 // of presets, with folders the order holds equal ("a" and "A", a blank folder dropped) mixed by

@@ -1,4 +1,5 @@
 #include "presets/PresetNameCache.h"
+#include "support/CaseNames.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -141,13 +142,8 @@ TEST_P (PresetNameCacheDiskTest, GivesWhatAnUncachedListingGivesAndReadsOnlyChan
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Changes, PresetNameCacheDiskTest, ::testing::ValuesIn (diskCases),
-    [] (const auto& param)
-    {
-        auto name = juce::String (param.param.what);
-        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P (Changes, PresetNameCacheDiskTest, ::testing::ValuesIn (diskCases),
+                          tolvakor::testing::NamedByWhat());
 
 // A write in place that keeps the size and puts the old modification time back: the change
 // time shows it, or, when it falls within the same tick as the first read, the file was still

@@ -256,9 +256,12 @@ class Environment:
     def key(self, name):
         self.x("xdotool", "key", name)
 
-    def screenshot(self, window, name):
+    def screenshot(self, window, name, from_screen=False):
+        """The window's contents, or with from_screen what the screen shows where the window is:
+        a window's own contents leave undefined (black, under Xvfb) where another top-level
+        window such as a popup menu lies over it."""
         path = os.path.join(self.shots, name + ".png")
-        self.x("import", "-window", window, path)
+        self.x("import", *(["-screen"] if from_screen else []), "-window", window, path)
         return path if os.path.exists(path) else None
 
     def pixel(self, path, x, y):
@@ -266,8 +269,10 @@ class Environment:
                      "%%[fx:int(255*p{%d,%d}.b)]" % (x, y, x, y, x, y), "info:")
         return tuple(int(round(float(v))) for v in out.split(","))
 
-    def colour_count(self, path):
-        out = self.x("convert", path, "-format", "%k", "info:")
+    def colour_count(self, path, area=None):
+        """The number of colours in the image, or in the area (x, y, width, height) of it."""
+        crop = ["-crop", "%dx%d+%d+%d" % (area[2], area[3], area[0], area[1]), "+repage"] if area else []
+        out = self.x("convert", path, *crop, "-format", "%k", "info:")
         return int(out) if out.isdigit() else 0
 
     def close(self):
@@ -308,6 +313,16 @@ def catches_sigterm(pid):
     return False
 
 
+def start(env, home, what, settle=1.0):
+    """Launches the application and checks that its window appears, then lets it settle; the
+    window is None when it did not appear."""
+    app = env.launch(home)
+    window = env.find_window("Tolvakor")
+    if check(window is not None, what):
+        time.sleep(settle)
+    return app, window
+
+
 def close_button(env, window):
     x, y, _, _ = env.geometry(window)
     # The close button is the first of the title-bar buttons, on the left: 30 x 30 at x 3.
@@ -327,6 +342,18 @@ def open_menu(env, window):
     return menu if menu is not None and env.find_window("menu", 1) is not None else None
 
 
+def screenshot_with_popup(env, window, popup, name, timeout=5):
+    """The window with the popup over it, taken from the screen once the popup has painted (more
+    than a few colours where it lies); None if it has not within the timeout."""
+    wx, wy, _, _ = env.geometry(window)
+    px, py, pw, ph = env.geometry(popup)
+
+    def painted():
+        shot = env.screenshot(window, name, from_screen=True)
+        return shot if shot is not None and env.colour_count(shot, (px - wx, py - wy, pw, ph)) > 8 else None
+    return wait_until(painted, timeout, 0.2)
+
+
 def choose(env, menu, item):
     mx, my, mw, _ = env.geometry(menu)
     env.click(mx + mw // 2, my + MENU_ITEM_CENTRES[item])
@@ -335,11 +362,9 @@ def choose(env, menu, item):
 # --- The runs ---------------------------------------------------------------------------------
 
 def first_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the main window appears"):
+    app, window = start(env, home, "the main window appears", settle=1.5)
+    if window is None:
         return None
-    time.sleep(1.5)
 
     shot = env.screenshot(window, "window")
     check(shot is not None and env.colour_count(shot) > 8, "the window's screenshot is not blank")
@@ -397,11 +422,9 @@ def second_run(env, home, default_state):
             value.set("val", "90")
     ElementTree.ElementTree(settings).write(settings_file(home), encoding="UTF-8", xml_declaration=True)
 
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the second start shows the window"):
+    app, window = start(env, home, "the second start shows the window")
+    if window is None:
         return
-    time.sleep(1.0)
     x, y, _, _ = env.geometry(window)
     check((x, y) == (120, 90), "the window comes back at its saved position (got %d, %d)" % (x, y))
 
@@ -412,11 +435,9 @@ def second_run(env, home, default_state):
           "the second start restored the saved state")
 
     # Reset to default state: the editor is rebuilt and the processor is back at its defaults.
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the third start shows the window"):
+    app, window = start(env, home, "the third start shows the window")
+    if window is None:
         return
-    time.sleep(1.0)
     menu = open_menu(env, window)
     if check(menu is not None, "the menu opens again"):
         choose(env, menu, "reset")
@@ -434,11 +455,9 @@ def second_run(env, home, default_state):
 
 
 def sigterm_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears before SIGTERM"):
+    app, window = start(env, home, "the window appears before SIGTERM")
+    if window is None:
         return
-    time.sleep(1.0)
 
     # With the settings dialog open the quit request first dismisses it, then repeats itself.
     menu = open_menu(env, window)
@@ -471,11 +490,9 @@ def file_chooser(env, title, path=None):
 
 
 def state_files_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears for the state files"):
+    app, window = start(env, home, "the window appears for the state files")
+    if window is None:
         return
-    time.sleep(1.0)
 
     saved_path = os.path.join(home, "saved.tolvakorstate")
     menu = open_menu(env, window)
@@ -581,11 +598,9 @@ def crop_differs(env, before, after, area, scale=1.0):
 
 
 def editor_run(env, home):
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears for the editor"):
+    app, window = start(env, home, "the window appears for the editor", settle=1.5)
+    if window is None:
         return
-    time.sleep(1.5)
     _, _, width, height = env.geometry(window)
     BORDER[0] = (width - DESIGN_WIDTH) // 2
     check(width - 2 * BORDER[0] == DESIGN_WIDTH and height - 2 * BORDER[0] == DESIGN_HEIGHT + TITLE_BAR,
@@ -626,11 +641,9 @@ def editor_run(env, home):
 
     # The next start opens at the same size; the navigator's arrow changes the preset shown,
     # and Save As writes the typed name into the user preset folder.
-    app = env.launch(home)
-    window = env.find_window("Tolvakor")
-    if not check(window is not None, "the window appears again"):
+    app, window = start(env, home, "the window appears again", settle=1.5)
+    if window is None:
         return
-    time.sleep(1.5)
     _, _, width, _ = env.geometry(window)
     check(abs(width - resized_width) <= 1, "the window comes back at its size (%d, was %d)" % (width, resized_width))
     before = env.screenshot(window, "editor-scaled")
@@ -641,8 +654,10 @@ def editor_run(env, home):
           "the navigator's next arrow changes the preset name shown")
 
     env.click(*editor_point(env, window, "preset name", scale))
-    time.sleep(0.8)
-    env.screenshot(window, "preset-menu")
+    menu = env.find_window("menu", 10)
+    if check(menu is not None, "clicking the preset name opens the preset menu"):
+        check(screenshot_with_popup(env, window, menu, "preset-menu") is not None,
+              "the preset menu is painted over the window")
     # From the end of the menu: Show presets folder, Export, Import, then Save As (Save and
     # Delete are disabled while a factory preset is current).
     for _ in range(4):

@@ -122,4 +122,20 @@ inline double rms (const std::vector<float>& x, size_t start, size_t length)
         sum += static_cast<double> (x[i]) * static_cast<double> (x[i]);
     return std::sqrt (sum / static_cast<double> (length));
 }
+// The index of the first (last) sample that is not zero, or -1 for a silent render.
+inline int firstNonZero (const std::vector<float>& x)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.0f)
+            return static_cast<int> (i);
+    return -1;
+}
+
+inline int lastNonZero (const std::vector<float>& x)
+{
+    for (size_t i = x.size(); i-- > 0;)
+        if (x[i] != 0.0f)
+            return static_cast<int> (i);
+    return -1;
+}
 } // namespace tolvakor::testing

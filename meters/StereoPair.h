@@ -1,8 +1,0 @@
-#pragma once
-
-namespace tolvakor
-{
-// Two doubles worked on as one vector (left and right, or two stems): each lane does exactly
-// what the same scalar code would do, so the results are the same to the bit.
-typedef double StereoPair __attribute__ ((vector_size (16)));
-} // namespace tolvakor

@@ -1,0 +1,130 @@
+#include "engine/DraskBank.h"
+#include "engine/DraskChain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+// The bank runs the unison copies' chains as lanes; each lane must give what its own scalar
+// DraskChain gives, sample by sample, on every instruction set the CPU has, for every number of
+// copies (one or two registers of lanes, and more on SSE2), with copies falling silent and
+// coming back, and whatever the settings do meanwhile. The tolerance is far tighter than the
+// product's -100 dBFS: what the bank may change is rounding, and a tap of the half-band sums
+// taken from the wrong sample or left out shows far above it.
+
+namespace
+{
+using tolvakor::DraskBank;
+using tolvakor::DraskChain;
+using Target = DraskBank::Target;
+
+constexpr double kLimit = 1e-8; // -160 dBFS
+constexpr int kCopies = DraskBank::kLanes - 1;
+
+std::vector<Target> targets()
+{
+    std::vector<Target> list;
+    for (int t = 0; t <= static_cast<int> (DraskBank::bestSupportedTarget()); ++t)
+        list.push_back (static_cast<Target> (t));
+    return list;
+}
+
+struct Settings
+{
+    double cutoff, resonance, inputDrive, shaperDrive, bias, mix;
+};
+
+// Sample n of a sweep: the cutoff up and down, resonance and both drives rising, the bias across
+// its range, some dry mixed in near the end.
+Settings sweep (int n, int total)
+{
+    const double t = static_cast<double> (n) / total;
+    return {300.0 + 3000.0 * std::abs (std::sin (0.0007 * n)),
+            0.9 * t,
+            0.15 * std::pow (10.0, (-6.0 + 24.0 * t) / 20.0),
+            std::pow (10.0, (6.0 + 24.0 * t) / 20.0),
+            -0.8 + 1.6 * t,
+            t < 0.8 ? 1.0 : 0.7};
+}
+
+void apply (DraskBank& bank, const Settings& s)
+{
+    bank.setCutoff (s.cutoff);
+    bank.setResonance (s.resonance);
+    bank.setInputDrive (s.inputDrive);
+    bank.setShaperDrive (s.shaperDrive);
+    bank.setShaperBias (s.bias);
+    bank.setShaperMix (s.mix);
+}
+
+void apply (DraskChain& chain, const Settings& s)
+{
+    chain.setCutoff (s.cutoff);
+    chain.setResonance (s.resonance);
+    chain.inputDrive.setDrive (s.inputDrive);
+    chain.shaper.setDrive (s.shaperDrive);
+    chain.shaper.setBias (s.bias);
+    chain.shaper.setMix (s.mix);
+}
+
+// Copy k's input: a 55 Hz saw, each copy detuned and a little quieter, with a held stretch (the
+// near-equal cases of both antiderivatives).
+double input (int k, int n, double rate)
+{
+    if (n > 3000 && n < 3300)
+        return 0.25;
+    const double phase = std::fmod (55.0 * (1.0 + 0.013 * k) * n / rate, 1.0);
+    return (1.6 * phase - 0.8) * (1.0 - 0.04 * k);
+}
+} // namespace
+
+TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
+{
+    constexpr double rate = 48000.0;
+    constexpr int total = 6000;
+    for (const auto target : targets())
+        for (int flavour : {1, 2})
+            for (int count = 1; count <= kCopies; ++count)
+            {
+                DraskBank bank;
+                bank.targetLimit = target;
+                bank.prepare (rate);
+                bank.setShaperFlavor (flavour);
+                std::array<DraskChain, kCopies> chains;
+                for (auto& chain : chains)
+                {
+                    chain.prepare (rate);
+                    chain.shaper.setFlavor (flavour);
+                }
+                double peak = 0.0, signal = 0.0;
+                alignas (64) double in[DraskBank::kLanes] {}, out[DraskBank::kLanes] {};
+                for (int n = 0; n < total; ++n)
+                {
+                    // The last copy sits out for a while in the middle, then comes back.
+                    const int sounding = n >= 2000 && n < 2600 && count > 1 ? count - 1 : count;
+                    const Settings s = sweep (n, total);
+                    apply (bank, s);
+                    for (int k = 0; k < sounding; ++k)
+                        in[k] = input (k, n, rate);
+                    bank.process (in, out, sounding);
+                    for (int k = 0; k < sounding; ++k)
+                    {
+                        auto& chain = chains[static_cast<size_t> (k)];
+                        apply (chain, s);
+                        const double want = chain.runStage<0> (in[k]);
+                        ASSERT_TRUE (std::isfinite (out[k]));
+                        peak = std::max (peak, std::abs (want - out[k]));
+                        signal = std::max (signal, std::abs (want));
+                    }
+                }
+                const std::string what = std::string (DraskBank::targetName (target)) + ", " +
+                                         std::to_string (count) + " copies, flavour " +
+                                         std::to_string (flavour);
+                EXPECT_GT (signal, 0.05) << what;
+                EXPECT_LT (peak, kLimit) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
+            }
+}
