@@ -8,12 +8,12 @@ namespace tolvakor
 // unnormalised tanh at drive 1 (antiderivative F(v) = log1p(exp(-2 |v|)) + |v| - ln 2, output
 // the difference quotient (F(x) - F(x1)) / (x - x1), the midpoint's tanh when the two inputs are
 // closer than 1e-6, zero after zero with no logarithm, held within -1..+1), stepped together so
-// that the five pay for one vector exp and one vector log1p instead of five pairs. The
-// arithmetic is PostChain::clip's; only exp, log1p and tanh are glibc's vector maths (within a
-// few ulps of the scalar ones). A sixth antialiased tanh of any drive (the sub's saturation) can
-// step in a spare lane on the same call. The kernel is compiled for AVX2 and for AVX-512 and picked at
-// preparation, like the drask bank's; baseline x86-64 keeps the scalar clippers, which beat
-// glibc's two-lane SSE2 maths there.
+// that the five pay for one vector exp and one log1p instead of five pairs. The arithmetic is
+// PostChain::clip's; only exp and tanh are glibc's vector maths and log1p the unit interval's
+// polynomial (dsp/UnitLog1p.h), each within a few ulps of the scalar calls. A sixth antialiased
+// tanh of any drive (the sub's saturation) can step in a spare lane on the same call. The kernel is
+// compiled for AVX2 and for AVX-512 and picked at preparation, like the drask bank's; baseline
+// x86-64 keeps the scalar clippers, which beat glibc's two-lane SSE2 maths there.
 //
 // While only the main bus is in use, the drask pair's and the sub's clippers have nobody to
 // listen to them. Where the kernel is AVX2's, the main pair and the side lane then run alone

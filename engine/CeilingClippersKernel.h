@@ -16,6 +16,8 @@
 
 #include "engine/KernelVector.h"
 
+#include "dsp/UnitLog1p.h"
+
 #include "engine/CeilingClippers.h"
 
 namespace tolvakor::ceilingclippers
@@ -24,6 +26,13 @@ using namespace tolvakor::kernel;
 
 namespace
 {
+// glibc's vector calls, but log1p as a polynomial (dsp/UnitLog1p.h): the clippers take it only
+// of exp(-2|v|), in [0, 1], where its multiply-adds cost less than the library's call.
+struct CeilingMaths : VecMaths
+{
+    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+};
+
 // kLanes inputs xs (the side lane's included) in the first kLanes slots of s and out; the side
 // lane sits at kSideLane.
 template <int kLanes, int kSideLane>
@@ -72,7 +81,7 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
     for (int r = 0; r < kRows; ++r)
     {
         const Vec v = x[r];
-        const Vec fx = curves::tanhIntegral<VecMaths> (v, a[r], norm[r]);
+        const Vec fx = curves::tanhIntegral<CeilingMaths> (v, a[r], norm[r]);
         const Vec dx = v - last[r];
         Vec y = (fx - f1[r]) / dx;
         const Mask near = vabs (dx) < 1e-6;
@@ -110,7 +119,8 @@ void TOLVAKOR_CEILING_SPAN (const double* x, const double* a, const double* norm
                             double* f) noexcept
 {
     for (int i = 0; i < n; i += W)
-        store (f + i, curves::tanhIntegral<VecMaths> (load (x + i), load (a + i), load (norm + i)));
+        store (f + i,
+               curves::tanhIntegral<CeilingMaths> (load (x + i), load (a + i), load (norm + i)));
 }
 
 double TOLVAKOR_CEILING_MIDPOINT (double x, double x1, double a, double norm) noexcept
