@@ -2,17 +2,21 @@
 #include "dsp/Chorus.h"
 #include "engine/DraskBank.h"
 #include "engine/SubOscillator.h"
+#include "engine/Synth.h"
 #include "engine/WavetableLanes.h"
 #include "engine/WavetableOscillator.h"
 #include "support/BuiltWavetable.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 // Parts of the sample frame beside the drask chains, each the reference's way (range 0) and the
 // fast path's (range 1): the sub's sine, the chorus with its sweep and its taps, and a lone copy's
-// wavetable read.
+// wavetable read; and the whole frame of the default sound with the main bus alone, its outputs
+// clipped sample by sample (range 0) or a run at a time (range 1).
 
 namespace
 {
@@ -107,9 +111,35 @@ void WavetableLoneCopy (benchmark::State& state)
     }
     perSample (state);
 }
+
+void DefaultFrame (benchmark::State& state)
+{
+    auto synth = std::make_unique<tolvakor::Synth>();
+    synth->deferOutputs = state.range (0) == 1;
+    synth->prepare (kSampleRate, tolvakor::testing::builtWavetable());
+    synth->post.ceiling.setMainOnly (true);
+    synth->voice.noteOn (33, 0.8f);
+    const tolvakor::ModulationInput modulation;
+    std::array<tolvakor::SynthOutput, tolvakor::Synth::kDeferredSamples> outs;
+    const bool deferred = synth->defersOutputs();
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBlock; n += tolvakor::Synth::kDeferredSamples)
+        {
+            for (size_t i = 0; i < outs.size(); ++i)
+                outs[i] = deferred ? synth->renderSampleDeferred (modulation)
+                                   : synth->renderSample (modulation);
+            if (deferred)
+                synth->finishDeferred (outs.data());
+            benchmark::DoNotOptimize (outs);
+        }
+    }
+    perSample (state);
+}
 } // namespace
 
 BENCHMARK (SubSine)->Arg (0)->Arg (1)->ArgName ("fast");
 BENCHMARK (ChorusSweep)->Arg (0)->Arg (1)->ArgName ("fast");
 BENCHMARK (ChorusTaps)->DenseRange (0, 2)->ArgName ("sideBySide");
 BENCHMARK (WavetableLoneCopy)->Arg (0)->Arg (1)->ArgName ("fast");
+BENCHMARK (DefaultFrame)->Arg (0)->Arg (1)->ArgName ("runs");

@@ -17,6 +17,38 @@ struct CycleSine
 
     static inline CycleSine of (double p) noexcept
     {
+        const auto r = reduce (p);
+        const double s = sinePolynomial (r.x, r.x2);
+        const double c = cosinePolynomial (r.x2);
+        // The quarter cycles: (sin, cos) of x turned by n quarters.
+        const auto quarter = r.quarter;
+        const double sinOut = (quarter & 1) != 0 ? c : s;
+        const double cosOut = (quarter & 1) != 0 ? s : c;
+        return {(quarter & 2) != 0 ? -sinOut : sinOut, ((quarter + 1) & 2) != 0 ? -cosOut : cosOut};
+    }
+
+    // of (p).sine alone, to the same bits: only the polynomial the quarter turns into the sine
+    // is evaluated. A phase that moves smoothly stays in one quarter for many samples, so the
+    // choice is a well-predicted branch.
+    static inline double sineOf (double p) noexcept
+    {
+        const auto r = reduce (p);
+        double y;
+        if ((r.quarter & 1) == 0)
+            y = sinePolynomial (r.x, r.x2);
+        else
+            y = cosinePolynomial (r.x2);
+        return (r.quarter & 2) != 0 ? -y : y;
+    }
+
+    // p split at its nearest quarter cycle n: the rest as an angle x (and x^2), n mod 4.
+    struct Reduced
+    {
+        double x, x2;
+        long long quarter;
+    };
+    static inline Reduced reduce (double p) noexcept
+    {
         constexpr double halfPi = 1.5707963267948966;
         // Adding and taking away 1.5 x 2^52 rounds to the nearest integer as nearbyint does in
         // the default rounding mode, without its call (baseline x86-64 has no rounding
@@ -25,8 +57,12 @@ struct CycleSine
         const double q = p * 4.0;
         const double n = (q + shifter) - shifter;
         const double x = (q - n) * halfPi;
-        const double x2 = x * x;
-        // sin x = x (1 - x^2/3! + x^4/5! - ...), cos x = 1 - x^2/2! + x^4/4! - ...
+        return {x, x * x, static_cast<long long> (n) & 3};
+    }
+
+    // sin x = x (1 - x^2/3! + x^4/5! - ...) and cos x = 1 - x^2/2! + x^4/4! - ..., x2 = x^2.
+    static inline double sinePolynomial (double x, double x2) noexcept
+    {
         double s = -7.647163731819816e-13; // -1/15!
         s = s * x2 + 1.6059043836821613e-10;
         s = s * x2 - 2.505210838544172e-08;
@@ -34,7 +70,10 @@ struct CycleSine
         s = s * x2 - 1.984126984126984e-04;
         s = s * x2 + 8.333333333333333e-03;
         s = s * x2 - 1.6666666666666666e-01;
-        s = x + x * x2 * s;
+        return x + x * x2 * s;
+    }
+    static inline double cosinePolynomial (double x2) noexcept
+    {
         double c = 4.779477332387385e-14; // 1/16!
         c = c * x2 - 1.1470745597729725e-11;
         c = c * x2 + 2.08767569878681e-09;
@@ -43,12 +82,7 @@ struct CycleSine
         c = c * x2 - 1.388888888888889e-03;
         c = c * x2 + 4.1666666666666664e-02;
         c = c * x2 - 0.5;
-        c = 1.0 + x2 * c;
-        // The quarter cycles: (sin, cos) of x turned by n quarters.
-        const auto quarter = static_cast<long long> (n) & 3;
-        const double sinOut = (quarter & 1) != 0 ? c : s;
-        const double cosOut = (quarter & 1) != 0 ? s : c;
-        return {(quarter & 2) != 0 ? -sinOut : sinOut, ((quarter + 1) & 2) != 0 ? -cosOut : cosOut};
+        return 1.0 + x2 * c;
     }
 };
 } // namespace tolvakor

@@ -13,6 +13,8 @@ void CeilingClippers::select (Target limit) noexcept
              : best == Target::avx512                ? ceilingclippers::runAvx512
                                                      : ceilingclippers::runAvx2;
     mainKernel = best == Target::avx2 ? ceilingclippers::runMainAvx2 : nullptr;
+    span = best == Target::avx2 ? ceilingclippers::spanAvx2 : nullptr;
+    spanMidpoint = best == Target::avx2 ? ceilingclippers::midpointAvx2 : nullptr;
     if (mainOnly() != wasMainOnly)
         clearFrom (kMainSideLane);
 }

@@ -8,12 +8,12 @@ namespace tolvakor
 // unnormalised tanh at drive 1 (antiderivative F(v) = log1p(exp(-2 |v|)) + |v| - ln 2, output
 // the difference quotient (F(x) - F(x1)) / (x - x1), the midpoint's tanh when the two inputs are
 // closer than 1e-6, zero after zero with no logarithm, held within -1..+1), stepped together so
-// that the five pay for one vector exp and one vector log1p instead of five pairs. The
-// arithmetic is PostChain::clip's; only exp, log1p and tanh are glibc's vector maths (within a
-// few ulps of the scalar ones). A sixth antialiased tanh of any drive (the sub's saturation) can
-// step in a spare lane on the same call. The kernel is compiled for AVX2 and for AVX-512 and picked at
-// preparation, like the drask bank's; baseline x86-64 keeps the scalar clippers, which beat
-// glibc's two-lane SSE2 maths there.
+// that the five pay for one vector exp and one log1p instead of five pairs. The arithmetic is
+// PostChain::clip's; only exp and tanh are glibc's vector maths and log1p the unit interval's
+// polynomial (dsp/UnitLog1p.h), each within a few ulps of the scalar calls. A sixth antialiased
+// tanh of any drive (the sub's saturation) can step in a spare lane on the same call. The kernel is
+// compiled for AVX2 and for AVX-512 and picked at preparation, like the drask bank's; baseline
+// x86-64 keeps the scalar clippers, which beat glibc's two-lane SSE2 maths there.
 //
 // While only the main bus is in use, the drask pair's and the sub's clippers have nobody to
 // listen to them. Where the kernel is AVX2's, the main pair and the side lane then run alone
@@ -93,6 +93,23 @@ public:
 
     State state;
 
+    // A run of one antialiased tanh's samples at once, on the kernel the main pair uses alone
+    // (so the same vector maths, lane for lane): antiderivatives(x, a, norm, n, f) gives
+    // f[i] = F(x[i]) at drive a[i] and normalisation norm[i] for i < n, n a multiple of
+    // kSpanStep and every array aligned to 32 bytes; midpoint gives the curve at the midpoint
+    // of x and x1 as a lane of the kernel makes it. Only while spans() is true.
+    static constexpr int kSpanStep = 4;
+    bool spans() const noexcept { return mainOnly() && span != nullptr; }
+    inline void antiderivatives (const double* x, const double* a, const double* norm, int n,
+                                 double* f) const noexcept
+    {
+        span (x, a, norm, n, f);
+    }
+    inline double midpoint (double x, double x1, double a, double norm) const noexcept
+    {
+        return spanMidpoint (x, x1, a, norm);
+    }
+
     // Every clipper's memory zero: an input of 0 then gives 0 and leaves it so.
     bool atRest() const noexcept
     {
@@ -102,9 +119,15 @@ public:
         return true;
     }
 
+    using SpanKernel = void (*) (const double*, const double*, const double*, int,
+                                 double*) noexcept;
+    using MidpointKernel = double (*) (double, double, double, double) noexcept;
+
 private:
     Kernel kernel = nullptr;
     MainKernel mainKernel = nullptr;
+    SpanKernel span = nullptr;
+    MidpointKernel spanMidpoint = nullptr;
     Target chosen = Target::baseline;
     bool onlyMain = false;
 
@@ -119,5 +142,7 @@ void runAvx512 (CeilingClippers::State&, double, double, double, double, double,
                 CeilingClippers::Side*, double*) noexcept;
 void runMainAvx2 (CeilingClippers::State&, double, double, CeilingClippers::Side*,
                   double*) noexcept;
+void spanAvx2 (const double*, const double*, const double*, int, double*) noexcept;
+double midpointAvx2 (double, double, double, double) noexcept;
 } // namespace ceilingclippers
 } // namespace tolvakor

@@ -6,4 +6,6 @@
 #define TOLVAKOR_KERNEL_MVEC _ZGVdN4v_
 #define TOLVAKOR_CEILING_RUN runAvx2
 #define TOLVAKOR_CEILING_RUN_MAIN runMainAvx2
+#define TOLVAKOR_CEILING_SPAN spanAvx2
+#define TOLVAKOR_CEILING_MIDPOINT midpointAvx2
 #include "engine/CeilingClippersKernel.h"

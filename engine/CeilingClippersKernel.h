@@ -4,6 +4,8 @@
 //   TOLVAKOR_CEILING_RUN    the name of the entry point,
 //   TOLVAKOR_CEILING_RUN_MAIN (only where W is 4) the name of the entry point for the main pair
 //                           and the side lane alone, in one register,
+//   TOLVAKOR_CEILING_SPAN and TOLVAKOR_CEILING_MIDPOINT (likewise) the names of the entry points
+//                           for a run of one clipper's samples (see CeilingClippers::Spans),
 // and includes this file, with its own instruction-set flags. Everything here has internal
 // linkage and calls no inline function of another header, so no copy built for a wider
 // instruction set can end up serving a CPU that lacks it.
@@ -14,6 +16,8 @@
 
 #include "engine/KernelVector.h"
 
+#include "dsp/UnitLog1p.h"
+
 #include "engine/CeilingClippers.h"
 
 namespace tolvakor::ceilingclippers
@@ -22,6 +26,13 @@ using namespace tolvakor::kernel;
 
 namespace
 {
+// glibc's vector calls, but log1p as a polynomial (dsp/UnitLog1p.h): the clippers take it only
+// of exp(-2|v|), in [0, 1], where its multiply-adds cost less than the library's call.
+struct CeilingMaths : VecMaths
+{
+    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+};
+
 // kLanes inputs xs (the side lane's included) in the first kLanes slots of s and out; the side
 // lane sits at kSideLane.
 template <int kLanes, int kSideLane>
@@ -70,7 +81,7 @@ inline void step (CeilingClippers::State& s, const double (&xs)[kLanes],
     for (int r = 0; r < kRows; ++r)
     {
         const Vec v = x[r];
-        const Vec fx = curves::tanhIntegral<VecMaths> (v, a[r], norm[r]);
+        const Vec fx = curves::tanhIntegral<CeilingMaths> (v, a[r], norm[r]);
         const Vec dx = v - last[r];
         Vec y = (fx - f1[r]) / dx;
         const Mask near = vabs (dx) < 1e-6;
@@ -102,6 +113,21 @@ void TOLVAKOR_CEILING_RUN (CeilingClippers::State& s, double x0, double x1, doub
         x0, x1, x2, x3, x4, side != nullptr ? side->x : 0.0, 0.0, 0.0};
     step<CeilingClippers::kLanes, CeilingClippers::kSideLane> (s, xs, side, out);
 }
+
+#ifdef TOLVAKOR_CEILING_SPAN
+void TOLVAKOR_CEILING_SPAN (const double* x, const double* a, const double* norm, int n,
+                            double* f) noexcept
+{
+    for (int i = 0; i < n; i += W)
+        store (f + i,
+               curves::tanhIntegral<CeilingMaths> (load (x + i), load (a + i), load (norm + i)));
+}
+
+double TOLVAKOR_CEILING_MIDPOINT (double x, double x1, double a, double norm) noexcept
+{
+    return curves::tanhMidpoint<VecMaths> (splat (x), splat (x1), splat (a), splat (norm))[0];
+}
+#endif
 
 #ifdef TOLVAKOR_CEILING_RUN_MAIN
 void TOLVAKOR_CEILING_RUN_MAIN (CeilingClippers::State& s, double x0, double x1,

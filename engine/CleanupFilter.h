@@ -99,6 +99,26 @@ public:
         return y;
     }
 
+    // Both channels at once, as the two lanes of one register: lane by lane the operations of
+    // process (x, 0) and process (x, 1), in their order (the sections run their linear step),
+    // so the same bits.
+    inline void processPair (double& left, double& right) noexcept
+    {
+        auto& hpL = sections[highPassLeft];
+        auto& hpR = sections[highPassRight];
+        const Pair y = step (hpL, hpR, Pair {left, right}).hp;
+        if (!track)
+        {
+            left = y[0];
+            right = y[1];
+            return;
+        }
+        const auto o = step (sections[notchLeft], sections[notchRight], y);
+        const Pair notched = o.lp + o.hp;
+        left = notched[0];
+        right = notched[1];
+    }
+
     double rate = 48000.0;
     double coef = 1.0;
     double cutoff = 0.0; // the smoothed cutoff
@@ -111,7 +131,35 @@ public:
     bool directTangent = true;
     std::array<SvfSection, 4> sections {};
 
+    // The reference runs the channels one after the other (process); the fast path as a pair.
+    bool pairedChannels = false;
+
 private:
+    typedef double Pair __attribute__ ((vector_size (16)));
+    struct PairOutputs
+    {
+        Pair hp, lp;
+    };
+
+    // SvfSection::process's linear step for a left and a right section that share their
+    // coefficients (setSections sets them together).
+    static inline PairOutputs step (SvfSection& l, SvfSection& r, Pair in) noexcept
+    {
+        const double g = l.g, k = l.k, den = l.den;
+        const Pair s1 {l.s1, r.s1}, s2 {l.s2, r.s2};
+        const Pair hp = (in - (g + k) * s1 - s2) * den;
+        const Pair band = g * hp + s1;
+        const Pair low = g * band + s2;
+        const Pair n1 = g * hp + band, n2 = g * band + low;
+        l.s1 = n1[0];
+        r.s1 = n1[1];
+        l.s2 = n2[0];
+        r.s2 = n2[1];
+        l.bp = band[0];
+        r.bp = band[1];
+        return {hp, low};
+    }
+
     double madeForCutoff = std::numeric_limits<double>::quiet_NaN();
     double madeForRate = 0.0;
     bool madeForTrack = false;
@@ -128,17 +176,60 @@ private:
         madeForRate = rate;
         madeForTrack = track;
         highPassCutoff = track ? limit (trackRatio * fc) : fc;
+        if (track && pairedChannels && !directTangent && setBothPaired (highPassCutoff, fc))
+            return;
         const auto gHigh = directTangent ? std::tan (pi * highPassCutoff / rate)
                                          : SvfSection::prewarpRational (highPassCutoff, rate);
         sections[highPassLeft].setCoefficients (gHigh, highPassDamping);
-        sections[highPassRight].setCoefficients (gHigh, highPassDamping);
+        copyCoefficients (highPassLeft, highPassRight);
         if (track)
         {
             const auto gNotch =
                 directTangent ? std::tan (pi * fc / rate) : SvfSection::prewarpRational (fc, rate);
             sections[notchLeft].setCoefficients (gNotch, notchDamping);
-            sections[notchRight].setCoefficients (gNotch, notchDamping);
+            copyCoefficients (notchLeft, notchRight);
         }
+    }
+
+    // The right section takes the left's coefficients as they are (the same settings would
+    // make the same ones).
+    inline void copyCoefficients (Section from, Section to) noexcept
+    {
+        auto& s = sections[to];
+        s.g = sections[from].g;
+        s.k = sections[from].k;
+        s.den = sections[from].den;
+    }
+
+    // Both gains as SvfSection::prewarpRational makes them, and both denominators as
+    // SvfSection::setCoefficients does, as the two lanes of one register (the same operations
+    // lane by lane, so the same bits), while both cutoffs are in the rational function's range;
+    // false, setting nothing, otherwise.
+    inline bool setBothPaired (double highPassFc, double notchFc) noexcept
+    {
+        const Pair x = 3.14159265358979323846 * Pair {highPassFc, notchFc} / rate;
+        constexpr double range = 0.39269908169872414;
+        if (!(x[0] <= range && x[0] >= -range && x[1] <= range && x[1] >= -range))
+            return false;
+        const Pair y = x * x;
+        const Pair p = 135135.0 + y * (-17325.0 + y * (378.0 - y));
+        const Pair q = 135135.0 + y * (-62370.0 + y * (3150.0 - 28.0 * y));
+        const Pair g = x * p / q;
+        const Pair k {highPassDamping, notchDamping};
+        const Pair den = 1.0 / (1.0 + k * g + g * g);
+        for (const auto section : {highPassLeft, highPassRight})
+        {
+            sections[section].g = g[0];
+            sections[section].k = k[0];
+            sections[section].den = den[0];
+        }
+        for (const auto section : {notchLeft, notchRight})
+        {
+            sections[section].g = g[1];
+            sections[section].k = k[1];
+            sections[section].den = den[1];
+        }
+        return true;
     }
 };
 } // namespace tolvakor

@@ -8,10 +8,11 @@
 // One host sample gives the chain's core four samples at four times the rate, and the two
 // half-band up stages make all four from the input history before the core runs. So the
 // 48-tap sums become vector dot products, the input drive's antiderivative for the four
-// samples is one vector exp and one vector log1p, the shaper's likewise; only the two filter
-// sections remain a scalar recursion (with the bank's one-division Newton step). The state is
-// the chain's own, so the chain and the bank hand it over as before. The arithmetic moves only
-// the last bits against DraskChain's: vector maths, reordered sums, the one-division step.
+// samples is one vector exp and one log1p (the bank's polynomial, BankMaths), the shaper's
+// likewise; only the two filter sections remain a scalar recursion (with the bank's
+// one-division Newton step). The state is the chain's own, so the chain and the bank hand it
+// over as before. The arithmetic moves only the last bits against DraskChain's: vector maths,
+// reordered sums, the one-division step.
 
 #include "engine/DraskChain.h"
 
@@ -294,8 +295,8 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
 // G(v) = S(v + bias) - S(bias) - v shape(bias), the shaper's offset antiderivative.
 inline Vec shaperIntegral (const Shaper& sh, Vec v) noexcept
 {
-    return curves::offsetIntegral<VecMaths> (sh.flavor, v, sh.bias, sh.integralOfBias,
-                                             sh.shapeOfBias);
+    return curves::offsetIntegral<BankMaths> (sh.flavor, v, sh.bias, sh.integralOfBias,
+                                              sh.shapeOfBias);
 }
 } // namespace
 
@@ -330,7 +331,7 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     const double a = drive.a, norm = drive.norm;
     const SoloQuad e = quadOf (u0, u1, u2, u3);
     const SoloQuad fe =
-        each (e, [&] (Vec v) noexcept { return curves::tanhIntegral<VecMaths> (v, a, norm); });
+        each (e, [&] (Vec v) noexcept { return curves::tanhIntegral<BankMaths> (v, a, norm); });
     const SoloQuad e1 = previous (e, drive.x1);
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });

@@ -71,8 +71,13 @@ public:
         {
             flushed = false;
             cleanup.makeCoefficients();
-            left = cleanup.process (left, 0);
-            right = cleanup.process (right, 1);
+            if (cleanup.pairedChannels)
+                cleanup.processPair (left, right);
+            else
+            {
+                left = cleanup.process (left, 0);
+                right = cleanup.process (right, 1);
+            }
             chorus.process (left, right);
             right = widener.process (right);
             return;
@@ -92,12 +97,14 @@ public:
 
     // Tilt, envelopes, mix, trim and ceiling for the same sample, after runEffects.
     // side, when not null, is a saturator that steps on the ceiling's kernel too if it runs.
+    // clip false leaves the ceiling to the caller (the five outputs come back unclipped).
     inline Output mix (double left, double right, double subLayer, double ampEnv, double subEnv,
-                       double pitch, CeilingClippers::Side* side = nullptr) noexcept
+                       double pitch, CeilingClippers::Side* side = nullptr,
+                       bool clip = true) noexcept
     {
         const auto octaves = tilt.octaves (pitch, silent);
         if (silent)
-            return silence (side);
+            return clip ? silence (side) : Output {};
         if (octaves != tiltMadeFor || draskTiltDb != draskTiltMadeFor ||
             subTiltDb != subTiltMadeFor)
         {
@@ -120,7 +127,7 @@ public:
         out.draskLeft = dL * trimGain;
         out.draskRight = dR * trimGain;
         out.sub = s * trimGain;
-        if (ceilingOn)
+        if (ceilingOn && clip)
             clipOutputs (out, side);
         return out;
     }

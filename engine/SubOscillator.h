@@ -92,7 +92,7 @@ public:
     {
         constexpr double twoPi = 6.283185307179586;
         if (waveform != triangleWave || !hasBank())
-            return directSine ? std::sin (twoPi * p) : CycleSine::of (p).sine;
+            return directSine ? std::sin (twoPi * p) : CycleSine::sineOf (p);
         const auto m = levelPosition (fSub);
         const auto level = static_cast<int> (m);
         const auto u = m - level;

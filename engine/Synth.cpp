@@ -14,6 +14,9 @@ void Synth::prepare (double fs, const Wavetable& table)
     voice.setSampleRate (fs);
     voice.reset();
     firstOnChain = false;
+    // The targets' limits follow the rate, and the chains start over.
+    lastModulated = {};
+    deferred.clear();
     aloneLevelFreq = bankLevelFreq = notYet;
     voice.oscillator.table = &table;
     post.scalarClippers = referenceChains;
@@ -21,6 +24,7 @@ void Synth::prepare (double fs, const Wavetable& table)
     post.chorus.directSweep = referenceChains;
     post.chorus.scalarTaps = referenceChains;
     post.cleanup.directTangent = referenceChains;
+    post.cleanup.pairedChannels = !referenceChains;
     post.chorus.quadTaps = kernelchoice::chorusQuad (kernelchoice::best (instructionSetLimit))
                                ? chorusquad::runAvx2
                                : nullptr;
@@ -40,6 +44,8 @@ void Synth::reset() noexcept
 {
     voice.reset();
     firstOnChain = false;
+    lastModulated = {};
+    deferred.clear();
     post.reset();
 }
 } // namespace tolvakor

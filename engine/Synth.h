@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Decibels.h"
+#include "engine/DeferredOutputs.h"
 #include "engine/Modulation.h"
 #include "engine/PostChain.h"
 #include "engine/Voice.h"
@@ -199,13 +200,26 @@ public:
         const double lfo = voice.lfo.step();
         voice.wheel.target = voice.wheelTarget;
         const double w = voice.wheel.step();
-        applyModulation (pitch, in, env, lfo, w);
+        // The targets are a function of these inputs alone, and a source whose depths are all
+        // zero adds only zeros: with nothing that counts moved, they would come out the same.
+        if (!modulationUnchanged (pitch, in, env, lfo, w))
+            applyModulation (pitch, in, env, lfo, w);
+    }
+
+    // Whether applyModulation would set exactly what it set last time.
+    inline bool modulationUnchanged (double pitch, const ModulationInput& in, double env,
+                                     double lfo, double w) const noexcept
+    {
+        const auto& last = lastModulated;
+        return pitch == last.pitch && (lfo == last.lfo || allZero (in.depths[0])) &&
+               (env == last.env || allZero (in.depths[1])) &&
+               (w == last.wheel || allZero (in.depths[2])) && sameInput (in, last.input);
     }
 
     inline void applyModulation (double pitch, const ModulationInput& in, double env, double lfo,
                                  double w) noexcept
     {
-        lastModulated = {pitch, env, w, in};
+        lastModulated = {pitch, env, w, lfo, in};
 
         ModBases base;
         base.cutoffSemis = in.cutoffSemis;
@@ -455,6 +469,34 @@ public:
         return voice.subDelay.advance();
     }
 
+    // The sub layer for a deferred run: the wave now, what becomes of the saturator and the
+    // delay slot recorded for finishDeferred. Returns the delay's output for this sample.
+    inline double deferSub (double f) noexcept
+    {
+        auto& sub = voice.sub;
+        const double out = voice.subDelay.advance();
+        DeferredOutputs::SubSample s;
+        s.a = sub.saturator.a;
+        s.norm = sub.saturator.norm;
+        s.level = sub.levelGain;
+        s.slot = voice.subDelay.index;
+        if (!voice.subEnv.isIdle() || voice.alignedSub > 0.0)
+        {
+            voice.subFlushed = false;
+            double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
+            p -= std::floor (p);
+            s.x = sub.wave (p, f / sub.divisor);
+            s.running = true;
+        }
+        else if (!voice.subFlushed)
+        {
+            s.flush = true;
+            voice.subFlushed = true;
+        }
+        deferred.addSub (s, sub.saturator);
+        return out;
+    }
+
     // The sub's saturation and level for this sample, into the alignment delay.
     inline void finishSub (const CeilingClippers::Side& side) noexcept
     {
@@ -510,22 +552,8 @@ public:
     // the post chain and the mix. The smoothed settings of this sample are already in place.
     inline SynthOutput renderSample (const ModulationInput& modulation) noexcept
     {
-        const double pitch = voice.advanceGlide();
-        if (pitch != fundamentalPitch) // a settled glide and bend keep the frequency
-        {
-            fundamentalPitch = pitch;
-            fundamentalHz = Voice::noteToHz (pitch);
-        }
-        const double f = fundamentalHz;
-        voice.advanceFundamental (f);
-
-        modulate (pitch, modulation);
-        const double dropRatio = advanceDrop (f);
-
-        double left = 0.0, right = 0.0;
-        renderDrask (f, dropRatio, left, right);
-
-        const double alignedKnock = advanceKnock (f);
+        double pitch, f, left, right;
+        const double alignedKnock = renderLayers (modulation, pitch, f, left, right);
         if (post.scalarClippers || !post.ceiling.vectorised())
         {
             const double subOut = renderSub (f);
@@ -542,6 +570,59 @@ public:
             mix (left, right, subOut, knockSignal, pitch, subRunning ? &side : nullptr);
         finishSub (side);
         return out;
+    }
+
+    // The sample's stages up to where the layers meet: glide and the fundamental, modulation,
+    // the drop, the drask path and the knock. Returns the aligned knock level.
+    inline double renderLayers (const ModulationInput& modulation, double& pitch, double& f,
+                                double& left, double& right) noexcept
+    {
+        pitch = advancePitch();
+        f = fundamentalHz;
+        voice.advanceFundamental (f);
+
+        modulate (pitch, modulation);
+        const double dropRatio = advanceDrop (f);
+
+        left = right = 0.0;
+        renderDrask (f, dropRatio, left, right);
+        return advanceKnock (f);
+    }
+
+    // --- per sample, with the outputs finished a run at a time ----------------------------
+
+    // Leaves the main pair's ceiling and the sub's saturation to finishDeferred, which runs them
+    // for up to kDeferredSamples samples at once, to the same bits: the fast path with only the
+    // main bus in use and the ceiling on (a setting of the block). Tests turn it off to compare.
+    bool deferOutputs = true;
+    static constexpr int kDeferredSamples = DeferredOutputs::kMaxSamples;
+    bool defersOutputs() const noexcept
+    {
+        return deferOutputs && !referenceChains && !post.scalarClippers && post.ceilingOn &&
+               post.ceiling.spans();
+    }
+
+    // One sample as renderSample() makes it, but for its main pair, which stays unclipped until
+    // finishDeferred (the stems are final). At most kDeferredSamples calls between finishes,
+    // all within one block.
+    inline SynthOutput renderSampleDeferred (const ModulationInput& modulation) noexcept
+    {
+        double pitch, f, left, right;
+        const double alignedKnock = renderLayers (modulation, pitch, f, left, right);
+        const double subOut = deferSub (f);
+        const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
+        runPostChain (f, pitch, left, right);
+        const auto out = post.mix (left, right, subOut + knockSignal, voice.alignedAmp,
+                                   voice.alignedSub, pitch, nullptr, false);
+        deferred.addMain (out.mainLeft, out.mainRight);
+        return out;
+    }
+
+    // The run's main pair clipped into outs[0 .. n - 1] (n the samples rendered since the last
+    // finish; their other outputs stay as they were) and its sub samples into their delay.
+    inline void finishDeferred (SynthOutput* outs) noexcept
+    {
+        deferred.finish (post.ceiling, voice.sub.saturator, voice.subDelay, outs);
     }
 
     // The glide's move for one sample; a landed glide and bend keep the fundamental's
@@ -698,7 +779,7 @@ private:
 
     struct Modulated
     {
-        double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0;
+        double pitch = std::numeric_limits<double>::quiet_NaN(), env = 0.0, wheel = 0.0, lfo = 0.0;
         ModulationInput input;
     };
     Modulated lastModulated;
@@ -740,5 +821,6 @@ private:
     double shaperDriveDb = notYet, shaperDrive = 1.0;
     double fundamentalPitch = notYet, fundamentalHz = 0.0;
     bool subRunning = false; // the sub path runs on the current sample (fast path)
+    DeferredOutputs deferred;
 };
 } // namespace tolvakor

@@ -372,6 +372,30 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         }
         ++blocksAtRest;
     }
+    else if (synth.defersOutputs())
+    {
+        // The main pair's ceiling and the sub's saturation run a stretch of samples at a time.
+        constexpr int run = tolvakor::Synth::kDeferredSamples;
+        std::array<tolvakor::SynthOutput, static_cast<size_t> (run)> outs;
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int count = std::min (run, numSamples - start);
+            for (int i = 0; i < count; ++i)
+            {
+                events.playUpTo (start + i, *this);
+                outs[static_cast<size_t> (i)] =
+                    synth.renderSampleDeferred (applySmoothedSettings());
+            }
+            synth.finishDeferred (outs.data());
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& out = outs[static_cast<size_t> (i)];
+                buses.write (start + i, out);
+                stems.add (out, meterFeed);
+            }
+        }
+        stems.flush (meterFeed);
+    }
     else
     {
         for (int i = 0; i < numSamples; ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -48,4 +49,24 @@ TEST (CycleSine, IsExactOnTheQuarterCycles)
         EXPECT_EQ (v.sine, c.sine) << "phase " << c.phase;
         EXPECT_EQ (v.cosine, c.cosine) << "phase " << c.phase;
     }
+}
+
+TEST (CycleSine, TheSineAloneIsTheSameBitsAsThePair)
+{
+    // Every quarter, its turning points and either side of them, and a random spread.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> spread (-3.0, 3.0);
+    std::vector<double> phases;
+    for (int quarter = -12; quarter <= 12; ++quarter)
+        for (double offset : {-0.125, -1e-9, -1e-17, 0.0, 1e-17, 1e-9, 0.1, 0.125})
+            phases.push_back (quarter * 0.25 + offset);
+    for (int n = 0; n < 100000; ++n)
+        phases.push_back (spread (random));
+    int differing = 0;
+    for (const double p : phases)
+    {
+        const double alone = CycleSine::sineOf (p), pair = CycleSine::of (p).sine;
+        differing += std::memcmp (&alone, &pair, sizeof alone) != 0;
+    }
+    EXPECT_EQ (differing, 0);
 }

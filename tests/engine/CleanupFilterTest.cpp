@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using tolvakor::CleanupFilter;
 
@@ -100,4 +101,56 @@ TEST (CleanupFilter, RationalGainsFollowAGlidingNoteAsTheLibrarysTanDoes)
             }
             EXPECT_LT (largest, 1e-12) << (track ? "track" : "fixed") << ", " << fs;
         }
+}
+
+TEST (CleanupFilter, BothChannelsAsAPairGiveTheBitsOfOneAfterTheOther)
+{
+    // A gliding note and a different signal per channel, through both modes, with silences that
+    // let the cutoff jump.
+    struct Case
+    {
+        bool track;
+        double rate;
+        double highestNote; // Hz; past an eighth of the rate the gains leave the rational range
+    };
+    for (const auto& c : {Case {true, 48000.0, 340.0}, Case {false, 44100.0, 340.0},
+                          Case {true, 192000.0, 340.0}, Case {true, 48000.0, 9000.0}})
+    {
+        CleanupFilter oneByOne, paired;
+        oneByOne.prepare (c.rate, 80.0, c.track);
+        paired.prepare (c.rate, 80.0, c.track);
+        paired.directTangent = oneByOne.directTangent = false;
+        paired.pairedChannels = true;
+        int differing = 0;
+        for (int n = 0; n < 20000; ++n)
+        {
+            const bool silent = (n / 3000) % 3 == 2;
+            const double note = 40.0 + (c.highestNote - 40.0) * std::abs (std::sin (0.0003 * n));
+            oneByOne.update (note, silent);
+            paired.update (note, silent);
+            double l = std::sin (2.0 * kPi * 55.0 * n / c.rate) + 0.3;
+            double r = 0.7 * std::sin (2.0 * kPi * 97.0 * n / c.rate) - 0.2;
+            const double wantL = oneByOne.process (l, 0), wantR = oneByOne.process (r, 1);
+            paired.processPair (l, r);
+            differing += l != wantL || r != wantR;
+        }
+        EXPECT_EQ (differing, 0) << (c.track ? "Track" : "Fixed") << " at " << c.rate;
+        for (int s = 0; s < 4; ++s)
+        {
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s1,
+                       oneByOne.sections[static_cast<std::size_t> (s)].s1)
+                << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].s2,
+                       oneByOne.sections[static_cast<std::size_t> (s)].s2)
+                << s;
+            EXPECT_EQ (paired.sections[static_cast<std::size_t> (s)].bp,
+                       oneByOne.sections[static_cast<std::size_t> (s)].bp)
+                << s;
+            const auto& p = paired.sections[static_cast<std::size_t> (s)];
+            const auto& o = oneByOne.sections[static_cast<std::size_t> (s)];
+            EXPECT_EQ (std::memcmp (&p.g, &o.g, sizeof p.g), 0) << s;
+            EXPECT_EQ (std::memcmp (&p.den, &o.den, sizeof p.den), 0) << s;
+            EXPECT_EQ (p.k, o.k) << s;
+        }
+    }
 }

@@ -218,3 +218,68 @@ TEST (Synth, RestingSamplesInBulkLeaveWhatOneAtATimeLeaves)
         }
     }
 }
+
+TEST (Synth, TargetsMadeOnlyWhenTheirInputsMoveMatchTargetsMadeEverySample)
+{
+    // Two synths take the same sources and inputs; one makes its targets every sample, the
+    // other through modulate(), which leaves them alone while nothing they depend on moves.
+    // Each stretch switches a different row of depths on or off while every source moves.
+    Synth skipping, always;
+    for (auto* s : {&skipping, &always})
+    {
+        s->prepare (48000.0, sharedTable());
+        s->setLfo (false, 0, 7.0, 120.0, true, Lfo::sine);
+        s->voice.modEnv.attackMs = 20.0;
+        s->voice.modEnv.decayMs = 40.0;
+        s->voice.modEnv.sustain = 0.4;
+        s->voice.noteOn (40, 1.0f);
+    }
+    struct Stretch
+    {
+        int lfoRow, envRow, wheelRow; // the destination a source reaches, -1 for none
+        double depth, cutoffSemis, wheelTarget, pitch;
+    };
+    const Stretch stretches[] = {
+        {-1, -1, -1, 0.0, 24.0, 0.0, 40.0},  {1, -1, -1, 12.0, 24.0, 0.5, 40.0},
+        {-1, 0, -1, 0.3, 24.0, 0.5, 41.5},   {-1, -1, 3, 0.5, 24.0, 0.0, 41.5},
+        {-1, -1, -1, 0.0, 30.0, 1.0, 43.0},  {2, 2, 2, -0.25, 30.0, 0.2, 43.0},
+        {-1, -1, -1, 0.0, 30.0, 0.7, 36.25},
+    };
+    int checked = 0;
+    for (const auto& st : stretches)
+    {
+        ModulationInput in;
+        in.cutoffSemis = st.cutoffSemis;
+        for (int row = 0; row < 3; ++row)
+        {
+            const int column = row == 0 ? st.lfoRow : (row == 1 ? st.envRow : st.wheelRow);
+            if (column >= 0)
+                in.depths[row][column] = st.depth;
+        }
+        for (auto* s : {&skipping, &always})
+            s->voice.wheelTarget = st.wheelTarget;
+        for (int n = 0; n < 700; ++n)
+        {
+            const double pitch = st.pitch + (n < 350 ? 0.001 * n : 0.35);
+            skipping.modulate (pitch, in);
+
+            const double env = always.voice.modEnv.advance();
+            const double lfo = always.voice.lfo.step();
+            always.voice.wheel.target = always.voice.wheelTarget;
+            const double w = always.voice.wheel.step();
+            always.applyModulation (pitch, in, env, lfo, w);
+
+            const auto& a = skipping.voice;
+            const auto& b = always.voice;
+            ASSERT_EQ (a.cutoffHz, b.cutoffHz) << checked;
+            ASSERT_EQ (a.position, b.position) << checked;
+            ASSERT_EQ (a.oscillator.position, b.oscillator.position) << checked;
+            ASSERT_EQ (a.lastResonance, b.lastResonance) << checked;
+            ASSERT_EQ (a.displayOffsets, b.displayOffsets) << checked;
+            ASSERT_EQ (a.draskBank.settings.driveGain, b.draskBank.settings.driveGain) << checked;
+            ASSERT_EQ (a.unison[0].chain.shaper.driveGain, b.unison[0].chain.shaper.driveGain)
+                << checked;
+            ++checked;
+        }
+    }
+}
