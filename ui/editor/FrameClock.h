@@ -13,6 +13,7 @@ namespace tolvakor::ui
 // what an open editor at rest costs. Each client is ticked at its own rate, on the refresh at
 // or just before its time, so that a rate below the refresh rate keeps its average; a stall
 // (a busy message thread, a hidden window) drops the missed ticks rather than bursting them.
+// Clients due on neighbouring refreshes share one where that leaves a refresh with no paint.
 class FrameClock
 {
 public:
@@ -38,8 +39,17 @@ private:
         std::function<void()> tick;
         double periodMs;
         double dueMs;
+        double lastTickMs;
         bool started;
+        bool ticksNow = false;
     };
+
+    static bool isDue (const Client&, double atMs) noexcept;
+    static double nextDueMs (const Client&, double nowMs) noexcept;
+    bool nextRefreshCanBeSpared (double nowMs, double nextMs) const noexcept;
+
     std::vector<Client> clients;
+    double lastFrameMs = 0.0;
+    bool hasFramed = false;
 };
 } // namespace tolvakor::ui

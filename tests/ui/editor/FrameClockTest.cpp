@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -83,6 +84,97 @@ TEST (FrameClock, aStallDropsTheMissedTicksInsteadOfBurstingThem)
     now += 10.0;
     clock.frame();
     EXPECT_EQ (ticks, before + 2);
+}
+
+// The editor's clients at their rates (glows, spectrum, correlation, loudness, readout,
+// preset bar), on refreshes every `frameMs` for ten seconds.
+struct SharedRun
+{
+    std::vector<std::vector<double>> ticks; // per client
+    int paintingRefreshes = 0;              // refreshes on which any client ticked
+};
+
+const int editorRates[] = {30, 60, 24, 24, 30, 10};
+
+SharedRun runShared (const std::vector<double>& frameMs)
+{
+    double now = 0.0;
+    FrameClock clock ([&now] { return now; });
+    SharedRun run;
+    run.ticks.resize (std::size (editorRates));
+    auto ticked = false;
+    for (size_t c = 0; c < std::size (editorRates); ++c)
+        clock.add (
+            [&, c]
+            {
+                run.ticks[c].push_back (now);
+                ticked = true;
+            },
+            editorRates[c]);
+    for (size_t i = 0; now < 10000.0; ++i)
+    {
+        ticked = false;
+        clock.frame();
+        run.paintingRefreshes += ticked ? 1 : 0;
+        now += frameMs[i % frameMs.size()];
+    }
+    return run;
+}
+
+// Refreshes on which a client ticks when each client is paced alone.
+int paintingRefreshesAlone (const std::vector<double>& frameMs)
+{
+    std::vector<double> all;
+    for (const auto rate : editorRates)
+    {
+        const auto ticks = tickTimes (frameMs, rate, 10.0);
+        all.insert (all.end(), ticks.begin(), ticks.end());
+    }
+    std::sort (all.begin(), all.end());
+    return static_cast<int> (std::unique (all.begin(), all.end()) - all.begin());
+}
+
+TEST (FrameClock, clientsShareRefreshesWithoutLosingTheirRatesOrFallingBehind)
+{
+    struct Case
+    {
+        const char* display;
+        std::vector<double> frameMs;
+    };
+    const Case cases[] = {
+        {"100 Hz", {10.0}},
+        {"60 Hz", {16.0, 17.0, 17.0}},
+        {"144 Hz", {7.0, 7.0, 7.0, 7.0, 7.0, 7.0, 6.0}},
+        {"jittery 100 Hz", {9.0, 11.0, 10.0, 12.0, 8.0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.display) + " refresh");
+        const auto run = runShared (c.frameMs);
+        for (size_t client = 0; client < std::size (editorRates); ++client)
+        {
+            SCOPED_TRACE ("client at " + juce::String (editorRates[client]) + " Hz");
+            const auto& ticks = run.ticks[client];
+            const auto rate = editorRates[client];
+            const auto expected = 10 * rate; // every display here is at least as fast
+            EXPECT_GE (static_cast<int> (ticks.size()), expected - 2);
+            EXPECT_LE (static_cast<int> (ticks.size()), expected + 2);
+            const auto period = 1000.0 / rate;
+            for (size_t i = 1; i < ticks.size(); ++i)
+                ASSERT_GE (ticks[i] - ticks[i - 1], 0.5 * period) << "tick " << i;
+            // Sharing only ever moves a tick earlier: at every moment the client has had at
+            // least as many ticks as it would have had alone.
+            const auto alone = tickTimes (c.frameMs, rate, 10.0);
+            ASSERT_GE (ticks.size(), alone.size());
+            for (size_t i = 0; i < alone.size(); ++i)
+                ASSERT_LE (ticks[i], alone[i]) << "tick " << i;
+        }
+        // The slower clients ride on the fastest one's refreshes: hardly a refresh paints that
+        // the spectrum does not paint already (alone, a fifth more at 100 Hz, half at 144 Hz).
+        const auto fastest = static_cast<int> (run.ticks[1].size());
+        EXPECT_LE (run.paintingRefreshes, fastest + fastest / 100);
+        EXPECT_LE (run.paintingRefreshes, paintingRefreshesAlone (c.frameMs));
+    }
 }
 
 using EditorFrameClock = tolvakor::testing::EditorRig;
