@@ -40,29 +40,14 @@ stop_server() {
 }
 trap stop_server EXIT
 
-# Starts Xvfb on :$display with the atoms the framework asks for (as the tests' server has them).
+# Starts Xvfb on :$display as the tests' server is started.
 start_server() {
     if [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; then
         echo "display :$display is in use" >&2
         exit 1
     fi
-    Xvfb ":$display" -noreset -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$display"
-    local i
-    for i in $(seq 1 100); do
-        if xdpyinfo >/dev/null 2>&1; then
-            break
-        fi
-        sleep 0.1
-    done
-    local atom
-    for atom in WM_PROTOCOLS WM_DELETE_WINDOW WM_STATE WM_TAKE_FOCUS _NET_WM_NAME _NET_WM_PID \
-        _NET_WM_STATE _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_PING \
-        _NET_WM_ICON _NET_SUPPORTED _NET_ACTIVE_WINDOW _NET_FRAME_EXTENTS _NET_WORKAREA \
-        _MOTIF_WM_HINTS _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_WM_USER_TIME; do
-        xprop -root -f "$atom" 8s -set "$atom" x >/dev/null 2>&1 || true
-    done
+    tolvakor_launch_xvfb "$display"
+    xvfb_pid=$TOLVAKOR_XVFB_PID
 }
 
 # Xvfb's only mode has no dot clock, so it reports no rate; this one is 60 Hz. The framework

@@ -30,23 +30,15 @@ tolvakor_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Starts a private X server for the tests when there is no display. JUCE 7 asks for a few
-# window-manager atoms that a bare server has not created yet, so they are made first.
-tolvakor_start_xvfb() {
-    if [ -n "${DISPLAY:-}" ]; then
-        return 0
-    fi
-    local number
-    for number in $(seq 90 120); do
-        if [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; then
-            break
-        fi
-    done
-    Xvfb ":$number" -noreset -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Starts Xvfb on display :$1 and waits for it; its process id is left in TOLVAKOR_XVFB_PID.
+# JUCE 7 asks for a few window-manager atoms that a bare server has not created yet, so they
+# are made first.
+tolvakor_launch_xvfb() {
+    Xvfb ":$1" -noreset -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
     TOLVAKOR_XVFB_PID=$!
-    export DISPLAY=":$number"
+    export DISPLAY=":$1"
     local i
-    for i in $(seq 1 50); do
+    for i in $(seq 1 100); do
         if xdpyinfo >/dev/null 2>&1; then
             break
         fi
@@ -59,5 +51,19 @@ tolvakor_start_xvfb() {
         _MOTIF_WM_HINTS _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_WM_USER_TIME; do
         xprop -root -f "$atom" 8s -set "$atom" x >/dev/null 2>&1 || true
     done
+}
+
+# Starts a private X server for the tests when there is no display.
+tolvakor_start_xvfb() {
+    if [ -n "${DISPLAY:-}" ]; then
+        return 0
+    fi
+    local number
+    for number in $(seq 90 120); do
+        if [ ! -e "/tmp/.X11-unix/X$number" ] && [ ! -e "/tmp/.X$number-lock" ]; then
+            break
+        fi
+    done
+    tolvakor_launch_xvfb "$number"
     trap 'kill "$TOLVAKOR_XVFB_PID" 2>/dev/null || true' EXIT
 }
