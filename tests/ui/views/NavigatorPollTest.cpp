@@ -6,12 +6,16 @@
 
 namespace
 {
-// The navigator's 100 ms poll repaints only when the name or the changed mark it shows moves.
-TEST (NavigatorPoll, anUnchangedPresetAsksForNoRepaintAndANewNameOrMarkDoes)
+struct NavigatorPoll : ::testing::Test
 {
     tolvakor::testing::TemporaryHome home;
     PluginProcessor processor;
-    tolvakor::ui::PresetNavigator navigator (processor, processor.presetManager);
+    tolvakor::ui::PresetNavigator navigator {processor, processor.presetManager};
+};
+
+// The navigator's 100 ms poll repaints only when the name or the changed mark it shows moves.
+TEST_F (NavigatorPoll, anUnchangedPresetAsksForNoRepaintAndANewNameOrMarkDoes)
+{
     navigator.timerCallback();
     const auto rested = navigator.pollRepaints;
     for (int i = 0; i < 5; ++i)
@@ -34,11 +38,8 @@ TEST (NavigatorPoll, anUnchangedPresetAsksForNoRepaintAndANewNameOrMarkDoes)
 
 // The poll compares the whole state with the preset only when a parameter moved or a new
 // baseline was taken; the mark it shows still follows every change, a save included.
-TEST (NavigatorPoll, theStateIsComparedAgainOnlyAfterAChange)
+TEST_F (NavigatorPoll, theStateIsComparedAgainOnlyAfterAChange)
 {
-    tolvakor::testing::TemporaryHome home;
-    PluginProcessor processor;
-    tolvakor::ui::PresetNavigator navigator (processor, processor.presetManager);
     navigator.timerCallback();
     const auto checks = navigator.dirtyChecks;
     for (int i = 0; i < 5; ++i)
