@@ -34,9 +34,22 @@ function(tolvakor_add_test_suite name folder)
     add_executable(${name} ${suite_sources} $<TARGET_OBJECTS:tolvakor_test_support>)
     tolvakor_use_test_settings(${name})
     target_precompile_headers(${name} REUSE_FROM tolvakor_test_support)
+    # With no timings from an earlier run, as in a fresh clone, CTest starts tests in the order
+    # they were added. The suites holding the longest tests start first, so that none of those
+    # starts last and runs on alone at the end.
+    list(FIND TOLVAKOR_LONGEST_TEST_SUITES ${folder} rank)
+    list(LENGTH TOLVAKOR_LONGEST_TEST_SUITES cost)
+    if(rank EQUAL -1)
+        set(cost 0)
+    else()
+        math(EXPR cost "${cost} - ${rank}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES TIMEOUT 300 COST ${cost})
 endfunction()
+# Longest first: under the thread sanitizer the settings file's damaged-file cases run for over
+# a minute, the engine's renders through the processor for about one each.
+set(TOLVAKOR_LONGEST_TEST_SUITES standalone plugin ui)
 
 # Which suites to build, by folder name (for example "presets;plugin"); empty builds them all.
 # A sanitizer build names only the suites it runs, so that it compiles nothing else. The host,
