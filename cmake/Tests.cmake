@@ -7,10 +7,16 @@ include(GoogleTest)
 # dominate a build from scratch). The suites reuse that header, so they compile with the same
 # options and definitions as this target.
 file(GLOB TOLVAKOR_TEST_SUPPORT CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/support/*.cpp")
+# The tests check the shared code as the product is built, fully optimised; the test code around
+# it is optimised lightly, which compiles in about half the time. Linked after the shared code,
+# this comes after the framework's optimisation flags that the shared code passes on.
+add_library(tolvakor_test_optimisation INTERFACE)
+target_compile_options(tolvakor_test_optimisation INTERFACE $<$<CONFIG:Release>:-O1>)
 function(tolvakor_use_test_settings target)
     tolvakor_use_shared_code(${target})
     target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-    target_link_libraries(${target} PRIVATE tolvakor_warnings GTest::gtest ${CMAKE_DL_LIBS})
+    target_link_libraries(${target} PRIVATE tolvakor_test_optimisation tolvakor_warnings
+        GTest::gtest ${CMAKE_DL_LIBS})
     target_compile_definitions(${target} PRIVATE
         TOLVAKOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TOLVAKOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
