@@ -74,11 +74,12 @@ foreach(suite IN LISTS TOLVAKOR_ALL_TEST_SUITES)
     endif()
 endforeach()
 
-# A sanitizer build of suites that draw nothing runs no editor.
+# A sanitizer build without the editor's and the application's suites runs no editor and
+# opens no audio device.
 if(TOLVAKOR_SANITIZER AND TOLVAKOR_TEST_SUITES AND NOT "ui" IN_LIST TOLVAKOR_TEST_SUITES
         AND NOT "standalone" IN_LIST TOLVAKOR_TEST_SUITES)
-    include(cmake/InterfaceModules.cmake)
-    tolvakor_compile_interface_modules_unoptimised(Tolvakor)
+    include(cmake/UnreachedModules.cmake)
+    tolvakor_compile_unreached_modules_unoptimised(Tolvakor)
 endif()
 
 if(NOT TOLVAKOR_TEST_SUITES)
