@@ -13,8 +13,10 @@ target_compile_definitions(tolvakor_host_tests PRIVATE
 target_include_directories(tolvakor_host_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(tolvakor_host_tests PRIVATE
     juce::juce_audio_processors
-    juce::juce_recommended_config_flags
     GTest::gtest)
+# The plug-in it loads is the product as built. The host is only the harness around it, with a
+# copy of the framework of its own: optimised lightly, that copy compiles in a third of the time.
+target_compile_options(tolvakor_host_tests PRIVATE $<$<CONFIG:Release>:-O1>)
 add_dependencies(tolvakor_host_tests Tolvakor_VST3)
 gtest_discover_tests(tolvakor_host_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)

@@ -35,6 +35,9 @@ foreach(layer dsp engine meters presets plugin ui standalone)
     add_subdirectory("${CMAKE_SOURCE_DIR}/${layer}" "${CMAKE_BINARY_DIR}/layers/${layer}")
 endforeach()
 
+include("${CMAKE_CURRENT_LIST_DIR}/FrameworkHeaders.cmake")
+tolvakor_precompile_framework_headers(Tolvakor "${CMAKE_SOURCE_DIR}")
+
 target_include_directories(Tolvakor PUBLIC "${CMAKE_SOURCE_DIR}")
 # JUCE's headers are not ours to keep warning-free.
 target_include_directories(Tolvakor SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
