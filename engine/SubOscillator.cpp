@@ -12,6 +12,7 @@ void SubOscillator::buildBank()
 
     // Each level is the inverse transform of its odd-harmonic spectrum: a sine of amplitude
     // c = (-1)^k / n^2 at harmonic n = 2k + 1 is the pair X[n] = -i N c / 2, X[N - n] = +i N c / 2.
+    static_assert (tableSize == 1 << 11, "the transform's order follows the table size");
     const Fft fft (11);
     // The transform takes its input at bit-reversed slots and gives the output in order.
     std::vector<double> re (static_cast<size_t> (tableSize)), im (re.size());
