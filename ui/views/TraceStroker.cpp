@@ -14,6 +14,26 @@ namespace
 
 using Section = TraceStroker::Section;
 
+// How far down, in 1/256 of a pixel, an edge goes per crossing it adds, from the whole
+// pixels it moves across per pixel down: jlimit (1, 256, 256 / (1 + across)), by table.
+struct StepSizes
+{
+    constexpr StepSizes()
+    {
+        for (int across = 0; across < 256; ++across)
+            table[across] = 256 / (1 + across);
+    }
+    int table[256] {};
+};
+constexpr StepSizes stepSizes;
+
+int stepFor (int across)
+{
+    // Past 255 the quotient is 0 and the limit makes it 1; so it is for a slope too steep for
+    // an int, which converts to the smallest int.
+    return across >= 0 && across < 256 ? stepSizes.table[across] : 1;
+}
+
 // Where the lines (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) cross; true when within both.
 bool lineIntersection (float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                        float y4, float& intersectionX, float& intersectionY)
@@ -246,16 +266,20 @@ void strokeOutline (Sink& out, const juce::Point<float>* points, std::size_t cou
     out.moveTo (first.rx2, first.ry2);
     addRoundEnd (out, first.rx2, first.ry2, first.lx1, first.ly1, width);
 
-    auto lastX1 = first.lx1, lastY1 = first.ly1, lastX2 = first.lx2, lastY2 = first.ly2;
+    // Each side's lines in turn, each joined to the last about the point between them.
+    float lastX1 = first.lx1, lastY1 = first.ly1, lastX2 = first.lx2, lastY2 = first.ly2;
+    const auto join = [&] (float x1, float y1, float x2, float y2, float midX, float midY)
+    {
+        addEdgeAndJoint (out, width, lastX1, lastY1, lastX2, lastY2, x1, y1, x2, y2, midX, midY);
+        lastX1 = x1;
+        lastY1 = y1;
+        lastX2 = x2;
+        lastY2 = y2;
+    };
     for (std::size_t i = 1; i < sections.size(); ++i)
     {
         const auto& s = sections[i];
-        addEdgeAndJoint (out, width, lastX1, lastY1, lastX2, lastY2, s.lx1, s.ly1, s.lx2, s.ly2,
-                         s.x1, s.y1);
-        lastX1 = s.lx1;
-        lastY1 = s.ly1;
-        lastX2 = s.lx2;
-        lastY2 = s.ly2;
+        join (s.lx1, s.ly1, s.lx2, s.ly2, s.x1, s.y1);
     }
 
     const auto& last = sections.back();
@@ -270,12 +294,7 @@ void strokeOutline (Sink& out, const juce::Point<float>* points, std::size_t cou
     for (auto i = sections.size() - 1; i-- > 0;)
     {
         const auto& s = sections[i];
-        addEdgeAndJoint (out, width, lastX1, lastY1, lastX2, lastY2, s.rx1, s.ry1, s.rx2, s.ry2,
-                         s.x2, s.y2);
-        lastX1 = s.rx1;
-        lastY1 = s.ry1;
-        lastX2 = s.rx2;
-        lastY2 = s.ry2;
+        join (s.rx1, s.ry1, s.rx2, s.ry2, s.x2, s.y2);
     }
     out.lineTo (lastX2, lastY2);
     out.close();
@@ -362,8 +381,10 @@ struct TraceStroker::Edges
     void turn()
     {
         for (auto y = owner.firstRow; y < owner.endRow; ++y)
-            owner.turns[static_cast<std::size_t> (y)] =
-                owner.rows[static_cast<std::size_t> (y)].size();
+        {
+            auto& row = owner.rows[static_cast<std::size_t> (y)];
+            row.turn = row.size;
+        }
     }
 
     void close()
@@ -393,7 +414,7 @@ struct TraceStroker::Edges
 
         const double start = 256.0f * x1;
         const double multiplier = (x2 - x1) / (y2 - y1);
-        const auto stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (multiplier)));
+        const auto stepSize = stepFor ((int) std::abs (multiplier));
         owner.firstRow = std::min (owner.firstRow, top >> 8);
         owner.endRow = std::max (owner.endRow, ((bottom - 1) >> 8) + 1);
         do
@@ -401,7 +422,7 @@ struct TraceStroker::Edges
             const auto step = std::min ({stepSize, bottom - top, 256 - (top & 255)});
             auto x = juce::roundToInt (start + multiplier * ((top + (step >> 1)) - startRow));
             x = x < 0 ? 0 : (x >= rightLimit ? rightLimit - 1 : x);
-            owner.rows[static_cast<std::size_t> (top >> 8)].push_back ({x, direction * step});
+            owner.rows[static_cast<std::size_t> (top >> 8)].add (x, direction * step);
             top += step;
         } while (top < bottom);
     }
@@ -433,7 +454,6 @@ void TraceStroker::stroke (juce::Image& image, const juce::Point<float>* points,
     }
 
     rows.resize (static_cast<std::size_t> (image.getHeight()));
-    turns.assign (rows.size(), 0);
     firstRow = image.getHeight();
     endRow = 0;
     Edges edges {*this, 256 * image.getWidth(), 256 * image.getHeight()};
@@ -446,7 +466,7 @@ void TraceStroker::stroke (juce::Image& image, const juce::Point<float>* points,
     if (bounds.getSmallestIntegerContainer().intersects (image.getBounds()))
         fill (image, colour);
     for (auto y = firstRow; y < endRow; ++y)
-        rows[static_cast<std::size_t> (y)].clear();
+        rows[static_cast<std::size_t> (y)].size = rows[static_cast<std::size_t> (y)].turn = 0;
 }
 
 void TraceStroker::fill (juce::Image& image, juce::Colour colour)
@@ -456,28 +476,34 @@ void TraceStroker::fill (juce::Image& image, juce::Colour colour)
 
     for (auto y = firstRow; y < endRow; ++y)
     {
-        auto& items = rows[static_cast<std::size_t> (y)];
-        if (items.empty())
+        auto& row = rows[static_cast<std::size_t> (y)];
+        if (row.size == 0)
             continue;
 
-        // Sorted, points at the same x merged, and the windings made coverage levels. Points at
-        // the same x are summed, so their order does not matter.
-        const auto turn = static_cast<std::ptrdiff_t> (turns[static_cast<std::size_t> (y)]);
-        std::reverse (items.begin() + turn, items.end());
-        sortNearlySorted (items.data(), items.data() + turn);
-        sortNearlySorted (items.data() + turn, items.data() + items.size());
-        sorted.resize (items.size());
-        std::merge (items.begin(), items.begin() + turn, items.begin() + turn, items.end(),
-                    sorted.begin());
+        // Sorted, points at the same x merged, and the windings made coverage levels. Each
+        // side's points are sorted, then both merged; points at the same x are summed, so
+        // their order does not matter.
+        auto* first = row.items.data();
+        auto* back = first + row.turn;
+        auto* end = first + row.size;
+        std::reverse (back, end);
+        sortNearlySorted (first, back);
+        sortNearlySorted (back, end);
+        if (sorted.size() < row.size)
+            sorted.resize (row.size);
+        auto* items = sorted.data();
         std::size_t count = 0;
         int level = 0;
-        for (std::size_t i = 0; i < sorted.size();)
+        for (auto *a = first, *b = back; a < back || b < end;)
         {
-            const auto x = sorted[i].x;
-            for (; i < sorted.size() && sorted[i].x == x; ++i)
-                level += sorted[i].level;
+            const auto x = b == end || (a < back && a->x <= b->x) ? a->x : b->x;
+            for (; a < back && a->x == x; ++a)
+                level += a->level;
+            for (; b < end && b->x == x; ++b)
+                level += b->level;
             const auto covered = std::abs (level);
-            items[count++] = {x, covered >= 256 ? 255 : covered};
+            items[count].x = x;
+            items[count++].level = covered >= 256 ? 255 : covered;
         }
         items[count - 1].level = 0;
         if (count < 2)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -48,9 +49,26 @@ private:
     void fill (juce::Image& image, juce::Colour colour);
 
     std::vector<Section> sections;
-    std::vector<std::vector<Item>> rows;
-    // Where in each row the edges of the way back begin.
-    std::vector<std::size_t> turns;
+    // A scanline's crossings, kept in storage that only grows.
+    struct Row
+    {
+        void add (int x, int level)
+        {
+            if (size == items.size())
+                items.resize (std::max<std::size_t> (64, 2 * size));
+            // Field by field: a whole item built on the stack and copied stalls on its load.
+            auto& item = items[size++];
+            item.x = x;
+            item.level = level;
+        }
+
+        std::vector<Item> items;
+        std::size_t size = 0;
+        // Where the edges of the way back begin.
+        std::size_t turn = 0;
+    };
+
+    std::vector<Row> rows;
     std::vector<Item> sorted;
     int firstRow = 0, endRow = 0;
     juce::Path curve;
