@@ -157,6 +157,24 @@ void glowIdle (benchmark::State& state) { glowFrame (state, false); }
 // Painted as the editor paints it, over the section's texture as one opaque image.
 void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
 
+// Only the paint of a lit glow over the section's texture, into the window's ARGB image.
+void glowPaintOverBackdrop (benchmark::State& state)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    glow.setArea ({8, 0, 1123, 90});
+    const auto region = glow.region();
+    juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    juce::Image backdrop (juce::Image::RGB, region.getRight(), region.getBottom(), true);
+    for (size_t i = 0; i < 8; ++i)
+        glow.advance (r.frames[i].scopeDrask);
+    for (auto _ : state)
+    {
+        juce::Graphics g (section);
+        glow.paint (g, backdrop);
+    }
+}
+
 void glowAdvanceOnly (benchmark::State& state)
 {
     auto& r = recording();
@@ -235,6 +253,7 @@ BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowPaintOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -224,42 +224,45 @@ void strokeOutline (Sink& out, const juce::Point<float>* points, std::size_t cou
 
     const auto width = 0.5f * thickness;
     constexpr float minSegmentLength = 0.0001f;
-    Section l {};
-    l.x1 = points[0].x;
-    l.y1 = points[0].y;
+    auto fromX = points[0].x, fromY = points[0].y;
     for (std::size_t i = 1; i < count; ++i)
     {
-        l.x2 = points[i].x;
-        l.y2 = points[i].y;
-        auto dx = l.x2 - l.x1;
-        auto dy = l.y2 - l.y1;
+        const auto toX = points[i].x, toY = points[i].y;
+        auto dx = toX - fromX;
+        auto dy = toY - fromY;
         const auto hypotSquared = dx * dx + dy * dy;
         if (!(hypotSquared > minSegmentLength || i == count - 1))
             continue;
 
+        // Written field by field in place: a whole section built on the stack and copied
+        // stalls on its loads.
+        auto& l = sections.emplace_back();
+        l.x1 = fromX;
+        l.y1 = fromY;
+        l.x2 = toX;
+        l.y2 = toY;
         const auto len = std::sqrt (hypotSquared);
         if (len == 0.0f)
         {
-            l.rx1 = l.rx2 = l.lx1 = l.lx2 = l.x1;
-            l.ry1 = l.ry2 = l.ly1 = l.ly2 = l.y1;
+            l.rx1 = l.rx2 = l.lx1 = l.lx2 = fromX;
+            l.ry1 = l.ry2 = l.ly1 = l.ly2 = fromY;
         }
         else
         {
             const auto offset = width / len;
             dx *= offset;
             dy *= offset;
-            l.rx2 = l.x1 - dy;
-            l.ry2 = l.y1 + dx;
-            l.lx1 = l.x1 + dy;
-            l.ly1 = l.y1 - dx;
-            l.lx2 = l.x2 + dy;
-            l.ly2 = l.y2 - dx;
-            l.rx1 = l.x2 - dy;
-            l.ry1 = l.y2 + dx;
+            l.rx2 = fromX - dy;
+            l.ry2 = fromY + dx;
+            l.lx1 = fromX + dy;
+            l.ly1 = fromY - dx;
+            l.lx2 = toX + dy;
+            l.ly2 = toY - dx;
+            l.rx1 = toX - dy;
+            l.ry1 = toY + dx;
         }
-        sections.push_back (l);
-        l.x1 = points[i].x;
-        l.y1 = points[i].y;
+        fromX = toX;
+        fromY = toY;
     }
 
     const auto& first = sections.front();

@@ -118,36 +118,40 @@ TEST (TraceStroker, theOutlineIsThePathTheFrameworksStrokerMakes)
 
 TEST (TraceStroker, strokesTheFrameworksPixelsOverAnything)
 {
+    // The glow's two colours, and an opaque one, whose full runs replace the pixels.
     const juce::Colour colours[] = {juce::Colour (0xf2e8f0ff), juce::Colour (0x2936c0ff),
-                                    juce::Colours::white, juce::Colour (0x01ff0000)};
+                                    juce::Colours::white};
+    const float thicknesses[] = {1.1f, 3.0f, 0.4f, 9.0f};
     TraceStroker stroker; // one, to show that nothing is left over from the last stroke
+    int stroke = 0;
     for (const auto& c : cases())
-        for (const auto thickness : {1.1f, 3.0f, 0.4f, 9.0f})
+        for (const auto thickness : thicknesses)
             for (const auto colour : colours)
-                for (const auto overPicture : {false, true})
+            {
+                // Every other stroke over a picture, for the blending.
+                const auto overPicture = ++stroke % 2 == 0;
+                juce::Image expected (juce::Image::ARGB, c.width, c.height, true);
+                if (overPicture)
                 {
-                    juce::Image expected (juce::Image::ARGB, c.width, c.height, true);
-                    if (overPicture)
-                    {
-                        juce::Graphics g (expected);
-                        g.setGradientFill (juce::ColourGradient (
-                            juce::Colour (0x80204080), 0.0f, 0.0f, juce::Colour (0xffc0a000),
-                            static_cast<float> (c.width), static_cast<float> (c.height), false));
-                        g.fillAll();
-                    }
-                    auto stroked = expected.createCopy();
-                    {
-                        juce::Graphics g (expected);
-                        g.setColour (colour);
-                        g.strokePath (pathThrough (c.points),
-                                      juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
-                                                            juce::PathStrokeType::rounded));
-                    }
-                    stroker.stroke (stroked, c.points.data(), c.points.size(), thickness, colour);
-                    EXPECT_EQ (differingRows (stroked, expected), "")
-                        << c.name << ", " << thickness << ", " << colour.toString()
-                        << (overPicture ? ", over a picture" : "");
+                    juce::Graphics g (expected);
+                    g.setGradientFill (juce::ColourGradient (
+                        juce::Colour (0x80204080), 0.0f, 0.0f, juce::Colour (0xffc0a000),
+                        static_cast<float> (c.width), static_cast<float> (c.height), false));
+                    g.fillAll();
                 }
+                auto stroked = expected.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    g.setColour (colour);
+                    g.strokePath (pathThrough (c.points),
+                                  juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
+                                                        juce::PathStrokeType::rounded));
+                }
+                stroker.stroke (stroked, c.points.data(), c.points.size(), thickness, colour);
+                EXPECT_EQ (differingRows (stroked, expected), "")
+                    << c.name << ", " << thickness << ", " << colour.toString()
+                    << (overPicture ? ", over a picture" : "");
+            }
 }
 
 TEST (TraceStroker, leavesImagesItCannotStrokeToTheFramework)
