@@ -111,11 +111,13 @@ void knobAfterValueChange (benchmark::State& state)
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
 void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
-                bool overBackdrop = false)
+                bool overBackdrop = false, bool freshStrokes = false, bool frameworkStrokes = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
     glow.wholeImages = wholeImages;
+    glow.strokeEveryFrame = freshStrokes;
+    glow.frameworkStrokes = frameworkStrokes;
     // The DRASK PATH section's glow at the design size.
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
@@ -156,6 +158,13 @@ void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, tru
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
 // Painted as the editor paints it, over the section's texture as one opaque image.
 void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
+// The same with every frame's trace stroked afresh, as for a trace the glow has not drawn
+// before: by the glow's own stroker, and by the framework's.
+void glowLiveFreshStrokes (benchmark::State& state) { glowFrame (state, true, false, true, true); }
+void glowLiveFreshFrameworkStrokes (benchmark::State& state)
+{
+    glowFrame (state, true, false, true, true, true);
+}
 
 // Only the paint of a lit glow over the section's texture, into the window's ARGB image.
 void glowPaintOverBackdrop (benchmark::State& state)
@@ -253,6 +262,8 @@ BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshFrameworkStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowPaintOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

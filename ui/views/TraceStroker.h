@@ -13,8 +13,8 @@ namespace tolvakor::ui
 // a context drawing straight into the image (no transform, the whole image as its clip). It
 // takes the framework's own steps, in its own arithmetic, but sends the outline's edges
 // straight into its scanlines instead of building a path, flattening it again and sorting a
-// table sized for any path; and it keeps its buffers from one stroke to the next. A scope
-// trace is stroked afresh on many frames, so this is the glow's largest single cost.
+// table sized for any path; and it keeps its buffers from one stroke to the next. A held
+// note keeps giving the glows traces they have not stroked before, two strokes each.
 class TraceStroker
 {
 public:
