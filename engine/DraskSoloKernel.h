@@ -270,6 +270,9 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
         double e = hp + shift;
         double t = g * e + s1;
         double r = base * e + (kg * s1 + s2 - in[0]);
+        // Unrolled, the four samples' branches and the last sample's shorter tail need no loop
+        // counter (GCC leaves this loop rolled otherwise).
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
         {
             // DraskChain's residual and slope, both multiplied by (1 + u)^2.
