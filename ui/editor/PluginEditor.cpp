@@ -99,11 +99,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         content.addAndMakeVisible (c);
     outputReadout.setInterceptsMouseClicks (false, false);
 
-    // The content fills the meters row with the chrome colour under the meters.
+    // The content fills the meters row with the chrome colour under the meters. Each meter
+    // lays that colour under itself, so its many repaints leave the content out.
     for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
              &spectrumMeter, &correlationMeter, &loudnessMeter})
     {
         meter->paintedOver = colors::chromeBackground;
+        meter->setOpaque (true);
         metersRow.addAndMakeVisible (meter);
     }
     for (auto* panel : {&oscPanel, &filterPanel, &shaperPanel, &busPanel})

@@ -145,6 +145,42 @@ TEST_F (EditorRepaint, whileANotePlaysTheAreasAskedForBringTheScreenUpToDate)
     EXPECT_EQ (differingPixels (screen, render()), 0);
 }
 
+// The meters lay the row's colour under themselves so that their repaints leave out the
+// content beneath: the editor shows the same at whole and fractional scales, painted whole
+// and in the areas a frame asks for.
+TEST_F (EditorRepaint, opaqueMetersShowWhatTheContentBeneathThemShows)
+{
+    for (const auto& frame : noteFrames (4))
+    {
+        publish (frame);
+        tick();
+    }
+    tolvakor::ui::Meter* const meters[] = {&editor->spectrumMeter, &editor->correlationMeter,
+                                           &editor->loudnessMeter};
+    for (const auto scale : {1.0f, 0.5f, 0.73f, 1.5f})
+    {
+        SCOPED_TRACE (scale);
+        for (auto* m : meters)
+            ASSERT_TRUE (m->isOpaque());
+        const auto opaque = render (scale);
+        auto partial = opaque.createCopy();
+        for (auto* m : meters)
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (inEditor (*m, m->wellBounds()));
+            editor->paintEntireComponent (g, false);
+        }
+
+        for (auto* m : meters)
+            m->setOpaque (false);
+        const auto beneath = render (scale);
+        for (auto* m : meters)
+            m->setOpaque (true);
+        EXPECT_EQ (differingPixels (opaque, beneath), 0);
+        EXPECT_EQ (differingPixels (partial, beneath), 0);
+    }
+}
+
 // The glows' lit rows drawn as one opaque image over the sections' textures show what drawing
 // the texture and blending both images over it shows, in the whole editor and in the rows a
 // frame repaints.
