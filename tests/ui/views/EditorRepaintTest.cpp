@@ -1,5 +1,6 @@
 #include "support/RenderedMeters.h"
 #include "ui/editor/EditorRig.h"
+#include "ui/theme/Typography.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,42 @@ TEST_F (EditorRepaint, opaqueMetersShowWhatTheContentBeneathThemShows)
             m->setOpaque (true);
         EXPECT_EQ (differingPixels (opaque, beneath), 0);
         EXPECT_EQ (differingPixels (partial, beneath), 0);
+    }
+}
+
+// The header's title is laid out only where a repaint reaches the columns its glyphs may
+// take: every pixel of its ink lies in those columns, at whole and fractional scales. (Its
+// ink runs from its first inked column to the first gap wider than any between its letters;
+// the preset bar follows.)
+TEST_F (EditorRepaint, theTitlesInkLiesInTheColumnsItIsDrawnFor)
+{
+    const auto reach =
+        tolvakor::ui::type::font (tolvakor::ui::type::Role::productTitle).getHeight();
+    const auto left = 28.0f - reach, right = 28.0f + editor->titleWidth + reach;
+    for (const auto scale : {1.0f, 0.73f, 1.5f})
+    {
+        SCOPED_TRACE (scale);
+        const auto image = render (scale);
+        const auto background = image.getPixelAt (1, 1);
+        const auto inked = [&] (int x)
+        {
+            for (int y = 0; y < juce::roundToInt (54.0f * scale); ++y)
+                if (image.getPixelAt (x, y) != background)
+                    return true;
+            return false;
+        };
+        int first = 0;
+        while (first < image.getWidth() && !inked (first))
+            ++first;
+        ASSERT_LT (first, image.getWidth()) << "the title is drawn";
+        int last = first;
+        for (int x = first; x < image.getWidth() && x - last < juce::roundToInt (12.0f * scale);
+             ++x)
+            if (inked (x))
+                last = x;
+        EXPECT_GE (static_cast<float> (first), left * scale);
+        EXPECT_LE (static_cast<float> (last + 1), right * scale);
+        EXPECT_GT (last - first, juce::roundToInt (60.0f * scale)) << "the whole title is found";
     }
 }
 
