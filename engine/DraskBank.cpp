@@ -137,6 +137,7 @@ DraskBank::DraskBank() noexcept
         soloTaps.oddDelayFresh[k] = k == kOddLength ? 0.0 : tap;
     }
     settings.driveNorm = 1.0 / std::tanh (settings.driveA);
+    settings.driveScale = settings.driveNorm / settings.driveA;
     copyShaperSettings();
     reset();
     updateFilter();
@@ -221,6 +222,7 @@ void DraskBank::setInputDrive (double a) noexcept
         return;
     settings.driveA = drive;
     settings.driveNorm = 1.0 / std::tanh (drive);
+    settings.driveScale = settings.driveNorm / drive;
     // Keep the stored antiderivatives consistent with the new drive in every lane, sounding or
     // not, so a moving drive does not turn the next difference quotient into a click.
     AdaaTanh curve;

@@ -80,6 +80,7 @@ public:
         double sat = 0.5;
         bool saturating2 = true; // the second section saturates until the first preparation
         double driveA = 1.0, driveNorm = 1.0;
+        double driveScale = 1.0; // driveNorm / driveA: the antiderivative's factor, one product
         int flavor = 1;
         double driveGain = 0.523, bias = 0.0, mix = 1.0, outGain = 1.0;
         double shapeOfBias = 0.0, integralOfBias = 0.0;

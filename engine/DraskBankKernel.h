@@ -327,8 +327,10 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
 {
     const double a = p.driveA;
     Vec f[4];
+    // norm ln(cosh(a v)) / a with the two factors as one: a product in place of a division on
+    // each sub-sample, a rounding or two apart.
     for (int i = 0; i < 4; ++i)
-        f[i] = curves::tanhIntegral<BankMaths> (e.v[i], a, p.driveNorm);
+        f[i] = p.driveScale * curves::logCoshShifted<BankMaths> (a * e.v[i]);
 
     Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
     Quad y;
