@@ -352,10 +352,12 @@ inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) no
 // The two sections, one sub-sample after another: the only part that cannot run side by side
 // within a register. The registers of lanes (G of them, at o = 0, W, ...) are independent, so
 // each step is issued for all of them before the next: their chains of dependent divisions
-// then run beside each other rather than one register's after the other's.
-template <int G>
-inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
-                    const Mask (&m)[G]) noexcept
+// then run beside each other rather than one register's after the other's. Whether the second
+// section saturates is fixed per instance: with no test inside the loop and no Newton step's
+// constants kept for it, the linear section leaves the registers to the first section's state.
+template <int G, bool Saturating2>
+inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                            const Mask (&m)[G]) noexcept
 {
     Vec s1a[G], s2a[G], s1b[G], s2b[G];
     for (int r = 0; r < G; ++r)
@@ -371,7 +373,7 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
         for (int r = 0; r < G; ++r)
             first[r] = section (y[r].v[i], s1a[r], s2a[r], p.g, p.k1, p.den1, p.sat, true);
         for (int r = 0; r < G; ++r)
-            w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, p.saturating2);
+            w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, Saturating2);
     }
     for (int r = 0; r < G; ++r)
     {
@@ -380,6 +382,16 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
         storeMasked (s.s1b + r * W, s1b[r], m[r]);
         storeMasked (s.s2b + r * W, s2b[r], m[r]);
     }
+}
+
+template <int G>
+inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                    const Mask (&m)[G]) noexcept
+{
+    if (p.saturating2)
+        filterSections<G, true> (s, p, y, w, m);
+    else
+        filterSections<G, false> (s, p, y, w, m);
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
