@@ -321,32 +321,49 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
     return low;
 }
 
-// The input drive, an antialiased tanh, for the four sub-samples. Their antiderivatives do not
-// depend on each other, so they are all evaluated before the quotients that chain them.
-inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) noexcept
+// The input drive, an antialiased tanh, for the four sub-samples of G registers of lanes. Their
+// antiderivatives do not depend on each other, so they are all evaluated before the quotients
+// that chain them: first every exp, calls one behind the other, then every log1p, whose
+// divisions and polynomials then run side by side instead of each waiting behind its own exp
+// (the steps of curves::logCoshShifted, in the same order).
+template <int G>
+inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (&m)[G],
+                   Quad (&y)[G]) noexcept
 {
     const double a = p.driveA;
-    Vec f[4];
+    Vec av[G][4], z[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+        {
+            av[r][i] = vabs (a * e[r].v[i]);
+            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+        }
     // norm ln(cosh(a v)) / a with the two factors as one: a product in place of a division on
     // each sub-sample, a rounding or two apart.
-    for (int i = 0; i < 4; ++i)
-        f[i] = p.driveScale * curves::logCoshShifted<BankMaths> (a * e.v[i]);
+    Vec f[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            f[r][i] = p.driveScale * (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453);
 
-    Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
-    Quad y;
-    for (int i = 0; i < 4; ++i)
+    for (int r = 0; r < G; ++r)
     {
-        const Vec dx = e.v[i] - x1;
-        const Mask near = vabs (dx) < 1e-6;
-        y.v[i] = (f[i] - f1) / dx;
-        if (anyLane (near & m))
-            y.v[i] = near ? curves::tanhMidpoint<BankMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
-        x1 = e.v[i];
-        f1 = f[i];
+        const int o = r * W;
+        Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vec x = e[r].v[i];
+            const Vec dx = x - x1;
+            const Mask near = vabs (dx) < 1e-6;
+            y[r].v[i] = (f[r][i] - f1) / dx;
+            if (anyLane (near & m[r]))
+                y[r].v[i] =
+                    near ? curves::tanhMidpoint<BankMaths> (x, x1, a, p.driveNorm) : y[r].v[i];
+            x1 = x;
+            f1 = f[r][i];
+        }
+        storeMasked (s.driveX1 + o, x1, m[r]);
+        storeMasked (s.driveF1 + o, f1, m[r]);
     }
-    storeMasked (s.driveX1 + o, x1, m);
-    storeMasked (s.driveF1 + o, f1, m);
-    return y;
 }
 
 // The two sections, one sub-sample after another: the only part that cannot run side by side
@@ -486,15 +503,16 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
         upsample<G> (s.up4, ix.up4, p.coef, u0, m, e0, e1);
         upsample<G> (s.up4, ix.up4, p.coef, u1, m, e2, e3);
     }
-    Quad y[G], w[G];
+    Quad e[G], y[G], w[G];
     for (int r = 0; r < G; ++r)
-        y[r] = drive (s, p, Quad {{e0[r], e1[r], e2[r], e3[r]}}, m[r], r * W);
-    // The host-rate output reads only what earlier host samples pushed: formed here, from
-    // independent loads and sums, it fills some of the time the filter's chain of dependent
-    // steps leaves idle.
+        e[r] = Quad {{e0[r], e1[r], e2[r], e3[r]}};
+    drive<G> (s, p, e, m, y);
+    filter<G> (s, p, y, w, m);
+    // The host-rate output reads only what earlier host samples pushed: formed right behind the
+    // filter, from independent loads and sums, it fills some of the time the filter's chain of
+    // dependent steps leaves idle (placed before the filter, it held up the chain's start).
     Vec result[G];
     downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
-    filter<G> (s, p, y, w, m);
     Vec c0[G], c1[G], c2[G], c3[G];
     for (int r = 0; r < G; ++r)
     {
