@@ -411,22 +411,48 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
         filterSections<G, false> (s, p, y, w, m);
 }
 
-// The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
-// is G of the previous sub-sample's B, the same argument, so only the first needs the cache;
-// the four G(B) are evaluated side by side. Inlined, so that one register's shaper can run
-// beside the other's and the down stage (left to GCC, it was called, 3 % slower).
-inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
-                                                    Mask m, int o) noexcept
+// The shaper's arguments B = drive w and their antiderivatives G(B) for the four sub-samples of
+// G registers of lanes, side by side. The tanh's G, as the input drive's, takes every exp before
+// every log1p (the steps of curves::offsetIntegral, in the same order).
+template <int G>
+inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (&m)[G],
+                             Vec (&b)[G][4], Vec (&gb)[G][4]) noexcept
 {
-    Vec b[4], gb[4];
-    for (int i = 0; i < 4; ++i)
+    // Lanes that sit out carry whatever their unstored state makes of it, NaN included; one
+    // such lane sends glibc's vector cos, exp and log1p down their slow scalar path for the
+    // whole register, so they are given 0 instead (their results are never stored).
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            b[r][i] = m[r] ? p.driveGain * w[r].v[i] : 0.0;
+    if (p.flavor != 1)
     {
-        // Lanes that sit out carry whatever their unstored state makes of it, NaN included; one
-        // such lane sends glibc's vector cos, exp and log1p down their slow scalar path for the
-        // whole register, so they are given 0 instead (their results are never stored).
-        b[i] = m ? p.driveGain * w.v[i] : 0.0;
-        gb[i] = offsetIntegral (p, b[i]);
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                gb[r][i] = offsetIntegral (p, b[r][i]);
+        return;
     }
+    Vec av[G][4], z[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+        {
+            av[r][i] = vabs (b[r][i] + p.bias);
+            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+        }
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            gb[r][i] = (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453) -
+                       p.integralOfBias - b[r][i] * p.shapeOfBias;
+}
+
+// The shaper, antialiased by its antiderivative, for the four sub-samples of one register of
+// lanes, from their arguments b and antiderivatives gb. Sub-sample i's G(A) is G of the previous
+// sub-sample's B, the same argument, so only the first needs the cache. Inlined, so that one
+// register's shaper can run beside the other's and the down stage (left to GCC, it was called,
+// 3 % slower).
+inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
+                                                    const Vec (&b)[4], const Vec (&gb)[4], Mask m,
+                                                    int o) noexcept
+{
 
     const Vec x1 = load (s.shaperX1 + o);
     Vec cachedArgument = load (s.cachedArgument + o);
@@ -513,10 +539,12 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
     // dependent steps leaves idle (placed before the filter, it held up the chain's start).
     Vec result[G];
     downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
+    Vec b[G][4], gb[G][4];
+    shaperIntegrals<G> (p, w, m, b, gb);
     Vec c0[G], c1[G], c2[G], c3[G];
     for (int r = 0; r < G; ++r)
     {
-        const Quad c = shaper (s, p, w[r], m[r], r * W);
+        const Quad c = shaper (s, p, w[r], b[r], gb[r], m[r], r * W);
         c0[r] = c.v[0];
         c1[r] = c.v[1];
         c2[r] = c.v[2];
