@@ -372,9 +372,9 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
 // then run beside each other rather than one register's after the other's. Whether the second
 // section saturates is fixed per instance: with no test inside the loop and no Newton step's
 // constants kept for it, the linear section leaves the registers to the first section's state.
-template <int G, bool Saturating2>
+template <int G, bool Saturating2, typename Beside>
 inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
-                            const Mask (&m)[G]) noexcept
+                            const Mask (&m)[G], Beside& beside) noexcept
 {
     Vec s1a[G], s2a[G], s1b[G], s2b[G];
     for (int r = 0; r < G; ++r)
@@ -391,6 +391,7 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
             first[r] = section (y[r].v[i], s1a[r], s2a[r], p.g, p.k1, p.den1, p.sat, true);
         for (int r = 0; r < G; ++r)
             w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, Saturating2);
+        beside (i);
     }
     for (int r = 0; r < G; ++r)
     {
@@ -401,15 +402,58 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
     }
 }
 
-template <int G>
+// The sections with beside (i) issued after sub-sample i's steps: work that does not depend on
+// them, placed where it runs while their chain waits (queued behind the whole loop, it would
+// wait for the loop's instructions to leave the processor's reorder window first).
+template <int G, typename Beside>
 inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
-                    const Mask (&m)[G]) noexcept
+                    const Mask (&m)[G], Beside&& beside) noexcept
 {
     if (p.saturating2)
-        filterSections<G, true> (s, p, y, w, m);
+        filterSections<G, true> (s, p, y, w, m, beside);
     else
-        filterSections<G, false> (s, p, y, w, m);
+        filterSections<G, false> (s, p, y, w, m, beside);
 }
+
+// convolve's sum in stretches of rows, to be spread over the filter's sub-samples: the same
+// four partial sums by row mod 4, each adding its rows in the same order, so the same bits.
+template <int G, int Length>
+struct RingSum
+{
+    const double* p;
+    const double* const first;
+    const double* const end;
+    const double* const coef;
+    Vec s[4][G] {};
+
+    RingSum (const double (&ring)[Length][kLanes], int start, const double* c) noexcept
+        : p (ring[start])
+        , first (ring[0])
+        , end (ring[0] + Length * kLanes)
+        , coef (c)
+    {
+    }
+
+    template <int Begin, int End>
+    inline __attribute__ ((always_inline)) void rows() noexcept
+    {
+#pragma GCC unroll 48
+        for (int j = Begin; j < End; ++j)
+        {
+            for (int r = 0; r < G; ++r)
+                s[j % 4][r] += coef[j] * load (p + r * W);
+            p += kLanes;
+            if (p == end)
+                p = first;
+        }
+    }
+
+    void total (Vec (&sum)[G]) const noexcept
+    {
+        for (int r = 0; r < G; ++r)
+            sum[r] = (s[0][r] + s[1][r]) + (s[2][r] + s[3][r]);
+    }
+};
 
 // The shaper's arguments B = drive w and their antiderivatives G(B) for the four sub-samples of
 // G registers of lanes, side by side. The tanh's G, as the input drive's, takes every exp before
@@ -533,12 +577,46 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
     for (int r = 0; r < G; ++r)
         e[r] = Quad {{e0[r], e1[r], e2[r], e3[r]}};
     drive<G> (s, p, e, m, y);
-    filter<G> (s, p, y, w, m);
-    // The host-rate output reads only what earlier host samples pushed: formed right behind the
-    // filter, from independent loads and sums, it fills some of the time the filter's chain of
-    // dependent steps leaves idle (placed before the filter, it held up the chain's start).
+    // The host-rate output reads only what earlier host samples pushed: its sum is formed from
+    // independent loads in stretches between the filter's sub-samples, where it fills time the
+    // filter's chain of dependent steps leaves idle (on AVX2 and AVX-512; on SSE2 it measured
+    // slower than right behind the filter).
     Vec result[G];
-    downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
+    if constexpr (paired)
+    {
+        const int newEven = ix.even2 == 0 ? kEvenLength - 1 : ix.even2 - 1;
+        const int newOdd = ix.odd2 == 0 ? kOddLength - 1 : ix.odd2 - 1;
+        RingSum<G, kOddLength> early (s.odd2, newOdd + 1 < kOddLength ? newOdd + 1 : 0, p.coef);
+        filter<G> (s, p, y, w, m,
+                   [&] (int i) noexcept
+                   {
+                       switch (i)
+                       {
+                           case 0:
+                               early.template rows<0, 12>();
+                               break;
+                           case 1:
+                               early.template rows<12, 24>();
+                               break;
+                           case 2:
+                               early.template rows<24, 36>();
+                               break;
+                           default:
+                               early.template rows<36, 48>();
+                               break;
+                       }
+                   });
+        const int oldestEven =
+            newEven + kDelay < kEvenLength ? newEven + kDelay : newEven + kDelay - kEvenLength;
+        early.total (result);
+        for (int r = 0; r < G; ++r)
+            result[r] = 0.5 * load (s.even2[oldestEven] + r * W) + result[r];
+    }
+    else
+    {
+        filter<G> (s, p, y, w, m, [] (int) noexcept {});
+        downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
+    }
     Vec b[G][4], gb[G][4];
     shaperIntegrals<G> (p, w, m, b, gb);
     Vec c0[G], c1[G], c2[G], c3[G];
