@@ -6,12 +6,12 @@
 // linkage and calls no inline function of another header that is not forced inline, so no copy
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
-// The arithmetic is DraskChain's, step for step, with four changes that only move the last
+// The arithmetic is DraskChain's, step for step, with five changes that only move the last
 // bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
 // polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
-// by (1 + u)^2 so that it divides once instead of twice, FMA contraction where the instruction
-// set has it, and on AVX2 and AVX-512 the half-band sums of the 4x stage's two steps formed
-// together, in partial sums of their own.
+// by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
+// FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
+// of the 4x stage's two steps formed together, in partial sums of their own.
 
 #include "engine/KernelVector.h"
 
@@ -580,7 +580,7 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
     // The host-rate output reads only what earlier host samples pushed: its sum is formed from
     // independent loads in stretches between the filter's sub-samples, where it fills time the
     // filter's chain of dependent steps leaves idle (on AVX2 and AVX-512; on SSE2 it measured
-    // slower than right behind the filter).
+    // no faster than right behind the filter).
     Vec result[G];
     if constexpr (paired)
     {
