@@ -61,6 +61,9 @@ public:
         double odd4[kOddLength][kLanes];
         double s1a[kLanes], s2a[kLanes]; // first (resonant, saturating) section
         double s1b[kLanes], s2b[kLanes]; // second section
+        // How far the first section's solve moved hp from its linear estimate on the last
+        // sub-sample (SvfSection::lastCorrection): the next sub-sample's first estimate.
+        double lastCorrection[kLanes];
         double driveX1[kLanes], driveF1[kLanes];
         double shaperX1[kLanes];
         // The shaper's last antiderivative value, its argument and bias, and whether it holds

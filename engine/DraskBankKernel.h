@@ -321,6 +321,33 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
     return low;
 }
 
+// A first Newton correction at most this large in every sounding lane of a register leaves the
+// second step out (the lone copy's kernel uses the same rule, lane by lane): what the second
+// would still correct is of the order of the first's square times the saturation's curvature.
+constexpr double kBankNewtonTolerance = 3e-4;
+
+// The first, saturating section's sample: the solve starts from the linear estimate moved by the
+// correction the sub-sample before needed (shift, per lane), which leaves the first step's
+// correction small; the second step runs only while some sounding lane's is not.
+inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p, Mask m) noexcept
+{
+    const double g = p.g, k = p.k1;
+    const double kg = k + g;
+    const double base = 1.0 + g * kg;
+    const Vec linear = (in - (g + k) * s1 - s2) * p.den1;
+    Vec hp = linear + shift;
+    const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
+    hp -= q1;
+    if (anyLane ((vabs (q1) > kBankNewtonTolerance) & m))
+        hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
+    shift = hp - linear;
+    const Vec band = g * hp + s1;
+    const Vec low = g * band + s2;
+    s1 = g * hp + band;
+    s2 = g * band + low;
+    return low;
+}
+
 // The input drive, an antialiased tanh, for the four sub-samples of G registers of lanes. Their
 // antiderivatives do not depend on each other, so they are all evaluated before the quotients
 // that chain them: first every exp, calls one behind the other, then every log1p, whose
@@ -376,9 +403,10 @@ template <int G, bool Saturating2, typename Beside>
 inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
                             const Mask (&m)[G], Beside& beside) noexcept
 {
-    Vec s1a[G], s2a[G], s1b[G], s2b[G];
+    Vec s1a[G], s2a[G], s1b[G], s2b[G], shift[G];
     for (int r = 0; r < G; ++r)
     {
+        shift[r] = load (s.lastCorrection + r * W);
         s1a[r] = load (s.s1a + r * W);
         s2a[r] = load (s.s2a + r * W);
         s1b[r] = load (s.s1b + r * W);
@@ -388,13 +416,14 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
     {
         Vec first[G];
         for (int r = 0; r < G; ++r)
-            first[r] = section (y[r].v[i], s1a[r], s2a[r], p.g, p.k1, p.den1, p.sat, true);
+            first[r] = firstSection (y[r].v[i], s1a[r], s2a[r], shift[r], p, m[r]);
         for (int r = 0; r < G; ++r)
             w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, Saturating2);
         beside (i);
     }
     for (int r = 0; r < G; ++r)
     {
+        storeMasked (s.lastCorrection + r * W, shift[r], m[r]);
         storeMasked (s.s1a + r * W, s1a[r], m[r]);
         storeMasked (s.s2a + r * W, s2a[r], m[r]);
         storeMasked (s.s1b + r * W, s1b[r], m[r]);
