@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/controls/Knob.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/theme/Palette.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -24,7 +26,8 @@ namespace
 // is at hand; the snapshots of a bass phrase are recorded once and replayed by the benchmarks.
 struct Recording
 {
-    Recording()
+    // With `held`, one note held through the whole recording instead of the phrase.
+    explicit Recording (bool held = false)
     {
         processor.meterFeed.stop();
         setParameter ("uniVoices", 5.0f);
@@ -40,9 +43,9 @@ struct Recording
             for (int h = 0; h < 24; ++h, ++hop)
             {
                 juce::MidiBuffer midi;
-                if (h == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
-                if (h == 20)
+                if (h == 0 && (!held || hop == 0))
+                    midi.addEvent (juce::MidiMessage::noteOn (1, held ? 33 : note, 0.9f), 0);
+                if (h == 20 && !held)
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
                 processor.processBlock (buffer, midi);
                 processor.meterFeed.analyseQueued();
@@ -80,6 +83,12 @@ struct Recording
 Recording& recording()
 {
     static Recording r;
+    return r;
+}
+
+Recording& heldRecording()
+{
+    static Recording r (true);
     return r;
 }
 
@@ -444,3 +453,82 @@ void glowTraceStrokes (benchmark::State& state)
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
+
+// The whole editor at scale 1.0 over a phrase or a held note, as a window runs it: each iteration
+// is one frame of 33 ms in which the glows, the meters and the readout tick once; the areas they
+// ask for are cleared and painted in one pass over the window's image, as the framework's repaint
+// does (without the copy to the screen). Per frame, with the pixels cleared and painted as a
+// counter. The knobs' modulation rings, still at these settings, are left out.
+
+namespace
+{
+// Argument 0: the phrase; 1: one note held, past its attack.
+void editorFrame (benchmark::State& state)
+{
+    auto& r = state.range (0) != 0 ? heldRecording() : recording();
+    PluginEditor editor (r.processor);
+    editor.setSize (1711, 1077);
+    juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (window);
+        editor.paintEntireComponent (g, false);
+    }
+    tolvakor::ui::Meter* const meters[] = {&editor.spectrumMeter, &editor.correlationMeter,
+                                           &editor.loudnessMeter};
+    const auto inEditor = [&] (juce::Component& c, juce::Rectangle<int> area)
+    { return editor.getLocalArea (&c, area.getIntersection (c.getLocalBounds())); };
+
+    const size_t first = state.range (0) != 0 ? 8 : 0;
+    size_t frame = 0;
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto& s = r.frames[first + frame % (r.frames.size() - first)];
+        r.publish (s);
+        // The output's peak as the audio thread leaves it, moving as a held note's does.
+        r.processor.meterFeed.peakLevel = 0.3f + 0.02f * static_cast<float> (frame % 7);
+        ++frame;
+        state.ResumeTiming();
+
+        juce::RectangleList<int> region;
+        const auto requests = [&]
+        {
+            return std::array<int, 4> {meters[0]->repaintRequests, meters[1]->repaintRequests,
+                                       meters[2]->repaintRequests,
+                                       editor.outputReadout.repaintRequests};
+        };
+        const auto before = requests();
+        const bool subLive = !editor.subGlow.idle || editor.subGlow.peakAlpha > 1;
+        const bool draskLive = !editor.draskGlow.idle || editor.draskGlow.peakAlpha > 1;
+        editor.timerCallback();
+        if (subLive || editor.subGlow.peakAlpha > 1)
+            region.add (inEditor (editor.subSection, editor.subGlow.changedRegion()));
+        if (draskLive || editor.draskGlow.peakAlpha > 1)
+            region.add (inEditor (editor.draskSection, editor.draskGlow.changedRegion()));
+        for (auto* m : meters)
+            m->timerCallback();
+        editor.outputReadout.timerCallback();
+        const auto after = requests();
+        for (size_t i = 0; i < 3; ++i)
+            if (after[i] != before[i])
+                region.add (inEditor (*meters[i], meters[i]->wellBounds()));
+        if (after[3] != before[3])
+            region.add (inEditor (editor.outputReadout, editor.outputReadout.getLocalBounds()));
+
+        if (region.isEmpty())
+            continue;
+        for (const auto& area : region)
+        {
+            window.clear (area);
+            pixels += area.getWidth() * area.getHeight();
+        }
+        juce::Graphics g (window);
+        g.reduceClipRegion (region);
+        editor.paintEntireComponent (g, false);
+    }
+    state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
+}
+} // namespace
+
+BENCHMARK (editorFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
