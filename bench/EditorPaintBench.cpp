@@ -463,10 +463,11 @@ BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
 namespace
 {
 // Argument 0: the phrase; 1: one note held, past its attack.
-void editorFrame (benchmark::State& state)
+void editorFrameWith (benchmark::State& state, bool frameworkStrokes)
 {
     auto& r = state.range (0) != 0 ? heldRecording() : recording();
     PluginEditor editor (r.processor);
+    editor.subGlow.frameworkStrokes = editor.draskGlow.frameworkStrokes = frameworkStrokes;
     editor.setSize (1711, 1077);
     juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     {
@@ -529,6 +530,11 @@ void editorFrame (benchmark::State& state)
     }
     state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
 }
+
+void editorFrame (benchmark::State& state) { editorFrameWith (state, false); }
+// The same with the glows' traces stroked by the framework, which gives the same pixels.
+void editorFrameFrameworkStrokes (benchmark::State& state) { editorFrameWith (state, true); }
 } // namespace
 
 BENCHMARK (editorFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorFrameFrameworkStrokes)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
