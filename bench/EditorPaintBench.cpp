@@ -6,6 +6,7 @@
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
 #include "ui/views/TitleReadout.h"
+#include "ui/views/TraceStroker.h"
 #include "ui/views/WaveGlow.h"
 
 #include <benchmark/benchmark.h>
@@ -119,11 +120,13 @@ void knobAfterValueChange (benchmark::State& state)
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
 void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
-                bool overBackdrop = false)
+                bool overBackdrop = false, bool freshStrokes = false, bool frameworkStrokes = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
     glow.wholeImages = wholeImages;
+    glow.strokeEveryFrame = freshStrokes;
+    glow.frameworkStrokes = frameworkStrokes;
     // The DRASK PATH section's glow at the design size.
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
@@ -164,6 +167,31 @@ void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, tru
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
 // Painted as the editor paints it, over the section's texture as one opaque image.
 void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
+// The same with every frame's trace stroked afresh, as for a trace the glow has not drawn
+// before: by the glow's own stroker, and by the framework's.
+void glowLiveFreshStrokes (benchmark::State& state) { glowFrame (state, true, false, true, true); }
+void glowLiveFreshFrameworkStrokes (benchmark::State& state)
+{
+    glowFrame (state, true, false, true, true, true);
+}
+
+// Only the paint of a lit glow over the section's texture, into the window's ARGB image.
+void glowPaintOverBackdrop (benchmark::State& state)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    glow.setArea ({8, 0, 1123, 90});
+    const auto region = glow.region();
+    juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    juce::Image backdrop (juce::Image::RGB, region.getRight(), region.getBottom(), true);
+    for (size_t i = 0; i < 8; ++i)
+        glow.advance (r.frames[i].scopeDrask);
+    for (auto _ : state)
+    {
+        juce::Graphics g (section);
+        glow.paint (g, backdrop);
+    }
+}
 
 void glowAdvanceOnly (benchmark::State& state)
 {
@@ -243,6 +271,9 @@ BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshFrameworkStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowPaintOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
@@ -396,10 +427,32 @@ void glowStrokesMitred (benchmark::State& state)
 {
     glowStrokesWith (state, juce::PathStrokeType::mitered);
 }
+
+// The same two strokes by the glow's own stroker, which gives the same pixels.
+void glowTraceStrokes (benchmark::State& state)
+{
+    auto& r = recording();
+    juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
+    tolvakor::ui::TraceStroker stroker;
+    std::vector<juce::Point<float>> points (tolvakor::ui::WaveGlow::wavePoints);
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        const auto& wave = r.frames[frame++ % r.frames.size()].scopeDrask;
+        for (size_t i = 0; i < wave.size(); ++i)
+            points[i] = {static_cast<float> (i) * 1123.0f / 1535.0f, 45.0f - wave[i] * 15.3f};
+        a.clear (a.getBounds());
+        b.clear (b.getBounds());
+        stroker.stroke (a, points.data(), points.size(), 1.1f, juce::Colours::white);
+        stroker.stroke (b, points.data(), points.size(), 3.0f,
+                        juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
+    }
+}
 } // namespace
 
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
 
 // The whole editor at scale 1.0 over a phrase or a held note, as a window runs it: each iteration
 // is one frame of 33 ms in which the glows, the meters and the readout tick once; the areas they
@@ -410,10 +463,11 @@ BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
 namespace
 {
 // Argument 0: the phrase; 1: one note held, past its attack.
-void editorFrame (benchmark::State& state)
+void editorFrameWith (benchmark::State& state, bool frameworkStrokes)
 {
     auto& r = state.range (0) != 0 ? heldRecording() : recording();
     PluginEditor editor (r.processor);
+    editor.subGlow.frameworkStrokes = editor.draskGlow.frameworkStrokes = frameworkStrokes;
     editor.setSize (1711, 1077);
     juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     {
@@ -476,6 +530,11 @@ void editorFrame (benchmark::State& state)
     }
     state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
 }
+
+void editorFrame (benchmark::State& state) { editorFrameWith (state, false); }
+// The same with the glows' traces stroked by the framework, which gives the same pixels.
+void editorFrameFrameworkStrokes (benchmark::State& state) { editorFrameWith (state, true); }
 } // namespace
 
 BENCHMARK (editorFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorFrameFrameworkStrokes)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
