@@ -321,11 +321,6 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
     return low;
 }
 
-// A first Newton correction at most this large in every sounding lane of a register leaves the
-// second step out (the lone copy's kernel uses the same rule, lane by lane): what the second
-// would still correct is of the order of the first's square times the saturation's curvature.
-constexpr double kBankNewtonTolerance = 3e-4;
-
 // The first, saturating section's sample: the solve starts from the linear estimate moved by the
 // correction the sub-sample before needed (shift, per lane), which leaves the first step's
 // correction small; the second step runs only while some sounding lane's is not.
@@ -338,7 +333,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (anyLane ((vabs (q1) > kBankNewtonTolerance) & m))
+    if (anyLane ((vabs (q1) > kSvfSecondStepTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
