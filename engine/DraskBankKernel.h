@@ -365,7 +365,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     Vec f[G][4];
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
-            f[r][i] = p.driveScale * (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453);
+            f[r][i] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
 
     for (int r = 0; r < G; ++r)
     {
@@ -508,7 +508,7 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         }
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
-            gb[r][i] = (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453) -
+            gb[r][i] = curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]) -
                        p.integralOfBias - b[r][i] * p.shapeOfBias;
 }
 
