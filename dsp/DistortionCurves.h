@@ -123,11 +123,20 @@ TOLVAKOR_CURVE_INLINE T shapeIntegral (int flavor, T v) noexcept
 }
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias): the antiderivative of shape(v + bias) -
-// shape(bias), zero at v = 0, given the curve's values at the bias.
+// shape(bias), zero at v = 0, given the curve's values at the bias; here from S(v + bias)
+// already at hand.
+template <typename T>
+TOLVAKOR_CURVE_INLINE T offsetIntegralFrom (T integralAtBiasedV, T v, double integralOfBias,
+                                            double shapeOfBias) noexcept
+{
+    return integralAtBiasedV - integralOfBias - v * shapeOfBias;
+}
+
+// The same from v, in one go.
 template <typename M, typename T>
 TOLVAKOR_CURVE_INLINE T offsetIntegral (int flavor, T v, double bias, double integralOfBias,
                                         double shapeOfBias) noexcept
 {
-    return shapeIntegral<M> (flavor, v + bias) - integralOfBias - v * shapeOfBias;
+    return offsetIntegralFrom (shapeIntegral<M> (flavor, v + bias), v, integralOfBias, shapeOfBias);
 }
 } // namespace tolvakor::curves

@@ -508,8 +508,9 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         }
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
-            gb[r][i] = curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]) -
-                       p.integralOfBias - b[r][i] * p.shapeOfBias;
+            gb[r][i] = curves::offsetIntegralFrom (
+                curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]), b[r][i],
+                p.integralOfBias, p.shapeOfBias);
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples of one register of
