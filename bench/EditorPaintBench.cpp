@@ -1,14 +1,17 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/controls/Knob.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/theme/Palette.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
 #include "ui/views/TitleReadout.h"
+#include "ui/views/TraceStroker.h"
 #include "ui/views/WaveGlow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -23,7 +26,8 @@ namespace
 // is at hand; the snapshots of a bass phrase are recorded once and replayed by the benchmarks.
 struct Recording
 {
-    Recording()
+    // With `held`, one note held through the whole recording instead of the phrase.
+    explicit Recording (bool held = false)
     {
         processor.meterFeed.stop();
         setParameter ("uniVoices", 5.0f);
@@ -39,9 +43,9 @@ struct Recording
             for (int h = 0; h < 24; ++h, ++hop)
             {
                 juce::MidiBuffer midi;
-                if (h == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
-                if (h == 20)
+                if (h == 0 && (!held || hop == 0))
+                    midi.addEvent (juce::MidiMessage::noteOn (1, held ? 33 : note, 0.9f), 0);
+                if (h == 20 && !held)
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
                 processor.processBlock (buffer, midi);
                 processor.meterFeed.analyseQueued();
@@ -82,6 +86,12 @@ Recording& recording()
     return r;
 }
 
+Recording& heldRecording()
+{
+    static Recording r (true);
+    return r;
+}
+
 void paintInto (juce::Component& c, juce::Image& image)
 {
     juce::Graphics g (image);
@@ -110,11 +120,13 @@ void knobAfterValueChange (benchmark::State& state)
 // The glow's frame as the editor's timer runs it: advance on the latest trace; paint when
 // advance asks for a repaint (as the section's background would).
 void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
-                bool overBackdrop = false)
+                bool overBackdrop = false, bool freshStrokes = false, bool frameworkStrokes = false)
 {
     auto& r = recording();
     tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
     glow.wholeImages = wholeImages;
+    glow.strokeEveryFrame = freshStrokes;
+    glow.frameworkStrokes = frameworkStrokes;
     // The DRASK PATH section's glow at the design size.
     glow.setArea ({8, 0, 1123, 90});
     const auto region = glow.region();
@@ -155,6 +167,31 @@ void glowLiveWholeImages (benchmark::State& state) { glowFrame (state, true, tru
 void glowIdle (benchmark::State& state) { glowFrame (state, false); }
 // Painted as the editor paints it, over the section's texture as one opaque image.
 void glowLiveOverBackdrop (benchmark::State& state) { glowFrame (state, true, false, true); }
+// The same with every frame's trace stroked afresh, as for a trace the glow has not drawn
+// before: by the glow's own stroker, and by the framework's.
+void glowLiveFreshStrokes (benchmark::State& state) { glowFrame (state, true, false, true, true); }
+void glowLiveFreshFrameworkStrokes (benchmark::State& state)
+{
+    glowFrame (state, true, false, true, true, true);
+}
+
+// Only the paint of a lit glow over the section's texture, into the window's ARGB image.
+void glowPaintOverBackdrop (benchmark::State& state)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::draskAccent, 0.17f);
+    glow.setArea ({8, 0, 1123, 90});
+    const auto region = glow.region();
+    juce::Image section (juce::Image::ARGB, region.getRight(), region.getBottom(), true);
+    juce::Image backdrop (juce::Image::RGB, region.getRight(), region.getBottom(), true);
+    for (size_t i = 0; i < 8; ++i)
+        glow.advance (r.frames[i].scopeDrask);
+    for (auto _ : state)
+    {
+        juce::Graphics g (section);
+        glow.paint (g, backdrop);
+    }
+}
 
 void glowAdvanceOnly (benchmark::State& state)
 {
@@ -234,6 +271,9 @@ BENCHMARK (glowLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveWholeImages)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowLiveOverBackdrop)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowLiveFreshFrameworkStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowPaintOverBackdrop)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowAdvanceOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK (spectrumPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (correlationPaint)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
@@ -387,7 +427,114 @@ void glowStrokesMitred (benchmark::State& state)
 {
     glowStrokesWith (state, juce::PathStrokeType::mitered);
 }
+
+// The same two strokes by the glow's own stroker, which gives the same pixels.
+void glowTraceStrokes (benchmark::State& state)
+{
+    auto& r = recording();
+    juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
+    tolvakor::ui::TraceStroker stroker;
+    std::vector<juce::Point<float>> points (tolvakor::ui::WaveGlow::wavePoints);
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        const auto& wave = r.frames[frame++ % r.frames.size()].scopeDrask;
+        for (size_t i = 0; i < wave.size(); ++i)
+            points[i] = {static_cast<float> (i) * 1123.0f / 1535.0f, 45.0f - wave[i] * 15.3f};
+        a.clear (a.getBounds());
+        b.clear (b.getBounds());
+        stroker.stroke (a, points.data(), points.size(), 1.1f, juce::Colours::white);
+        stroker.stroke (b, points.data(), points.size(), 3.0f,
+                        juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
+    }
+}
 } // namespace
 
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
+
+// The whole editor at scale 1.0 over a phrase or a held note, as a window runs it: each iteration
+// is one frame of 33 ms in which the glows, the meters and the readout tick once; the areas they
+// ask for are cleared and painted in one pass over the window's image, as the framework's repaint
+// does (without the copy to the screen). Per frame, with the pixels cleared and painted as a
+// counter. The knobs' modulation rings, still at these settings, are left out.
+
+namespace
+{
+// Argument 0: the phrase; 1: one note held, past its attack.
+void editorFrameWith (benchmark::State& state, bool frameworkStrokes)
+{
+    auto& r = state.range (0) != 0 ? heldRecording() : recording();
+    PluginEditor editor (r.processor);
+    editor.subGlow.frameworkStrokes = editor.draskGlow.frameworkStrokes = frameworkStrokes;
+    editor.setSize (1711, 1077);
+    juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (window);
+        editor.paintEntireComponent (g, false);
+    }
+    tolvakor::ui::Meter* const meters[] = {&editor.spectrumMeter, &editor.correlationMeter,
+                                           &editor.loudnessMeter};
+    const auto inEditor = [&] (juce::Component& c, juce::Rectangle<int> area)
+    { return editor.getLocalArea (&c, area.getIntersection (c.getLocalBounds())); };
+
+    const size_t first = state.range (0) != 0 ? 8 : 0;
+    size_t frame = 0;
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto& s = r.frames[first + frame % (r.frames.size() - first)];
+        r.publish (s);
+        // The output's peak as the audio thread leaves it, moving as a held note's does.
+        r.processor.meterFeed.peakLevel = 0.3f + 0.02f * static_cast<float> (frame % 7);
+        ++frame;
+        state.ResumeTiming();
+
+        juce::RectangleList<int> region;
+        const auto requests = [&]
+        {
+            return std::array<int, 4> {meters[0]->repaintRequests, meters[1]->repaintRequests,
+                                       meters[2]->repaintRequests,
+                                       editor.outputReadout.repaintRequests};
+        };
+        const auto before = requests();
+        const bool subLive = !editor.subGlow.idle || editor.subGlow.peakAlpha > 1;
+        const bool draskLive = !editor.draskGlow.idle || editor.draskGlow.peakAlpha > 1;
+        editor.timerCallback();
+        if (subLive || editor.subGlow.peakAlpha > 1)
+            region.add (inEditor (editor.subSection, editor.subGlow.changedRegion()));
+        if (draskLive || editor.draskGlow.peakAlpha > 1)
+            region.add (inEditor (editor.draskSection, editor.draskGlow.changedRegion()));
+        for (auto* m : meters)
+            m->timerCallback();
+        editor.outputReadout.timerCallback();
+        const auto after = requests();
+        for (size_t i = 0; i < 3; ++i)
+            if (after[i] != before[i])
+                region.add (inEditor (*meters[i], meters[i]->wellBounds()));
+        if (after[3] != before[3])
+            region.add (inEditor (editor.outputReadout, editor.outputReadout.getLocalBounds()));
+
+        if (region.isEmpty())
+            continue;
+        for (const auto& area : region)
+        {
+            window.clear (area);
+            pixels += area.getWidth() * area.getHeight();
+        }
+        juce::Graphics g (window);
+        g.reduceClipRegion (region);
+        editor.paintEntireComponent (g, false);
+    }
+    state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
+}
+
+void editorFrame (benchmark::State& state) { editorFrameWith (state, false); }
+// The same with the glows' traces stroked by the framework, which gives the same pixels.
+void editorFrameFrameworkStrokes (benchmark::State& state) { editorFrameWith (state, true); }
+} // namespace
+
+BENCHMARK (editorFrame)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorFrameFrameworkStrokes)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

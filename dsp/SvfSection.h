@@ -86,8 +86,10 @@ public:
         {
             const double kg = k + g;
             const double base = 1.0 + g * kg;
+            const double linear = hp;
             for (int step = 0; step < 2; ++step)
                 hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, sat);
+            lastCorrection = hp - linear;
         }
 
         const double band = g * hp + s1;
@@ -103,6 +105,7 @@ public:
         s1 = 0.0;
         s2 = 0.0;
         bp = 0.0;
+        lastCorrection = 0.0;
     }
 
     double g = 0.0;
@@ -112,6 +115,9 @@ public:
     double s1 = 0.0;
     double s2 = 0.0;
     double bp = 0.0;
+    // How far the saturating solve moved hp from the linear estimate on the last sample: a
+    // first estimate for the next.
+    double lastCorrection = 0.0;
     bool saturating = true;
 };
 } // namespace tolvakor

@@ -64,6 +64,7 @@ void DraskBank::storeLane (int lane, DraskChain& chain) const noexcept
     ringToLine (s.odd4, s.odd4Index, lane, in.oddDelay, in.oddIndex);
     chain.lowpass1.s1 = state.s1a[lane];
     chain.lowpass1.s2 = state.s2a[lane];
+    chain.lowpass1.lastCorrection = state.lastCorrection[lane];
     chain.lowpass2.s1 = state.s1b[lane];
     chain.lowpass2.s2 = state.s2b[lane];
     chain.inputDrive.x1 = state.driveX1[lane];
@@ -85,6 +86,7 @@ void DraskBank::loadLane (int lane, const DraskChain& chain) noexcept
     lineToRing (in.oddDelay, in.oddIndex, s.odd4, s.odd4Index, lane);
     state.s1a[lane] = chain.lowpass1.s1;
     state.s2a[lane] = chain.lowpass1.s2;
+    state.lastCorrection[lane] = chain.lowpass1.lastCorrection;
     state.s1b[lane] = chain.lowpass2.s1;
     state.s2b[lane] = chain.lowpass2.s2;
     state.driveX1[lane] = chain.inputDrive.x1;
@@ -137,6 +139,7 @@ DraskBank::DraskBank() noexcept
         soloTaps.oddDelayFresh[k] = k == kOddLength ? 0.0 : tap;
     }
     settings.driveNorm = 1.0 / std::tanh (settings.driveA);
+    settings.driveScale = settings.driveNorm / settings.driveA;
     copyShaperSettings();
     reset();
     updateFilter();
@@ -221,6 +224,7 @@ void DraskBank::setInputDrive (double a) noexcept
         return;
     settings.driveA = drive;
     settings.driveNorm = 1.0 / std::tanh (drive);
+    settings.driveScale = settings.driveNorm / drive;
     // Keep the stored antiderivatives consistent with the new drive in every lane, sounding or
     // not, so a moving drive does not turn the next difference quotient into a click.
     AdaaTanh curve;

@@ -61,6 +61,9 @@ public:
         double odd4[kOddLength][kLanes];
         double s1a[kLanes], s2a[kLanes]; // first (resonant, saturating) section
         double s1b[kLanes], s2b[kLanes]; // second section
+        // How far the first section's solve moved hp from its linear estimate on the last
+        // sub-sample (SvfSection::lastCorrection): the next sub-sample's first estimate.
+        double lastCorrection[kLanes];
         double driveX1[kLanes], driveF1[kLanes];
         double shaperX1[kLanes];
         // The shaper's last antiderivative value, its argument and bias, and whether it holds
@@ -80,6 +83,7 @@ public:
         double sat = 0.5;
         bool saturating2 = true; // the second section saturates until the first preparation
         double driveA = 1.0, driveNorm = 1.0;
+        double driveScale = 1.0; // driveNorm / driveA: the antiderivative's factor, one product
         int flavor = 1;
         double driveGain = 0.523, bias = 0.0, mix = 1.0, outGain = 1.0;
         double shapeOfBias = 0.0, integralOfBias = 0.0;

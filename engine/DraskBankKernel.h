@@ -6,12 +6,12 @@
 // linkage and calls no inline function of another header that is not forced inline, so no copy
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
-// The arithmetic is DraskChain's, step for step, with four changes that only move the last
+// The arithmetic is DraskChain's, step for step, with five changes that only move the last
 // bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
 // polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
-// by (1 + u)^2 so that it divides once instead of twice, FMA contraction where the instruction
-// set has it, and on AVX2 and AVX-512 the half-band sums of the 4x stage's two steps formed
-// together, in partial sums of their own.
+// by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
+// FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
+// of the 4x stage's two steps formed together, in partial sums of their own.
 
 #include "engine/KernelVector.h"
 
@@ -321,43 +321,92 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
     return low;
 }
 
-// The input drive, an antialiased tanh, for the four sub-samples. Their antiderivatives do not
-// depend on each other, so they are all evaluated before the quotients that chain them.
-inline Quad drive (State& s, const Settings& p, const Quad& e, Mask m, int o) noexcept
+// A first Newton correction at most this large in every sounding lane of a register leaves the
+// second step out (the lone copy's kernel uses the same rule, lane by lane): what the second
+// would still correct is of the order of the first's square times the saturation's curvature.
+constexpr double kBankNewtonTolerance = 3e-4;
+
+// The first, saturating section's sample: the solve starts from the linear estimate moved by the
+// correction the sub-sample before needed (shift, per lane), which leaves the first step's
+// correction small; the second step runs only while some sounding lane's is not.
+inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p, Mask m) noexcept
+{
+    const double g = p.g, k = p.k1;
+    const double kg = k + g;
+    const double base = 1.0 + g * kg;
+    const Vec linear = (in - (g + k) * s1 - s2) * p.den1;
+    Vec hp = linear + shift;
+    const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
+    hp -= q1;
+    if (anyLane ((vabs (q1) > kBankNewtonTolerance) & m))
+        hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
+    shift = hp - linear;
+    const Vec band = g * hp + s1;
+    const Vec low = g * band + s2;
+    s1 = g * hp + band;
+    s2 = g * band + low;
+    return low;
+}
+
+// The input drive, an antialiased tanh, for the four sub-samples of G registers of lanes. Their
+// antiderivatives do not depend on each other, so they are all evaluated before the quotients
+// that chain them: first every exp, calls one behind the other, then every log1p, whose
+// divisions and polynomials then run side by side instead of each waiting behind its own exp
+// (the steps of curves::logCoshShifted, in the same order).
+template <int G>
+inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (&m)[G],
+                   Quad (&y)[G]) noexcept
 {
     const double a = p.driveA;
-    Vec f[4];
-    for (int i = 0; i < 4; ++i)
-        f[i] = curves::tanhIntegral<BankMaths> (e.v[i], a, p.driveNorm);
+    Vec av[G][4], z[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+        {
+            av[r][i] = vabs (a * e[r].v[i]);
+            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+        }
+    // norm ln(cosh(a v)) / a with the two factors as one: a product in place of a division on
+    // each sub-sample, a rounding or two apart.
+    Vec f[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            f[r][i] = p.driveScale * (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453);
 
-    Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
-    Quad y;
-    for (int i = 0; i < 4; ++i)
+    for (int r = 0; r < G; ++r)
     {
-        const Vec dx = e.v[i] - x1;
-        const Mask near = vabs (dx) < 1e-6;
-        y.v[i] = (f[i] - f1) / dx;
-        if (anyLane (near & m))
-            y.v[i] = near ? curves::tanhMidpoint<BankMaths> (e.v[i], x1, a, p.driveNorm) : y.v[i];
-        x1 = e.v[i];
-        f1 = f[i];
+        const int o = r * W;
+        Vec x1 = load (s.driveX1 + o), f1 = load (s.driveF1 + o);
+        for (int i = 0; i < 4; ++i)
+        {
+            const Vec x = e[r].v[i];
+            const Vec dx = x - x1;
+            const Mask near = vabs (dx) < 1e-6;
+            y[r].v[i] = (f[r][i] - f1) / dx;
+            if (anyLane (near & m[r]))
+                y[r].v[i] =
+                    near ? curves::tanhMidpoint<BankMaths> (x, x1, a, p.driveNorm) : y[r].v[i];
+            x1 = x;
+            f1 = f[r][i];
+        }
+        storeMasked (s.driveX1 + o, x1, m[r]);
+        storeMasked (s.driveF1 + o, f1, m[r]);
     }
-    storeMasked (s.driveX1 + o, x1, m);
-    storeMasked (s.driveF1 + o, f1, m);
-    return y;
 }
 
 // The two sections, one sub-sample after another: the only part that cannot run side by side
 // within a register. The registers of lanes (G of them, at o = 0, W, ...) are independent, so
 // each step is issued for all of them before the next: their chains of dependent divisions
-// then run beside each other rather than one register's after the other's.
-template <int G>
-inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
-                    const Mask (&m)[G]) noexcept
+// then run beside each other rather than one register's after the other's. Whether the second
+// section saturates is fixed per instance: with no test inside the loop and no Newton step's
+// constants kept for it, the linear section leaves the registers to the first section's state.
+template <int G, bool Saturating2, typename Beside>
+inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                            const Mask (&m)[G], Beside& beside) noexcept
 {
-    Vec s1a[G], s2a[G], s1b[G], s2b[G];
+    Vec s1a[G], s2a[G], s1b[G], s2b[G], shift[G];
     for (int r = 0; r < G; ++r)
     {
+        shift[r] = load (s.lastCorrection + r * W);
         s1a[r] = load (s.s1a + r * W);
         s2a[r] = load (s.s2a + r * W);
         s1b[r] = load (s.s1b + r * W);
@@ -367,12 +416,14 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
     {
         Vec first[G];
         for (int r = 0; r < G; ++r)
-            first[r] = section (y[r].v[i], s1a[r], s2a[r], p.g, p.k1, p.den1, p.sat, true);
+            first[r] = firstSection (y[r].v[i], s1a[r], s2a[r], shift[r], p, m[r]);
         for (int r = 0; r < G; ++r)
-            w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, p.saturating2);
+            w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, Saturating2);
+        beside (i);
     }
     for (int r = 0; r < G; ++r)
     {
+        storeMasked (s.lastCorrection + r * W, shift[r], m[r]);
         storeMasked (s.s1a + r * W, s1a[r], m[r]);
         storeMasked (s.s2a + r * W, s2a[r], m[r]);
         storeMasked (s.s1b + r * W, s1b[r], m[r]);
@@ -380,22 +431,101 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
     }
 }
 
-// The shaper, antialiased by its antiderivative, for the four sub-samples. Sub-sample i's G(A)
-// is G of the previous sub-sample's B, the same argument, so only the first needs the cache;
-// the four G(B) are evaluated side by side. Inlined, so that one register's shaper can run
-// beside the other's and the down stage (left to GCC, it was called, 3 % slower).
-inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
-                                                    Mask m, int o) noexcept
+// The sections with beside (i) issued after sub-sample i's steps: work that does not depend on
+// them, placed where it runs while their chain waits (queued behind the whole loop, it would
+// wait for the loop's instructions to leave the processor's reorder window first).
+template <int G, typename Beside>
+inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                    const Mask (&m)[G], Beside&& beside) noexcept
 {
-    Vec b[4], gb[4];
-    for (int i = 0; i < 4; ++i)
+    if (p.saturating2)
+        filterSections<G, true> (s, p, y, w, m, beside);
+    else
+        filterSections<G, false> (s, p, y, w, m, beside);
+}
+
+// convolve's sum in stretches of rows, to be spread over the filter's sub-samples: the same
+// four partial sums by row mod 4, each adding its rows in the same order, so the same bits.
+template <int G, int Length>
+struct RingSum
+{
+    const double* p;
+    const double* const first;
+    const double* const end;
+    const double* const coef;
+    Vec s[4][G] {};
+
+    RingSum (const double (&ring)[Length][kLanes], int start, const double* c) noexcept
+        : p (ring[start])
+        , first (ring[0])
+        , end (ring[0] + Length * kLanes)
+        , coef (c)
     {
-        // Lanes that sit out carry whatever their unstored state makes of it, NaN included; one
-        // such lane sends glibc's vector cos, exp and log1p down their slow scalar path for the
-        // whole register, so they are given 0 instead (their results are never stored).
-        b[i] = m ? p.driveGain * w.v[i] : 0.0;
-        gb[i] = offsetIntegral (p, b[i]);
     }
+
+    template <int Begin, int End>
+    inline __attribute__ ((always_inline)) void rows() noexcept
+    {
+#pragma GCC unroll 48
+        for (int j = Begin; j < End; ++j)
+        {
+            for (int r = 0; r < G; ++r)
+                s[j % 4][r] += coef[j] * load (p + r * W);
+            p += kLanes;
+            if (p == end)
+                p = first;
+        }
+    }
+
+    void total (Vec (&sum)[G]) const noexcept
+    {
+        for (int r = 0; r < G; ++r)
+            sum[r] = (s[0][r] + s[1][r]) + (s[2][r] + s[3][r]);
+    }
+};
+
+// The shaper's arguments B = drive w and their antiderivatives G(B) for the four sub-samples of
+// G registers of lanes, side by side. The tanh's G, as the input drive's, takes every exp before
+// every log1p (the steps of curves::offsetIntegral, in the same order).
+template <int G>
+inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (&m)[G],
+                             Vec (&b)[G][4], Vec (&gb)[G][4]) noexcept
+{
+    // Lanes that sit out carry whatever their unstored state makes of it, NaN included; one
+    // such lane sends glibc's vector cos, exp and log1p down their slow scalar path for the
+    // whole register, so they are given 0 instead (their results are never stored).
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            b[r][i] = m[r] ? p.driveGain * w[r].v[i] : 0.0;
+    if (p.flavor != 1)
+    {
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                gb[r][i] = offsetIntegral (p, b[r][i]);
+        return;
+    }
+    Vec av[G][4], z[G][4];
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+        {
+            av[r][i] = vabs (b[r][i] + p.bias);
+            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+        }
+    for (int r = 0; r < G; ++r)
+        for (int i = 0; i < 4; ++i)
+            gb[r][i] = (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453) -
+                       p.integralOfBias - b[r][i] * p.shapeOfBias;
+}
+
+// The shaper, antialiased by its antiderivative, for the four sub-samples of one register of
+// lanes, from their arguments b and antiderivatives gb. Sub-sample i's G(A) is G of the previous
+// sub-sample's B, the same argument, so only the first needs the cache. Inlined, so that one
+// register's shaper can run beside the other's and the down stage (left to GCC, it was called,
+// 3 % slower).
+inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
+                                                    const Vec (&b)[4], const Vec (&gb)[4], Mask m,
+                                                    int o) noexcept
+{
 
     const Vec x1 = load (s.shaperX1 + o);
     Vec cachedArgument = load (s.cachedArgument + o);
@@ -472,19 +602,56 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
         upsample<G> (s.up4, ix.up4, p.coef, u0, m, e0, e1);
         upsample<G> (s.up4, ix.up4, p.coef, u1, m, e2, e3);
     }
-    Quad y[G], w[G];
+    Quad e[G], y[G], w[G];
     for (int r = 0; r < G; ++r)
-        y[r] = drive (s, p, Quad {{e0[r], e1[r], e2[r], e3[r]}}, m[r], r * W);
-    // The host-rate output reads only what earlier host samples pushed: formed here, from
-    // independent loads and sums, it fills some of the time the filter's chain of dependent
-    // steps leaves idle.
+        e[r] = Quad {{e0[r], e1[r], e2[r], e3[r]}};
+    drive<G> (s, p, e, m, y);
+    // The host-rate output reads only what earlier host samples pushed: its sum is formed from
+    // independent loads in stretches between the filter's sub-samples, where it fills time the
+    // filter's chain of dependent steps leaves idle (on AVX2 and AVX-512; on SSE2 it measured
+    // no faster than right behind the filter).
     Vec result[G];
-    downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
-    filter<G> (s, p, y, w, m);
+    if constexpr (paired)
+    {
+        const int newEven = ix.even2 == 0 ? kEvenLength - 1 : ix.even2 - 1;
+        const int newOdd = ix.odd2 == 0 ? kOddLength - 1 : ix.odd2 - 1;
+        RingSum<G, kOddLength> early (s.odd2, newOdd + 1 < kOddLength ? newOdd + 1 : 0, p.coef);
+        filter<G> (s, p, y, w, m,
+                   [&] (int i) noexcept
+                   {
+                       switch (i)
+                       {
+                           case 0:
+                               early.template rows<0, 12>();
+                               break;
+                           case 1:
+                               early.template rows<12, 24>();
+                               break;
+                           case 2:
+                               early.template rows<24, 36>();
+                               break;
+                           default:
+                               early.template rows<36, 48>();
+                               break;
+                       }
+                   });
+        const int oldestEven =
+            newEven + kDelay < kEvenLength ? newEven + kDelay : newEven + kDelay - kEvenLength;
+        early.total (result);
+        for (int r = 0; r < G; ++r)
+            result[r] = 0.5 * load (s.even2[oldestEven] + r * W) + result[r];
+    }
+    else
+    {
+        filter<G> (s, p, y, w, m, [] (int) noexcept {});
+        downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
+    }
+    Vec b[G][4], gb[G][4];
+    shaperIntegrals<G> (p, w, m, b, gb);
     Vec c0[G], c1[G], c2[G], c3[G];
     for (int r = 0; r < G; ++r)
     {
-        const Quad c = shaper (s, p, w[r], m[r], r * W);
+        const Quad c = shaper (s, p, w[r], b[r], gb[r], m[r], r * W);
         c0[r] = c.v[0];
         c1[r] = c.v[1];
         c2[r] = c.v[2];

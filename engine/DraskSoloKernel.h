@@ -208,21 +208,28 @@ inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
         ringDot<kOddLength> (line (st.oddDelay), o + 1 < kOddLength ? o + 1 : 0, taps.oddDelay));
 }
 
+// A first Newton correction of hp at most this large leaves the second step out: what the second
+// would still correct is of the order of its square times the saturation's curvature, which keeps
+// the sections' outputs within about -165 dBFS of the two-step solve even at self-oscillation and
+// heavy drive. Larger tolerances measured barely faster.
+constexpr double kNewtonTolerance = 3e-4;
+
 // A filter section over the four samples, SvfSection::process with its Newton step rewritten so
 // that the recursion runs through hp alone. Derivation, from the section's equations:
 //   band = g hp + s1, output low = g band + s2 = g^2 hp + g s1 + s2,
 //   s1' = g hp + band = s1 + 2 g hp,  s2' = g band + low = s2 + 2 g s1 + 2 g^2 hp,
-//   next start hp0' = den (in' - kg s1' - s2') = [den in' - a s1 - den (s2 + 2 g s1)] - b hp
-//     with kg = k + g, a = kg den, b = 2 g a + 2 g^2 den;
+//   next linear estimate hp0' = den (in' - kg s1' - s2') = next - b hp with
+//     next = den in' - a s1 - den (s2 + 2 g s1), kg = k + g, a = kg den, b = 2 g a + 2 g^2 den;
 //   the step's t = g hp + s1 and r = hp - in + kg t + s2 = base hp + kg s1 + s2 - in
 //     (base = 1 + g kg) both move by a multiple of the correction q: t -= g q, r -= base q;
-//   the next sample's t0' = g hp0' + s1' = (g next + s1) + (2 g - g b) hp  (tSlope),
-//     r0' = base hp0' + kg s1' + s2' - in' = (base next + (kg + 2 g) s1 + s2 - in')
-//           + (2 g kg + 2 g^2 - base b) hp  (rSlope);
 //   svfNewtonCorrection's slope times (1 + u)^2, base (1 + u)^2 + g sat u (u + 3), is the
 //     polynomial (base + g sat) u^2 + (2 base + 3 g sat) u + base = (p2 u + p1) u + base.
-// So one step waits for the one before by one multiply-add after the division. The arithmetic
-// is the section's in another order: within a few ulps of it.
+// Saturating, the solve starts from the linear estimate moved by the correction the sample before
+// needed (SvfSection::lastCorrection, which the scalar section keeps too); the next sample's
+// starting t and r are then a value known early plus a multiple of this sample's correction (see
+// below), so each step waits for the one before by one multiply-add after its division. The
+// arithmetic is the section's in another order, and the second step is left out while the first
+// is below kNewtonTolerance.
 inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
     const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
@@ -247,12 +254,25 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
     }
     else
     {
-        // How the next sample's t and r start move with this sample's hp.
-        const double tSlope = twoG - g * b;
-        const double cSlope = kg * twoG + twoGg;
-        const double rSlope = cSlope - base * b;
-        double t = g * hp + s1;
-        double r = base * hp + (kg * s1 + s2 - in[0]);
+        // The first estimate is the linear one moved by the correction the sample before
+        // needed: the saturation changes little from one sample to the next at four times the
+        // rate, so the first step's correction is small and, while it is, the second step is
+        // left out (what it would correct is of the order of the first's square).
+        // With this sample's estimate e and its total correction c (hp = e - c), the next
+        // sample's estimate, t and r are each one value known before c plus a multiple of c:
+        //   e' = next - b e + shift + (b - 1) c,   t' = g e' + s1 + 2 g (e - c),
+        //   r' = base e' + kg (s1 + 2 g (e - c)) + s2 + 2 g s1 + 2 g^2 (e - c) - in'.
+        // So each step waits for the one before by one multiply-add after its division.
+        const double bLess1 = b - 1.0;
+        const double tSlope = g * bLess1 - twoG;
+        const double rSlope = base * bLess1 - kg * twoG - twoGg;
+        double shift = sec.lastCorrection;
+        double e = hp + shift;
+        double t = g * e + s1;
+        double r = base * e + (kg * s1 + s2 - in[0]);
+        // Unrolled, the four samples' branches and the last sample's shorter tail need no loop
+        // counter (GCC leaves this loop rolled otherwise).
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
         {
             // DraskChain's residual and slope, both multiplied by (1 + u)^2.
@@ -266,26 +286,40 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
                 const double floor = 1e-6 * w2;
                 return (rw * w) / (dw2 > floor ? dw2 : floor);
             };
+            double eNext = 0.0, tNext = 0.0, rNext = 0.0;
+            if (i < 3)
+            {
+                const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
+                eNext = next - b * e + shift;
+                tNext = g * eNext + (s1 + twoG * e);
+                rNext =
+                    base * eNext + kg * (s1 + twoG * e) + (s2 + twoG * s1 + twoGg * e) - in[i + 1];
+            }
             const double q1 = quotient();
-            hp -= q1;
-            t -= g * q1;
-            r -= base * q1;
-            const double q2 = quotient();
-            const double hpBefore = hp;
-            hp = hpBefore - q2;
+            double c = q1;
+            tNext += tSlope * q1;
+            rNext += rSlope * q1;
+            if (__builtin_fabs (q1) > kNewtonTolerance)
+            {
+                t -= g * q1;
+                r -= base * q1;
+                const double q2 = quotient();
+                c += q2;
+                tNext += tSlope * q2;
+                rNext += rSlope * q2;
+            }
+            hp = e - c;
+            shift -= c;
             out[i] = gg * hp + (g * s1 + s2);
             if (i == 3)
                 break;
-            const double next = den * in[i + 1] - a * s1 - den * (s2 + twoG * s1);
-            const double tNext = (g * next + s1) + tSlope * hpBefore;
-            const double rNext =
-                (base * next + (kg + twoG) * s1 + s2 - in[i + 1]) + rSlope * hpBefore;
             s2 = s2 + twoG * s1 + twoGg * hp;
             s1 = s1 + twoG * hp;
-            t = tNext - tSlope * q2;
-            r = rNext - rSlope * q2;
-            hp = next - b * hp;
+            e = eNext + bLess1 * c;
+            t = tNext;
+            r = rNext;
         }
+        sec.lastCorrection = shift;
     }
     sec.bp = g * hp + s1;
     sec.s2 = s2 + twoG * s1 + twoGg * hp;

@@ -86,10 +86,12 @@ TEST (SvfSection, ResetClearsTheIntegrators)
     for (int n = 0; n < 50; ++n)
         section.process (1.0);
     EXPECT_NE (section.bp, 0.0);
+    EXPECT_NE (section.lastCorrection, 0.0);
     section.reset();
     EXPECT_EQ (section.s1, 0.0);
     EXPECT_EQ (section.s2, 0.0);
     EXPECT_EQ (section.bp, 0.0);
+    EXPECT_EQ (section.lastCorrection, 0.0);
     EXPECT_EQ (section.process (0.0).lp, 0.0);
 }
 

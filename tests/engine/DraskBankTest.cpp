@@ -128,3 +128,66 @@ TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
                 EXPECT_LT (peak, kLimit) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
             }
 }
+
+// The first section's solve starts from the correction the sub-sample before needed and leaves
+// out the second Newton step while the first one's correction is small in every sounding lane
+// of a register. What that leaves uncorrected must stay far below what the float output can
+// show, through resonance up to self-oscillation and heavy drive, at the lowest and the highest
+// rate; and the correction each lane carries must be the one its scalar section records, so a
+// copy handed to its own chain keeps its estimate.
+TEST (DraskBank, ItsShorterSolveMeetsTheScalarChainsUpToSelfOscillation)
+{
+    for (const auto target : targets())
+        for (double rate : {44100.0, 192000.0})
+        {
+            DraskBank bank;
+            bank.targetLimit = target;
+            bank.prepare (rate);
+            bank.setShaperFlavor (1);
+            std::array<DraskChain, kCopies> chains;
+            for (auto& chain : chains)
+            {
+                chain.prepare (rate);
+                chain.shaper.setFlavor (1);
+            }
+            constexpr int total = 12000;
+            double peak = 0.0, largestCorrection = 0.0;
+            alignas (64) double in[DraskBank::kLanes] {}, out[DraskBank::kLanes] {};
+            for (int n = 0; n < total; ++n)
+            {
+                // Resonance rising to self-oscillation and held there, the input drive up to
+                // +24 dB, the cutoff sweeping.
+                const double t = static_cast<double> (n) / total;
+                Settings s = sweep (n, total);
+                s.resonance = std::min (1.0, 1.5 * t);
+                s.inputDrive = 0.15 * std::pow (10.0, 24.0 * t / 20.0);
+                apply (bank, s);
+                for (int k = 0; k < kCopies; ++k)
+                    in[k] = input (k, n, rate);
+                bank.process (in, out, kCopies);
+                for (int k = 0; k < kCopies; ++k)
+                {
+                    auto& chain = chains[static_cast<size_t> (k)];
+                    apply (chain, s);
+                    const double want = chain.runStage<0> (in[k]);
+                    ASSERT_TRUE (std::isfinite (out[k]));
+                    peak = std::max (peak, std::abs (want - out[k]));
+                    largestCorrection =
+                        std::max (largestCorrection, std::abs (chain.lowpass1.lastCorrection));
+                }
+            }
+            const std::string what = std::string (DraskBank::targetName (target)) + " at " +
+                                     std::to_string (static_cast<int> (rate));
+            EXPECT_LT (peak, kLimit) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
+            EXPECT_GT (largestCorrection, 0.1) << what;
+            for (int k = 0; k < kCopies; ++k)
+            {
+                DraskChain handed;
+                handed.prepare (rate);
+                bank.storeLane (k, handed);
+                EXPECT_NEAR (handed.lowpass1.lastCorrection,
+                             chains[static_cast<size_t> (k)].lowpass1.lastCorrection, 1e-6)
+                    << what << ", lane " << k;
+            }
+        }
+}

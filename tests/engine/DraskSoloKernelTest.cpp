@@ -118,6 +118,72 @@ TEST (DraskSoloKernel, TakesTurnsWithTheScalarChainOnOneState)
     }
 }
 
+// The kernel starts each filter sample's solve from the correction the sample before needed and
+// leaves out the second Newton step while the first one's correction is small. What that leaves
+// uncorrected must stay far below what the float output can show, through resonance up to
+// self-oscillation and heavy drive; and the correction it carries must be the one the scalar
+// section records, so either can take over the other's estimate.
+TEST (DraskSoloKernel, ItsShorterSolveStaysBelowTheFloatOutputsResolution)
+{
+    for (const auto target : targets())
+        for (double rate : {44100.0, 192000.0})
+        {
+            auto bank = bankFor (target, rate);
+            DraskChain reference;
+            reference.prepare (rate);
+            auto fast = reference;
+            constexpr int total = 12000;
+            double peak = 0.0, correctionGap = 0.0, largestCorrection = 0.0;
+            for (int n = 0; n < total; ++n)
+            {
+                applySweep (reference, n, total, false);
+                applySweep (fast, n, total, false);
+                const double x = input (n, rate);
+                peak = std::max (peak,
+                                 std::abs (reference.runStage<0> (x) - bank.processSolo (fast, x)));
+                for (auto section : {&DraskChain::lowpass1, &DraskChain::lowpass2})
+                {
+                    const double want = (reference.*section).lastCorrection;
+                    correctionGap =
+                        std::max (correctionGap, std::abs (want - (fast.*section).lastCorrection));
+                    largestCorrection = std::max (largestCorrection, std::abs (want));
+                }
+            }
+            const std::string what = std::string (DraskBank::targetName (target)) + " at " +
+                                     std::to_string (static_cast<int> (rate));
+            EXPECT_LT (peak, 1e-8) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
+            EXPECT_GT (largestCorrection, 0.1) << what;
+            EXPECT_LT (correctionGap, 1e-6) << what;
+        }
+}
+
+// A correction carried over from long ago (a copy coming back from the bank, whose lanes keep
+// none) only makes the first estimate worse: the solve still meets the reference.
+TEST (DraskSoloKernel, AStaleCarriedCorrectionStillMeetsTheReference)
+{
+    for (const auto target : targets())
+        for (double stale : {-2.0, -0.3, 0.3, 2.0})
+        {
+            auto bank = bankFor (target, 48000.0);
+            DraskChain reference;
+            reference.prepare (48000.0);
+            reference.setResonance (0.9);
+            reference.inputDrive.setDrive (0.15 * std::pow (10.0, 18.0 / 20.0));
+            auto fast = reference;
+            double peak = 0.0;
+            for (int n = 0; n < 4000; ++n)
+            {
+                if (n % 500 == 250)
+                    fast.lowpass1.lastCorrection = fast.lowpass2.lastCorrection = stale;
+                const double x = input (n, 48000.0);
+                peak = std::max (peak,
+                                 std::abs (reference.runStage<0> (x) - bank.processSolo (fast, x)));
+            }
+            EXPECT_LT (peak, 1e-8) << DraskBank::targetName (target) << " " << stale << ": "
+                                   << 20.0 * std::log10 (peak) << " dBFS";
+        }
+}
+
 TEST (DraskSoloKernel, SilenceInGivesExactSilenceOutForEveryFlavourAndBias)
 {
     for (const auto target : targets())

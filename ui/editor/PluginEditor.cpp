@@ -99,11 +99,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         content.addAndMakeVisible (c);
     outputReadout.setInterceptsMouseClicks (false, false);
 
-    // The content fills the meters row with the chrome colour under the meters.
+    // The content fills the meters row with the chrome colour under the meters. Each meter
+    // lays that colour under itself, so its many repaints leave the content out.
     for (auto* meter : std::initializer_list<tolvakor::ui::Meter*> {
              &spectrumMeter, &correlationMeter, &loudnessMeter})
     {
         meter->paintedOver = colors::chromeBackground;
+        meter->setOpaque (true);
         metersRow.addAndMakeVisible (meter);
     }
     for (auto* panel : {&oscPanel, &filterPanel, &shaperPanel, &busPanel})
@@ -426,11 +428,18 @@ void PluginEditor::paintContent (juce::Graphics& g) const
     }
     g.setColour (colors::chromeBackground);
     g.fillRect (0, 0, w, layout::headerHeight);
-    tolvakor::ui::drawTracked (g, "TOLVAKOR",
-                               {28.0f, 0.0f, static_cast<float> (std::max (0, w - 28)),
-                                static_cast<float> (layout::headerHeight)},
-                               type::Role::productTitle, colors::textPrimary,
-                               juce::Justification::centredLeft);
+    // The readout's repaints share the title's rows thirty times a second; the title is laid
+    // out only when the clip reaches its glyphs, which stay within a font height of its text.
+    const auto reach = type::font (type::Role::productTitle).getHeight();
+    if (g.clipRegionIntersects (juce::Rectangle<float> (28.0f - reach, 0.0f,
+                                                        titleWidth + 2.0f * reach,
+                                                        static_cast<float> (layout::headerHeight))
+                                    .getSmallestIntegerContainer()))
+        tolvakor::ui::drawTracked (g, productTitle,
+                                   {28.0f, 0.0f, static_cast<float> (std::max (0, w - 28)),
+                                    static_cast<float> (layout::headerHeight)},
+                                   type::Role::productTitle, colors::textPrimary,
+                                   juce::Justification::centredLeft);
 
     g.setColour (colors::chromeBackground);
     g.fillRect (metersRow.getBounds());

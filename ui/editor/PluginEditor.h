@@ -15,6 +15,7 @@
 #include "ui/header/PresetNavigator.h"
 #include "ui/header/StatusFooter.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
+#include "ui/theme/Typography.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
@@ -103,6 +104,11 @@ public:
     juce::VBlankAttachment refreshAttachment {this, [this] { frameClock.frame(); }};
     int lastNote = -2;
     bool fittedToDisplay = false;
+
+    static constexpr const char* productTitle = "TOLVAKOR";
+    // The title's width in the header, measured once.
+    const float titleWidth =
+        tolvakor::ui::type::width (tolvakor::ui::type::Role::productTitle, productTitle);
 
     // One pointer per control, named after its parameter.
     tolvakor::ui::SegmentedControl* mode = nullptr;

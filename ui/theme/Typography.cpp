@@ -103,11 +103,15 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
 
     // A repaint of other rows (the glows repaint a band of their sections thirty times a
     // second) skips laying the text out. The glyphs sit around the area's centre line, within
-    // a font height; the text may run past the area's sides, so only rows are compared.
+    // a font height; the text may run past the area's sides, so only rows are compared. The
+    // clip is asked rather than its bounds: one window paint covers several distant areas.
     const auto clip = g.getClipBounds();
     const auto reach = 2.0f * f.getHeight();
-    if (clip.isEmpty() || static_cast<float> (clip.getBottom()) < area.getCentreY() - reach ||
-        static_cast<float> (clip.getY()) > area.getCentreY() + reach)
+    if (clip.isEmpty() ||
+        !g.clipRegionIntersects (
+            juce::Rectangle<float> (static_cast<float> (clip.getX()), area.getCentreY() - reach,
+                                    static_cast<float> (clip.getWidth()), 2.0f * reach)
+                .getSmallestIntegerContainer()))
         return;
 
     const auto s = type::style (role);
@@ -188,7 +192,11 @@ void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<f
 
 void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
 {
-    if (g.getClipBounds().isEmpty())
+    // The dashes are made and stroked only where the clip reaches the line: the glows repaint
+    // bands of the sections the dividers cross many times a second. A one-pixel stroke with
+    // its smoothed edges stays within two pixels of the line.
+    if (!g.clipRegionIntersects (
+            juce::Rectangle<float> (from, to).expanded (2.0f).getSmallestIntegerContainer()))
         return;
 
     juce::Path line;

@@ -45,14 +45,29 @@ void Meter::paint (juce::Graphics& g)
     const auto top = wellTop (h);
     const auto wellHeight = h - top;
 
+    const juce::Rectangle<float> well (0.0f, top, w, wellHeight);
+    const auto copiesWell = canCopyWell (g, well);
+
+    // An opaque meter lays the parent's colour itself: where the copied well covers its rows
+    // only over the caption's, else over everything the paint may touch.
+    if (isOpaque() && paintedOver.has_value())
+    {
+        g.setColour (*paintedOver);
+        if (copiesWell)
+            g.fillRect (0, 0, getWidth(), wellBounds().getY());
+        else
+            g.fillAll();
+    }
+
     // A repaint of the well alone leaves the caption as it is.
     if (g.clipRegionIntersects (
             juce::Rectangle<float> (0.0f, 0.0f, w, titleHeight).getSmallestIntegerContainer()))
         drawTracked (g, title, {0.0f, 0.0f, w, titleHeight}, type::Role::caption, colors::textLabel,
                      juce::Justification::centredLeft);
 
-    const juce::Rectangle<float> well (0.0f, top, w, wellHeight);
-    if (!copyWell (g, well))
+    if (copiesWell)
+        copyWell (g, well);
+    else
         drawWell (g, well);
 
     // A copy under the lock and nothing else there: the meter thread waits on it to publish.
@@ -91,15 +106,18 @@ void Meter::drawWell (juce::Graphics& g, juce::Rectangle<float> well)
                             std::max (well.getHeight() - 1.0f, 0.0f), 2.0f, 1.0f);
 }
 
-bool Meter::copyWell (juce::Graphics& g, juce::Rectangle<float> well)
+bool Meter::canCopyWell (const juce::Graphics& g, juce::Rectangle<float> well) const
 {
     const auto whole = well.toNearestInt();
     // A plain well fills faster than an image copies; only the gradient gains.
-    if (!gradientWell || !wellCacheEnabled || !paintedOver.has_value() ||
-        !paintedOver->isOpaque() || whole.isEmpty() || well != whole.toFloat() ||
-        g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-        return false;
+    return gradientWell && wellCacheEnabled && paintedOver.has_value() && paintedOver->isOpaque() &&
+           !whole.isEmpty() && well == whole.toFloat() &&
+           g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
 
+void Meter::copyWell (juce::Graphics& g, juce::Rectangle<float> well)
+{
+    const auto whole = well.toNearestInt();
     if (framedWellBounds != whole || framedWellOver != *paintedOver || !framedWell.isValid())
     {
         // Drawn as the paint would draw it over the parent's fill, in ARGB as the window is;
@@ -119,7 +137,6 @@ bool Meter::copyWell (juce::Graphics& g, juce::Rectangle<float> well)
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.drawImageAt (framedWell, whole.getX(), whole.getY());
-    return true;
 }
 
 void Meter::fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well)

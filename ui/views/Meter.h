@@ -45,6 +45,8 @@ public:
     // The opaque colour the parent fills under the meter, when it does so. At whole device
     // pixels a gradient well with its rim and frame is then drawn over it once per size into
     // an image, and each paint copies that instead of filling and stroking their outlines.
+    // Set opaque as well, the meter fills its bounds with that colour itself, so that its
+    // repaints leave out the parent beneath.
     std::optional<juce::Colour> paintedOver;
 
     // Seam: the repaints the timer asked for, and the last area asked for.
@@ -64,8 +66,10 @@ private:
     void fillGradientWell (juce::Graphics& g, juce::Rectangle<float> well);
     // The well's fill and its frame, as drawn over whatever lies beneath.
     void drawWell (juce::Graphics& g, juce::Rectangle<float> well);
-    // Copies the well and its frame drawn over paintedOver; false where it cannot.
-    bool copyWell (juce::Graphics& g, juce::Rectangle<float> well);
+    // Whether copyWell draws the well here; copies the well and its frame drawn over
+    // paintedOver.
+    bool canCopyWell (const juce::Graphics& g, juce::Rectangle<float> well) const;
+    void copyWell (juce::Graphics& g, juce::Rectangle<float> well);
 
     // The gradient well's inside, and where it sits in the component.
     juce::Image wellImage;

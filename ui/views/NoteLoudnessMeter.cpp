@@ -9,11 +9,32 @@ namespace tolvakor::ui
 {
 const char* const NoteLoudnessMeter::emptyText = "play something";
 
-void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
-                                   const MeterFeed::Snapshot& snapshot)
+int NoteLoudnessMeter::barsOf (const MeterFeed::Snapshot& snapshot, Bars& bars)
 {
     const auto n =
         std::min (snapshot.noteLoudnessCount, static_cast<int> (snapshot.noteLoudness.size()));
+    if (n < 1)
+        return 0;
+
+    auto top = snapshot.noteLoudness[0].lufs;
+    for (int i = 1; i < n; ++i)
+        top = std::max (top, snapshot.noteLoudness[static_cast<size_t> (i)].lufs);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto lufs = snapshot.noteLoudness[static_cast<size_t> (i)].lufs;
+        bars[static_cast<size_t> (i)] = {
+            juce::jlimit (0.0f, 1.0f, (lufs - (top - scaleDb)) / scaleDb),
+            !(top - lufs <= toleranceDb)};
+    }
+    return n;
+}
+
+void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
+                                   const MeterFeed::Snapshot& snapshot)
+{
+    Bars bars;
+    const auto n = barsOf (snapshot, bars);
     if (n < 1)
     {
         g.setFont (type::font (type::Role::small));
@@ -21,10 +42,6 @@ void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> are
         g.drawText (emptyText, area, juce::Justification::centred, true);
         return;
     }
-
-    auto top = snapshot.noteLoudness[0].lufs;
-    for (int i = 1; i < n; ++i)
-        top = std::max (top, snapshot.noteLoudness[static_cast<size_t> (i)].lufs);
 
     const auto x = area.getX(), w = area.getWidth(), h = area.getHeight();
     const auto bottom = area.getBottom();
@@ -36,9 +53,8 @@ void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> are
     const auto slot = w / static_cast<float> (slots);
     for (int i = 0; i < n; ++i)
     {
-        const auto lufs = snapshot.noteLoudness[static_cast<size_t> (i)].lufs;
-        const auto f = juce::jlimit (0.0f, 1.0f, (lufs - (top - scaleDb)) / scaleDb);
-        const auto colour = top - lufs <= toleranceDb ? colors::ok : colors::warn;
+        const auto f = bars[static_cast<size_t> (i)].height;
+        const auto colour = bars[static_cast<size_t> (i)].warn ? colors::warn : colors::ok;
         g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xBF)));
         g.fillRect (juce::Rectangle<float> (x + static_cast<float> (i) * slot, bottom - f * h,
                                             slot - 2.0f, f * h));
@@ -46,13 +62,12 @@ void NoteLoudnessMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> are
 }
 bool NoteLoudnessMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
 {
-    if (a.noteLoudnessCount != b.noteLoudnessCount)
+    Bars barsA, barsB;
+    const auto n = barsOf (a, barsA);
+    if (barsOf (b, barsB) != n)
         return false;
-    // Only the loudness of the listed notes is drawn.
-    const auto n = std::clamp (a.noteLoudnessCount, 0, MeterFeed::noteListLength);
-    for (int i = 0; i < n; ++i)
-        if (!sameBits (&a.noteLoudness[static_cast<size_t> (i)].lufs,
-                       &b.noteLoudness[static_cast<size_t> (i)].lufs, 1))
+    for (size_t i = 0; i < static_cast<size_t> (n); ++i)
+        if (!sameBits (&barsA[i].height, &barsB[i].height, 1) || barsA[i].warn != barsB[i].warn)
             return false;
     return true;
 }

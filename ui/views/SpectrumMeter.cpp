@@ -13,6 +13,9 @@ namespace
 // 100 Hz, 1 kHz and 10 kHz as fractions of the 20 Hz .. 20 kHz axis.
 constexpr float gridLines[] = {0.23299f, 0.56632334f, 0.89965665f};
 
+// The level a band is drawn at: the plot spans -100 .. 0 dB.
+float drawnLevel (float db) { return juce::jlimit (-100.0f, 0.0f, db); }
+
 void drawMarker (juce::Graphics& g, juce::Rectangle<float> area, float hz, juce::Colour colour,
                  const juce::String& text)
 {
@@ -52,8 +55,7 @@ void SpectrumMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
     shape.startNewSubPath (x, bottom);
     for (int i = 0; i < bands; ++i)
     {
-        const auto level =
-            juce::jlimit (-100.0f, 0.0f, snapshot.spectrumDb[static_cast<size_t> (i)]);
+        const auto level = drawnLevel (snapshot.spectrumDb[static_cast<size_t> (i)]);
         shape.lineTo (x + static_cast<float> (i) * w / static_cast<float> (bands - 1),
                       bottom - (level + 100.0f) / 100.0f * h);
     }
@@ -73,7 +75,15 @@ void SpectrumMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area,
 }
 bool SpectrumMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
 {
-    return sameBits (a.spectrumDb.data(), b.spectrumDb.data(), a.spectrumDb.size()) &&
-           sameBits (&a.noteHz, &b.noteHz, 1) && sameBits (&a.cutoffHz, &b.cutoffHz, 1);
+    if (!sameBits (&a.noteHz, &b.noteHz, 1) || !sameBits (&a.cutoffHz, &b.cutoffHz, 1))
+        return false;
+    // A band moving below the floor draws nothing new.
+    for (size_t i = 0; i < a.spectrumDb.size(); ++i)
+    {
+        const auto levelA = drawnLevel (a.spectrumDb[i]), levelB = drawnLevel (b.spectrumDb[i]);
+        if (!sameBits (&levelA, &levelB, 1))
+            return false;
+    }
+    return true;
 }
 } // namespace tolvakor::ui

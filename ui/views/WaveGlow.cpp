@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolvakor::ui
 {
@@ -100,34 +101,44 @@ juce::Range<int> WaveGlow::drawTrace (const std::array<float, wavePoints>& wave)
     const auto centre = static_cast<float> (s.rowsAbove) + inner / 2.0f;
     const auto scale = inner * amplitude;
 
-    juce::Path path;
-    path.preallocateSpace (3 * wavePoints + 3);
+    tracePoints.resize (wavePoints);
+    auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
     for (size_t i = 0; i < wave.size(); ++i)
     {
-        const juce::Point<float> p (static_cast<float> (i) * width / (wavePoints - 1.0f),
-                                    centre - wave[i] * scale);
-        if (i == 0)
-            path.startNewSubPath (p);
-        else
-            path.lineTo (p);
+        tracePoints[i] = {static_cast<float> (i) * width / (wavePoints - 1.0f),
+                          centre - wave[i] * scale};
+        top = std::min (top, tracePoints[i].y);
+        bottom = std::max (bottom, tracePoints[i].y);
     }
 
+    const auto sharp = colour.interpolatedWith (juce::Colours::white, 0.7f)
+                           .withAlpha (static_cast<juce::uint8> (0xF2));
+    const auto soft = colour.withAlpha (static_cast<juce::uint8> (0x29));
+    if (frameworkStrokes)
     {
-        juce::Graphics g (s.trace);
-        g.setColour (colour.interpolatedWith (juce::Colours::white, 0.7f)
-                         .withAlpha (static_cast<juce::uint8> (0xF2)));
-        g.strokePath (path, juce::PathStrokeType (1.1f, juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
+        juce::Path path;
+        path.preallocateSpace (3 * wavePoints + 3);
+        for (size_t i = 0; i < tracePoints.size(); ++i)
+            i == 0 ? path.startNewSubPath (tracePoints[i]) : path.lineTo (tracePoints[i]);
+        const auto strokeWith = [&] (juce::Image& image, juce::Colour c, float thickness)
+        {
+            juce::Graphics g (image);
+            g.setColour (c);
+            g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        };
+        strokeWith (s.trace, sharp, 1.1f);
+        strokeWith (s.scratch, soft, 3.0f);
     }
+    else
     {
-        juce::Graphics g (s.scratch);
-        g.setColour (colour.withAlpha (static_cast<juce::uint8> (0x29)));
-        g.strokePath (path, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
+        stroker.stroke (s.trace, tracePoints.data(), tracePoints.size(), 1.1f, sharp);
+        stroker.stroke (s.scratch, tracePoints.data(), tracePoints.size(), 3.0f, soft);
     }
 
-    // The wider stroke's half width and a pixel of anti-aliasing on each side.
-    const auto bounds = path.getBounds();
+    // The wider stroke's half width and a pixel of anti-aliasing on each side, about the
+    // trace's bounds as its path holds them.
+    const juce::Rectangle<float> bounds (0.0f, top, width, bottom - top);
     return juce::Range<int> (static_cast<int> (std::floor (bounds.getY() - 3.0f)),
                              static_cast<int> (std::ceil (bounds.getBottom() + 3.0f)))
         .getIntersectionWith ({0, height});

@@ -2,6 +2,7 @@
 
 #include "ui/views/GlowSurface.h"
 #include "ui/views/StrokeCache.h"
+#include "ui/views/TraceStroker.h"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
     // Seam: run the persistence and the four blur passes one after another over whole rows
     // instead of together row by row; the pictures are the same either way.
     bool separatePasses = false;
+    // Seam: stroke the trace with the framework's path stroker instead of the glow's own; the
+    // pictures are the same either way.
+    bool frameworkStrokes = false;
 
 private:
     // Draws the frame's trace; returns the rows of the images it may have touched.
@@ -100,6 +104,8 @@ private:
     // The backdrop with both images over it, and a row of it in ARGB.
     mutable juce::Image composite;
     mutable std::vector<std::uint8_t> compositeRow;
+    TraceStroker stroker;
+    std::vector<juce::Point<float>> tracePoints;
     // What the kept strokes were drawn with.
     juce::Colour strokedColour;
     float strokedAmplitude = 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -175,6 +176,49 @@ TEST (Typography, aBandOfRowsGetsTheSamePixelsAsAWholePaint)
     }
 }
 
+// A window paint's clip can be several bands whose bounds span the text while none of them
+// reaches it, or only one of them does: each band still gets what a whole paint draws there.
+TEST (Typography, aClipOfSeveralBandsGetsTheSamePixelsInEachAsAWholePaint)
+{
+    const juce::Rectangle<float> area (20.0f, 30.0f, 60.0f, 6.0f);
+    const std::vector<std::vector<juce::Rectangle<int>>> clips {
+        {{0, 0, 200, 4}, {0, 76, 200, 4}},  // above and below, far from the text
+        {{0, 0, 200, 4}, {0, 30, 200, 4}},  // one far away, one through the text
+        {{0, 26, 200, 2}, {0, 38, 200, 2}}, // just above and just below
+        {{0, 31, 10, 2}, {150, 31, 50, 2}}, // the text's rows, beside its ends
+        {{0, 0, 10, 80}, {30, 33, 4, 1}},   // a column beside it, a speck inside
+    };
+    for (const auto role : {Role::sectionTitle, Role::caption, Role::productTitle})
+    {
+        juce::Image whole (juce::Image::ARGB, 200, 80, true);
+        {
+            juce::Graphics g (whole);
+            drawTracked (g, "DRASK Wg", area, role, juce::Colours::white,
+                         juce::Justification::centredLeft);
+        }
+        for (size_t c = 0; c < clips.size(); ++c)
+        {
+            SCOPED_TRACE (juce::String (static_cast<int> (role)) + ", clip " + juce::String (c));
+            juce::RectangleList<int> clip;
+            for (const auto& r : clips[c])
+                clip.add (r);
+            juce::Image parts (juce::Image::ARGB, 200, 80, true);
+            {
+                juce::Graphics g (parts);
+                g.reduceClipRegion (clip);
+                drawTracked (g, "DRASK Wg", area, role, juce::Colours::white,
+                             juce::Justification::centredLeft);
+            }
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 200; ++x)
+                    ASSERT_EQ (parts.getPixelAt (x, y), clip.containsPoint ({x, y})
+                                                            ? whole.getPixelAt (x, y)
+                                                            : juce::Colour())
+                        << x << "," << y;
+        }
+    }
+}
+
 TEST (Typography, untrackedRolesFollowTheVerticalJustification)
 {
     const juce::Rectangle<float> area (10.0f, 0.0f, 200.0f, 60.0f);
@@ -227,6 +271,68 @@ TEST (Typography, dashedLineIsThreeOnThreeOff)
         inDash = on;
     }
     EXPECT_EQ (dashes, 6);
+}
+
+// A dashed line painted through a clip that only touches its edges, its smoothed sides or its
+// ends draws there exactly what stroking its dashes through that clip draws, for lines on and
+// off the pixel grid. (A clipped stroke may differ from a whole one by a level at the clip's
+// edge, so the dashes stroked through the same clip are the reference.)
+TEST (Typography, aDashedLineInAClipNearItGetsThePixelsOfItsDashesStrokedThere)
+{
+    const auto strokeDashes = [] (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
+    {
+        juce::Path line;
+        line.startNewSubPath (from);
+        line.lineTo (to);
+        const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered,
+                                           juce::PathStrokeType::butt);
+        const float pattern[] = {3.0f, 3.0f};
+        juce::Path dashes;
+        stroke.createDashedStroke (dashes, line, pattern, 2);
+        g.strokePath (dashes, stroke);
+    };
+    const struct
+    {
+        juce::Point<float> from, to;
+    } lines[] = {
+        {{4.0f, 20.5f}, {50.0f, 20.5f}}, {{30.5f, 3.0f}, {30.5f, 37.0f}},
+        {{4.3f, 9.7f}, {51.6f, 9.7f}},   {{12.2f, 5.1f}, {12.2f, 33.8f}},
+        {{5.0f, 5.0f}, {45.0f, 35.0f}},  {{40.0f, 6.0f}, {40.0f, 6.0f}},
+    };
+    for (const auto& line : lines)
+    {
+        const auto bounds =
+            juce::Rectangle<float> (line.from, line.to).getSmallestIntegerContainer();
+        for (int d = -1; d <= 3; ++d)
+        {
+            // Strips along each side and beyond each end, at distance d from the line's bounds.
+            const juce::Rectangle<int> strips[] = {{0, bounds.getY() - d - 1, 60, 1},
+                                                   {0, bounds.getBottom() + d, 60, 1},
+                                                   {bounds.getX() - d - 1, 0, 1, 40},
+                                                   {bounds.getRight() + d, 0, 1, 40}};
+            for (const auto& strip : strips)
+            {
+                SCOPED_TRACE (line.from.toString() + " to " + line.to.toString() + ", strip " +
+                              strip.toString());
+                juce::Image part (juce::Image::ARGB, 60, 40, true), stroked = part.createCopy();
+                for (auto* image : {&part, &stroked})
+                {
+                    juce::Graphics g (*image);
+                    g.reduceClipRegion (strip);
+                    g.setColour (juce::Colours::white);
+                    if (image == &part)
+                        drawDashed (g, line.from, line.to);
+                    else
+                        strokeDashes (g, line.from, line.to);
+                }
+                const auto inside = strip.getIntersection ({0, 0, 60, 40});
+                for (int y = inside.getY(); y < inside.getBottom(); ++y)
+                    for (int x = inside.getX(); x < inside.getRight(); ++x)
+                        ASSERT_EQ (part.getPixelAt (x, y), stroked.getPixelAt (x, y))
+                            << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)

@@ -1,5 +1,6 @@
 #include "support/RenderedMeters.h"
 #include "ui/editor/EditorRig.h"
+#include "ui/theme/Typography.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,78 @@ TEST_F (EditorRepaint, whileANotePlaysTheAreasAskedForBringTheScreenUpToDate)
     }
     EXPECT_LT (ticks, 400);
     EXPECT_EQ (differingPixels (screen, render()), 0);
+}
+
+// The meters lay the row's colour under themselves so that their repaints leave out the
+// content beneath: the editor shows the same at whole and fractional scales, painted whole
+// and in the areas a frame asks for.
+TEST_F (EditorRepaint, opaqueMetersShowWhatTheContentBeneathThemShows)
+{
+    for (const auto& frame : noteFrames (4))
+    {
+        publish (frame);
+        tick();
+    }
+    tolvakor::ui::Meter* const meters[] = {&editor->spectrumMeter, &editor->correlationMeter,
+                                           &editor->loudnessMeter};
+    for (const auto scale : {1.0f, 0.5f, 0.73f, 1.5f})
+    {
+        SCOPED_TRACE (scale);
+        for (auto* m : meters)
+            ASSERT_TRUE (m->isOpaque());
+        const auto opaque = render (scale);
+        auto partial = opaque.createCopy();
+        for (auto* m : meters)
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (inEditor (*m, m->wellBounds()));
+            editor->paintEntireComponent (g, false);
+        }
+
+        for (auto* m : meters)
+            m->setOpaque (false);
+        const auto beneath = render (scale);
+        for (auto* m : meters)
+            m->setOpaque (true);
+        EXPECT_EQ (differingPixels (opaque, beneath), 0);
+        EXPECT_EQ (differingPixels (partial, beneath), 0);
+    }
+}
+
+// The header's title is laid out only where a repaint reaches the columns its glyphs may
+// take: every pixel of its ink lies in those columns, at whole and fractional scales. (Its
+// ink runs from its first inked column to the first gap wider than any between its letters;
+// the preset bar follows.)
+TEST_F (EditorRepaint, theTitlesInkLiesInTheColumnsItIsDrawnFor)
+{
+    const auto reach =
+        tolvakor::ui::type::font (tolvakor::ui::type::Role::productTitle).getHeight();
+    const auto left = 28.0f - reach, right = 28.0f + editor->titleWidth + reach;
+    for (const auto scale : {1.0f, 0.73f, 1.5f})
+    {
+        SCOPED_TRACE (scale);
+        const auto image = render (scale);
+        const auto background = image.getPixelAt (1, 1);
+        const auto inked = [&] (int x)
+        {
+            for (int y = 0; y < juce::roundToInt (54.0f * scale); ++y)
+                if (image.getPixelAt (x, y) != background)
+                    return true;
+            return false;
+        };
+        int first = 0;
+        while (first < image.getWidth() && !inked (first))
+            ++first;
+        ASSERT_LT (first, image.getWidth()) << "the title is drawn";
+        int last = first;
+        for (int x = first; x < image.getWidth() && x - last < juce::roundToInt (12.0f * scale);
+             ++x)
+            if (inked (x))
+                last = x;
+        EXPECT_GE (static_cast<float> (first), left * scale);
+        EXPECT_LE (static_cast<float> (last + 1), right * scale);
+        EXPECT_GT (last - first, juce::roundToInt (60.0f * scale)) << "the whole title is found";
+    }
 }
 
 // The glows' lit rows drawn as one opaque image over the sections' textures show what drawing

@@ -183,6 +183,64 @@ TEST (MeterRepaint, aTickRepaintsTheWellOnlyWhenWhatThePanelDrawsHasChanged)
     }
 }
 
+// A panel compares what it draws, not the values behind it: a change that leaves every bar
+// and the curve where they were asks for no repaint, one that moves them does.
+TEST (MeterRepaint, aChangeThatDrawsTheSameBarsOrCurveAsksForNoRepaint)
+{
+    const auto loudness = [] (MeterFeed& f)
+    { return std::make_unique<NoteLoudnessMeter> (f, "PER-NOTE LOUDNESS", 24, false); };
+    const auto spectrum = [] (MeterFeed& f)
+    { return std::make_unique<SpectrumMeter> (f, "SPECTRUM", 60, true); };
+    const auto oneNote = [] (Snapshot& s) { s.noteLoudnessCount = 1; };
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<Meter> (MeterFeed&)> make;
+        std::function<void (Snapshot&)> prepare, change;
+        bool repaints;
+    } cases[] = {
+        {"the only note, louder", loudness, oneNote,
+         [] (Snapshot& s) { s.noteLoudness[0].lufs = -13.0f; }, false},
+        {"the only note, far quieter", loudness, oneNote,
+         [] (Snapshot& s) { s.noteLoudness[0].lufs = -40.0f; }, false},
+        {"the loudest of five, louder", loudness, [] (Snapshot&) {},
+         [] (Snapshot& s) { s.noteLoudness[0].lufs = -13.0f; }, true},
+        {"a note far below the scale, quieter", loudness,
+         [] (Snapshot& s) { s.noteLoudness[4].lufs = -40.0f; },
+         [] (Snapshot& s) { s.noteLoudness[4].lufs = -45.0f; }, false},
+        {"a note leaving the tolerance", loudness, [] (Snapshot&) {},
+         [] (Snapshot& s) { s.noteLoudness[1].lufs = -15.75f; }, true},
+        {"a band below the floor", spectrum, [] (Snapshot& s) { s.spectrumDb[90] = -120.0f; },
+         [] (Snapshot& s) { s.spectrumDb[90] = -130.0f; }, false},
+        {"a band onto the floor", spectrum, [] (Snapshot& s) { s.spectrumDb[90] = -99.5f; },
+         [] (Snapshot& s) { s.spectrumDb[90] = -100.5f; }, true},
+        {"a band above the top", spectrum, [] (Snapshot& s) { s.spectrumDb[2] = 3.0f; },
+         [] (Snapshot& s) { s.spectrumDb[2] = 6.0f; }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MeterFeed feed;
+        auto snapshot = busySnapshot();
+        c.prepare (snapshot);
+        publish (feed, snapshot);
+        auto meter = c.make (feed);
+        meter->setSize (522, 113);
+        meter->timerCallback();
+        auto screen = renderWhole (*meter);
+
+        c.change (snapshot);
+        publish (feed, snapshot);
+        const auto before = meter->repaintRequests;
+        meter->timerCallback();
+        EXPECT_EQ (meter->repaintRequests, before + (c.repaints ? 1 : 0));
+        // Either way the screen then shows what a full paint of the new data shows.
+        if (c.repaints)
+            repaintArea (*meter, screen, meter->lastRepaintArea);
+        EXPECT_EQ (differingPixels (screen, renderWhole (*meter)), 0);
+    }
+}
+
 TEST (MeterRepaint, repaintingTheWellAloneLeavesWhatAFullPaintWouldDraw)
 {
     for (const auto& c : panelCases)

@@ -715,3 +715,65 @@ TEST (WaveGlow, paintingOverItsBackdropGivesThePixelsOfDrawingBothImagesOverIt)
                0);
 }
 } // namespace
+
+namespace
+{
+// The glow's own stroker against the framework's, frame by frame through a real phrase and
+// traces past the edges of the images, at the sizes and heights the editor can give a glow.
+TEST (WaveGlow, itsOwnStrokesLeaveTheImagesTheFrameworksStrokesLeave)
+{
+    tolvakor::testing::RenderedMeters meters;
+    meters.rig.set ("uniVoices", 5.0f);
+    meters.rig.set ("chorusOn", 1.0f);
+    WaveGlow own (colors::draskAccent, 0.17f), framework (colors::draskAccent, 0.17f);
+    framework.frameworkStrokes = true;
+    for (auto* glow : {&own, &framework})
+        glow->strokeEveryFrame = true;
+
+    int frames = 0;
+    const auto advanceBoth = [&] (const Wave& wave, const char* stage)
+    {
+        ++frames;
+        EXPECT_EQ (own.advance (wave), framework.advance (wave)) << stage << ", " << frames;
+        const std::pair<const juce::Image*, const juce::Image*> images[] = {
+            {&own.surface.trace, &framework.surface.trace},
+            {&own.surface.scratch, &framework.surface.scratch},
+            {&own.surface.glow, &framework.surface.glow}};
+        for (const auto& [a, b] : images)
+            ASSERT_EQ (differingPixels (*a, *b), 0) << stage << ", frame " << frames;
+        EXPECT_EQ (own.changedRegion(), framework.changedRegion()) << stage << ", " << frames;
+    };
+    const auto play = [&] (int count, const char* stage)
+    {
+        int hop = 0;
+        meters.play (3 * count,
+                     [&] (const MeterFeed::Snapshot& s)
+                     {
+                         if (++hop % 3 == 0)
+                             advanceBoth (s.scopeDrask, stage);
+                     });
+    };
+
+    const struct
+    {
+        juce::Rectangle<int> area;
+        float amplitude;
+        const char* stage;
+    } sizes[] = {{{8, 0, 1123, 90}, 0.17f, "the design size"},
+                 {{0, 0, 560, 88}, 0.17f, "a narrower glow"},
+                 {{3, 5, 1700, 135}, 0.17f, "a larger one"},
+                 {{8, 0, 300, 40}, 0.9f, "a trace past the images' edges"}};
+    for (const auto& size : sizes)
+    {
+        for (auto* glow : {&own, &framework})
+        {
+            glow->setArea (size.area);
+            glow->amplitude = size.amplitude;
+        }
+        play (8, size.stage);
+        meters.changeNote (meters.note == 33 ? 45 : 33);
+    }
+    for (const auto& wave : {sine (1.0f), sine (3.0f, 40.0f), sine (0.8f, 700.0f), Wave {}})
+        advanceBoth (wave, "full scale, clipped, dense, silence");
+}
+} // namespace
