@@ -55,7 +55,7 @@ inline bool anyLane (Mask m) noexcept
 // where its multiply-adds cost less than the library's call.
 struct BankMaths : VecMaths
 {
-    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+    static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
 };
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
@@ -464,7 +464,7 @@ struct RingSum
     }
 
     template <int Begin, int End>
-    inline __attribute__ ((always_inline)) void rows() noexcept
+    TOLVAKOR_FORCE_INLINE void rows() noexcept
     {
 #pragma GCC unroll 48
         for (int j = Begin; j < End; ++j)
@@ -522,9 +522,8 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
 // sub-sample's B, the same argument, so only the first needs the cache. Inlined, so that one
 // register's shaper can run beside the other's and the down stage (left to GCC, it was called,
 // 3 % slower).
-inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
-                                                    const Vec (&b)[4], const Vec (&gb)[4], Mask m,
-                                                    int o) noexcept
+TOLVAKOR_FORCE_INLINE Quad shaper (State& s, const Settings& p, const Quad& w, const Vec (&b)[4],
+                                   const Vec (&gb)[4], Mask m, int o) noexcept
 {
 
     const Vec x1 = load (s.shaperX1 + o);

@@ -70,17 +70,17 @@ inline Vec vfloor (Vec v) noexcept
 // few ulps of the scalar calls) ...
 struct VecMaths
 {
-    static TOLVAKOR_CURVE_INLINE Vec splat (double x) noexcept { return kernel::splat (x); }
-    static TOLVAKOR_CURVE_INLINE Vec abs (Vec v) noexcept { return vabs (v); }
-    static TOLVAKOR_CURVE_INLINE Vec floor (Vec v) noexcept { return vfloor (v); }
-    static TOLVAKOR_CURVE_INLINE Vec exp (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (exp) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept
+    static TOLVAKOR_FORCE_INLINE Vec splat (double x) noexcept { return kernel::splat (x); }
+    static TOLVAKOR_FORCE_INLINE Vec abs (Vec v) noexcept { return vabs (v); }
+    static TOLVAKOR_FORCE_INLINE Vec floor (Vec v) noexcept { return vfloor (v); }
+    static TOLVAKOR_FORCE_INLINE Vec exp (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (exp) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept
     {
         return TOLVAKOR_KERNEL_FN (log1p) (v);
     }
-    static TOLVAKOR_CURVE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
 };
 
 // ... and for its doubles, as the scalar code makes them (the C library's calls).
