@@ -19,8 +19,6 @@
 #include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
 
-#include <immintrin.h>
-
 namespace tolvakor::draskbank
 {
 using namespace tolvakor::kernel;
@@ -34,20 +32,6 @@ constexpr int kOddTaps = DraskBank::kOddTaps;
 constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
-
-// Whether any lane of m is set, from the lanes' sign bits in one instruction (the generic
-// test extracts and ORs the lanes one by one, on every sub-sample of both antiderivatives).
-inline bool anyLane (Mask m) noexcept
-{
-#if TOLVAKOR_KERNEL_WIDTH == 8
-    return _mm512_test_epi64_mask (reinterpret_cast<__m512i> (m), reinterpret_cast<__m512i> (m)) !=
-           0;
-#elif TOLVAKOR_KERNEL_WIDTH == 4
-    return _mm256_movemask_pd (reinterpret_cast<__m256d> (m)) != 0;
-#else
-    return _mm_movemask_pd (reinterpret_cast<__m128d> (m)) != 0;
-#endif
-}
 
 // The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
 // The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
@@ -338,7 +322,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (anyLane ((vabs (q1) > kBankNewtonTolerance) & m))
+    if (any ((vabs (q1) > kBankNewtonTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
@@ -382,7 +366,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
             const Vec dx = x - x1;
             const Mask near = vabs (dx) < 1e-6;
             y[r].v[i] = (f[r][i] - f1) / dx;
-            if (anyLane (near & m[r]))
+            if (any (near & m[r]))
                 y[r].v[i] =
                     near ? curves::tanhMidpoint<BankMaths> (x, x1, a, p.driveNorm) : y[r].v[i];
             x1 = x;
@@ -542,7 +526,7 @@ TOLVAKOR_FORCE_INLINE Quad shaper (State& s, const Settings& p, const Quad& w, c
         {
             const Mask hit = valid & (aa == cachedArgument) & (cachedBias == p.bias);
             ga = cachedIntegral;
-            if (anyLane (~hit & ~mid & m))
+            if (any (~hit & ~mid & m))
                 ga = hit ? ga : offsetIntegral (p, aa);
         }
         else
@@ -550,7 +534,7 @@ TOLVAKOR_FORCE_INLINE Quad shaper (State& s, const Settings& p, const Quad& w, c
             ga = gb[i - 1];
         }
         Vec sv = (gb[i] - ga) / diff;
-        if (anyLane (mid & m))
+        if (any (mid & m))
             sv = mid ? curves::shape<BankMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) -
                            p.shapeOfBias
                      : sv;
