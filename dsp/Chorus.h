@@ -4,6 +4,7 @@
 #include "dsp/DelayLine.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tolvakor
 {
@@ -62,7 +63,15 @@ public:
     // The phase keeps turning through silence, so a note picks the sweep up where it is.
     inline void advance() noexcept
     {
-        phase += rateHz / sampleRate;
+        // The rate is set every block and seldom moves: its step is divided out only when it
+        // (or the engine's rate) does.
+        if (!(rateHz == stepRate && sampleRate == stepSampleRate))
+        {
+            stepRate = rateHz;
+            stepSampleRate = sampleRate;
+            step = rateHz / sampleRate;
+        }
+        phase += step;
         if (phase >= 1.0)
             phase -= std::floor (phase);
     }
@@ -153,6 +162,9 @@ public:
 
 private:
     typedef double Pair __attribute__ ((vector_size (16)));
+
+    // rateHz / sampleRate for the rate and engine rate it was made from.
+    double stepRate = std::numeric_limits<double>::quiet_NaN(), stepSampleRate = 0.0, step = 0.0;
 
     // The four taps in two pairs of lanes, the left side's taps beside the right side's: the
     // lines' places, the Lagrange weights and the six-point sums made for both sides at once, and
