@@ -63,17 +63,8 @@ public:
     // The phase keeps turning through silence, so a note picks the sweep up where it is.
     inline void advance() noexcept
     {
-        // The rate is set every block and seldom moves: its step is divided out only when it
-        // (or the engine's rate) does.
-        if (!(rateHz == stepRate && sampleRate == stepSampleRate))
-        {
-            stepRate = rateHz;
-            stepSampleRate = sampleRate;
-            step = rateHz / sampleRate;
-        }
-        phase += step;
-        if (phase >= 1.0)
-            phase -= std::floor (phase);
+        updateStep();
+        phase = stepped (phase);
     }
 
     inline void process (double& l, double& r) noexcept
@@ -82,7 +73,8 @@ public:
         right.write (r);
         if (!running())
             return;
-        advance();
+        if (directSweep)
+            advance();
         constexpr double twoPi = 6.283185307179586;
         const auto base = baseSeconds * sampleRate;
         const auto swing = swingSeconds * sampleRate * depth;
@@ -95,7 +87,7 @@ public:
         }
         else
         {
-            const auto sweep = CycleSine::of (phase);
+            const auto sweep = nextSweep();
             sine = sweep.sine;
             cosine = sweep.cosine;
         }
@@ -165,6 +157,61 @@ private:
 
     // rateHz / sampleRate for the rate and engine rate it was made from.
     double stepRate = std::numeric_limits<double>::quiet_NaN(), stepSampleRate = 0.0, step = 0.0;
+
+    // The rate is set every block and seldom moves: its step is divided out only when it (or
+    // the engine's rate) does.
+    inline void updateStep() noexcept
+    {
+        if (!(rateHz == stepRate && sampleRate == stepSampleRate))
+        {
+            stepRate = rateHz;
+            stepSampleRate = sampleRate;
+            step = rateHz / sampleRate;
+        }
+    }
+
+    inline double stepped (double p) const noexcept
+    {
+        p += step;
+        if (p >= 1.0)
+            p -= std::floor (p);
+        return p;
+    }
+
+    // The polynomial sweep for the next kAhead samples, made in one stretch where the samples'
+    // polynomials overlap rather than each standing in its sample's path. The stretch is used
+    // only while it still follows from the phase as it stands (nothing else moved or set it)
+    // with the same step; otherwise it is made again from there. Either way each sample takes
+    // the phase and sweep advance() and CycleSine::of would give it.
+    static constexpr int kAhead = 32;
+    double aheadPhase[kAhead] {}, aheadSine[kAhead] {}, aheadCosine[kAhead] {};
+    int aheadNext = kAhead;
+    double aheadFrom = std::numeric_limits<double>::quiet_NaN(), aheadStep = 0.0;
+
+    inline CycleSine nextSweep() noexcept
+    {
+        updateStep();
+        if (aheadNext == kAhead || !(phase == aheadFrom) || !(step == aheadStep))
+        {
+            double p = phase;
+            for (int i = 0; i < kAhead; ++i)
+            {
+                p = stepped (p);
+                aheadPhase[i] = p;
+            }
+            for (int i = 0; i < kAhead; ++i)
+            {
+                const auto sweep = CycleSine::of (aheadPhase[i]);
+                aheadSine[i] = sweep.sine;
+                aheadCosine[i] = sweep.cosine;
+            }
+            aheadStep = step;
+            aheadNext = 0;
+        }
+        const int i = aheadNext++;
+        phase = aheadFrom = aheadPhase[i];
+        return {aheadSine[i], aheadCosine[i]};
+    }
 
     // The four taps in two pairs of lanes, the left side's taps beside the right side's: the
     // lines' places, the Lagrange weights and the six-point sums made for both sides at once, and
