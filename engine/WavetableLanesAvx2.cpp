@@ -63,18 +63,18 @@ struct Taps
 // wraps around the cycle's end (the last two are weighted by 0).
 [[gnu::always_inline]] inline Taps tapsAt (const float* frame, int index, bool inside) noexcept
 {
-    __m256 v;
     if (inside)
-        v = _mm256_loadu_ps (frame + index - 2);
-    else
     {
-        alignas (32) float wrapped[8];
-        for (int n = 0; n < 8; ++n)
-            wrapped[n] = frame[(index - 2 + n) & kFrameMask];
-        v = _mm256_load_ps (wrapped);
+        // Each half widened straight from memory: no extraction of the upper half.
+        const float* const at = frame + index - 2;
+        return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_loadu_ps (at))),
+                reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_loadu_ps (at + 4)))};
     }
-    return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))),
-            reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)))};
+    alignas (32) float wrapped[8];
+    for (int n = 0; n < 8; ++n)
+        wrapped[n] = frame[(index - 2 + n) & kFrameMask];
+    return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_load_ps (wrapped))),
+            reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_load_ps (wrapped + 4)))};
 }
 
 [[gnu::always_inline]] inline Taps blendOf (const Taps& a, const Taps& b, double frac) noexcept
