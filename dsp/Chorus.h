@@ -73,8 +73,7 @@ public:
         right.write (r);
         if (!running())
             return;
-        if (directSweep)
-            advance();
+        advance();
         constexpr double twoPi = 6.283185307179586;
         const auto base = baseSeconds * sampleRate;
         const auto swing = swingSeconds * sampleRate * depth;
@@ -87,7 +86,7 @@ public:
         }
         else
         {
-            const auto sweep = nextSweep();
+            const auto sweep = CycleSine::of (phase);
             sine = sweep.sine;
             cosine = sweep.cosine;
         }
@@ -176,41 +175,6 @@ private:
         if (p >= 1.0)
             p -= std::floor (p);
         return p;
-    }
-
-    // The polynomial sweep for the next kAhead samples, made in one stretch where the samples'
-    // polynomials overlap rather than each standing in its sample's path. The stretch is used
-    // only while it still follows from the phase as it stands (nothing else moved or set it)
-    // with the same step; otherwise it is made again from there. Either way each sample takes
-    // the phase and sweep advance() and CycleSine::of would give it.
-    static constexpr int kAhead = 32;
-    double aheadPhase[kAhead] {}, aheadSine[kAhead] {}, aheadCosine[kAhead] {};
-    int aheadNext = kAhead;
-    double aheadFrom = std::numeric_limits<double>::quiet_NaN(), aheadStep = 0.0;
-
-    inline CycleSine nextSweep() noexcept
-    {
-        updateStep();
-        if (aheadNext == kAhead || !(phase == aheadFrom) || !(step == aheadStep))
-        {
-            double p = phase;
-            for (int i = 0; i < kAhead; ++i)
-            {
-                p = stepped (p);
-                aheadPhase[i] = p;
-            }
-            for (int i = 0; i < kAhead; ++i)
-            {
-                const auto sweep = CycleSine::of (aheadPhase[i]);
-                aheadSine[i] = sweep.sine;
-                aheadCosine[i] = sweep.cosine;
-            }
-            aheadStep = step;
-            aheadNext = 0;
-        }
-        const int i = aheadNext++;
-        phase = aheadFrom = aheadPhase[i];
-        return {aheadSine[i], aheadCosine[i]};
     }
 
     // The four taps in two pairs of lanes, the left side's taps beside the right side's: the

@@ -1,7 +1,5 @@
 #include "engine/DeferredOutputs.h"
 
-#include "dsp/CycleSine.h"
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -59,17 +57,6 @@ void DeferredOutputs::finish (CeilingClippers& ceiling, AdaaTanh& saturator, Ali
         const auto k = static_cast<std::size_t> (i);
         subX[k] = mainX[0][k] = mainX[1][k] = 0.0;
         subA[k] = subNorm[k] = 1.0;
-    }
-
-    // The sub's sines, sample after sample with nothing waiting on each.
-    for (int i = 0; i < count; ++i)
-    {
-        auto& s = sub[i];
-        if (s.running && s.sineOfX)
-        {
-            s.x = CycleSine::sineOf (s.x);
-            subX[i] = s.x;
-        }
     }
 
     // The sub's saturation, replaying in order what each sample did to the saturator: a new

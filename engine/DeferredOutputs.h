@@ -25,13 +25,12 @@ public:
 
     // The sub path's part of one sample: its wave x (when running), the saturator's drive and
     // normalisation and the level in force, the delay slot its output goes to, whether it runs
-    // and whether its saturator is cleared first (the path has just fallen silent). With
-    // sineOfX, x is the phase and the wave CycleSine::sineOf (x), made by finish().
+    // and whether its saturator is cleared first (the path has just fallen silent).
     struct SubSample
     {
         double x = 0.0, a = 1.0, norm = 1.0, level = 1.0;
         int slot = 0;
-        bool running = false, flush = false, sineOfX = false;
+        bool running = false, flush = false;
     };
 
     int size() const noexcept { return count; }

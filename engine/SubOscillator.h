@@ -87,12 +87,6 @@ public:
         return readPeriodic6 (bank.data() + level * tableSize, tableSize - 1, i, w);
     }
 
-    // Whether wave (p, fSub) is CycleSine::sineOf (p), whatever the frequency.
-    bool wavesAsPolynomialSine() const noexcept
-    {
-        return (waveform != triangleWave || !hasBank()) && !directSine;
-    }
-
     // The raw wave at phase p in [0, 1) for a sub at fSub Hz, before saturation.
     inline double wave (double p, double fSub) const noexcept
     {

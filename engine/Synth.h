@@ -486,10 +486,7 @@ public:
             voice.subFlushed = false;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
             p = phaseFraction (p);
-            // The sine waits for the run's end, where the samples' polynomials overlap instead
-            // of each standing in its own sample's path.
-            s.sineOfX = sub.wavesAsPolynomialSine();
-            s.x = s.sineOfX ? p : sub.wave (p, f / sub.divisor);
+            s.x = sub.wave (p, f / sub.divisor);
             s.running = true;
         }
         else if (!voice.subFlushed)

@@ -210,12 +210,12 @@ TEST (Chorus, TapsSideBySideMatchTheTapsOneAfterAnotherAtTheLinesEnds)
             }
 }
 
-TEST (Chorus, ItsSweepMadeAheadFollowsEveryChangeOfItsPhaseAndRate)
+TEST (Chorus, ItsSweepFollowsEveryChangeOfItsPhaseAndRate)
 {
-    // The polynomial sweep is made a stretch of samples ahead. Whatever moves or sets the phase
-    // or the rate in the middle of a stretch (a new rate, the transport's re-lock, silence
-    // turning the phase on its own, a reset) must leave the phase and the output exactly what
-    // stepping the phase sample by sample gives, through many wraps at a fast rate.
+    // Whatever moves or sets the phase or the rate between samples (a new rate, whose step the
+    // chorus keeps, the transport's re-lock, silence turning the phase on its own, a reset)
+    // must leave the phase and the output exactly what stepping the phase sample by sample
+    // gives, through many wraps at a fast rate.
     struct Event
     {
         int at;
