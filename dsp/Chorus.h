@@ -4,6 +4,7 @@
 #include "dsp/DelayLine.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tolvakor
 {
@@ -62,9 +63,8 @@ public:
     // The phase keeps turning through silence, so a note picks the sweep up where it is.
     inline void advance() noexcept
     {
-        phase += rateHz / sampleRate;
-        if (phase >= 1.0)
-            phase -= std::floor (phase);
+        updateStep();
+        phase = stepped (phase);
     }
 
     inline void process (double& l, double& r) noexcept
@@ -153,6 +153,29 @@ public:
 
 private:
     typedef double Pair __attribute__ ((vector_size (16)));
+
+    // rateHz / sampleRate for the rate and engine rate it was made from.
+    double stepRate = std::numeric_limits<double>::quiet_NaN(), stepSampleRate = 0.0, step = 0.0;
+
+    // The rate is set every block and seldom moves: its step is divided out only when it (or
+    // the engine's rate) does.
+    inline void updateStep() noexcept
+    {
+        if (!(rateHz == stepRate && sampleRate == stepSampleRate))
+        {
+            stepRate = rateHz;
+            stepSampleRate = sampleRate;
+            step = rateHz / sampleRate;
+        }
+    }
+
+    inline double stepped (double p) const noexcept
+    {
+        p += step;
+        if (p >= 1.0)
+            p -= std::floor (p);
+        return p;
+    }
 
     // The four taps in two pairs of lanes, the left side's taps beside the right side's: the
     // lines' places, the Lagrange weights and the six-point sums made for both sides at once, and

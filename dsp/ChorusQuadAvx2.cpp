@@ -4,6 +4,8 @@
 // this unit instantiates for four lanes: nothing compiled here can stand in for a baseline copy.
 #include "dsp/Chorus.h"
 
+#include <immintrin.h>
+
 namespace tolvakor::chorusquad
 {
 namespace
@@ -51,9 +53,26 @@ void runAvx2 (const Input& in, double& l, double& r) noexcept
         }
         points[k] = wrapped[k];
     }
+    // Each tap's six points are two loads; turned so that point m of the four taps fills one
+    // register, they take two loads and a shuffle or two a register instead of four loads.
+    const __m256d low[4] = {_mm256_loadu_pd (points[0]), _mm256_loadu_pd (points[1]),
+                            _mm256_loadu_pd (points[2]), _mm256_loadu_pd (points[3])};
+    const __m128d high[4] = {_mm_loadu_pd (points[0] + 4), _mm_loadu_pd (points[1] + 4),
+                             _mm_loadu_pd (points[2] + 4), _mm_loadu_pd (points[3] + 4)};
+    const __m256d even01 = _mm256_unpacklo_pd (low[0], low[1]);
+    const __m256d odd01 = _mm256_unpackhi_pd (low[0], low[1]);
+    const __m256d even23 = _mm256_unpacklo_pd (low[2], low[3]);
+    const __m256d odd23 = _mm256_unpackhi_pd (low[2], low[3]);
+    const __m256d column[6] = {
+        _mm256_permute2f128_pd (even01, even23, 0x20),
+        _mm256_permute2f128_pd (odd01, odd23, 0x20),
+        _mm256_permute2f128_pd (even01, even23, 0x31),
+        _mm256_permute2f128_pd (odd01, odd23, 0x31),
+        _mm256_set_m128d (_mm_unpacklo_pd (high[2], high[3]), _mm_unpacklo_pd (high[0], high[1])),
+        _mm256_set_m128d (_mm_unpackhi_pd (high[2], high[3]), _mm_unpackhi_pd (high[0], high[1]))};
     Quad total = {};
     for (int m = 0; m < 6; ++m)
-        total += w[m] * Quad {points[0][m], points[1][m], points[2][m], points[3][m]};
+        total += w[m] * reinterpret_cast<Quad> (column[m]);
     const double wetL = 0.5 * (total[0] + total[2]);
     const double wetR = 0.5 * (total[1] + total[3]);
     l += in.mix * (wetL - l);

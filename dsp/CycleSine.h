@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DoublePair.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -18,8 +20,8 @@ struct CycleSine
     static inline CycleSine of (double p) noexcept
     {
         const auto r = reduce (p);
-        const double s = sinePolynomial (r.x, r.x2);
-        const double c = cosinePolynomial (r.x2);
+        const auto both = polynomials (r.x, r.x2);
+        const double s = both[0], c = both[1];
         // The quarter cycles: (sin, cos) of x turned by n quarters.
         const auto quarter = r.quarter;
         const double sinOut = (quarter & 1) != 0 ? c : s;
@@ -72,6 +74,23 @@ struct CycleSine
         s = s * x2 - 1.6666666666666666e-01;
         return x + x * x2 * s;
     }
+    // sinePolynomial (x, x2) and cosinePolynomial (x2) side by side, to the same bits: the
+    // cosine's first step alone, then the two chains in the lanes of one register, each lane
+    // making the very products and sums its scalar chain makes.
+    static inline DoublePair polynomials (double x, double x2) noexcept
+    {
+        const DoublePair z = {x2, x2};
+        DoublePair v = {-7.647163731819816e-13,
+                        4.779477332387385e-14 * x2 - 1.1470745597729725e-11};
+        v = v * z + DoublePair {1.6059043836821613e-10, 2.08767569878681e-09};
+        v = v * z + DoublePair {-2.505210838544172e-08, -2.755731922398589e-07};
+        v = v * z + DoublePair {2.7557319223985893e-06, 2.48015873015873e-05};
+        v = v * z + DoublePair {-1.984126984126984e-04, -1.388888888888889e-03};
+        v = v * z + DoublePair {8.333333333333333e-03, 4.1666666666666664e-02};
+        v = v * z + DoublePair {-1.6666666666666666e-01, -0.5};
+        return DoublePair {x, 1.0} + DoublePair {x * x2, x2} * v;
+    }
+
     static inline double cosinePolynomial (double x2) noexcept
     {
         double c = 4.779477332387385e-14; // 1/16!

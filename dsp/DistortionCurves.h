@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ForceInline.h"
+
 #include <cmath>
 
 // The saturating curves of the drask chain and the output ceiling, written once for the scalar
@@ -8,32 +10,27 @@
 // M that supplies the calls for that type (abs, floor, exp, log1p, tanh, sin, cos and splat, which
 // makes a T of a constant).
 //
-// A kernel is compiled for one instruction set and must not call an inline function that the
-// linker may have kept from another instruction set's unit. So everything here is forced inline
-// (no copy of it is ever emitted on its own), and the kernels instantiate it with policies of
-// their own unit's anonymous namespace; tests/engine/KernelObjectsTest.cpp checks the kernels'
-// object files for shared (weak) functions.
-#define TOLVAKOR_CURVE_INLINE inline __attribute__ ((always_inline))
+// Everything here is forced inline, since the kernels built for each instruction set share it.
 
 namespace tolvakor::curves
 {
 // The maths calls for doubles.
 struct ScalarMaths
 {
-    static TOLVAKOR_CURVE_INLINE double splat (double x) noexcept { return x; }
-    static TOLVAKOR_CURVE_INLINE double abs (double v) noexcept { return std::fabs (v); }
-    static TOLVAKOR_CURVE_INLINE double floor (double v) noexcept { return std::floor (v); }
-    static TOLVAKOR_CURVE_INLINE double exp (double v) noexcept { return std::exp (v); }
-    static TOLVAKOR_CURVE_INLINE double log1p (double v) noexcept { return std::log1p (v); }
-    static TOLVAKOR_CURVE_INLINE double tanh (double v) noexcept { return std::tanh (v); }
-    static TOLVAKOR_CURVE_INLINE double sin (double v) noexcept { return std::sin (v); }
-    static TOLVAKOR_CURVE_INLINE double cos (double v) noexcept { return std::cos (v); }
+    static TOLVAKOR_FORCE_INLINE double splat (double x) noexcept { return x; }
+    static TOLVAKOR_FORCE_INLINE double abs (double v) noexcept { return std::fabs (v); }
+    static TOLVAKOR_FORCE_INLINE double floor (double v) noexcept { return std::floor (v); }
+    static TOLVAKOR_FORCE_INLINE double exp (double v) noexcept { return std::exp (v); }
+    static TOLVAKOR_FORCE_INLINE double log1p (double v) noexcept { return std::log1p (v); }
+    static TOLVAKOR_FORCE_INLINE double tanh (double v) noexcept { return std::tanh (v); }
+    static TOLVAKOR_FORCE_INLINE double sin (double v) noexcept { return std::sin (v); }
+    static TOLVAKOR_FORCE_INLINE double cos (double v) noexcept { return std::cos (v); }
 };
 
 // log cosh v shifted to 0 at v = 0, the tanh's antiderivative: log1p(exp(-2|v|)) + |v| - ln 2,
 // which never overflows; here from |v| and exp(-2|v|).
 template <typename M, typename T>
-TOLVAKOR_CURVE_INLINE T logCoshShiftedFromExp (T av, T expOfMinusTwiceAv) noexcept
+TOLVAKOR_FORCE_INLINE T logCoshShiftedFromExp (T av, T expOfMinusTwiceAv) noexcept
 {
     return M::log1p (expOfMinusTwiceAv) + av - 0.6931471805599453;
 }
@@ -41,7 +38,7 @@ TOLVAKOR_CURVE_INLINE T logCoshShiftedFromExp (T av, T expOfMinusTwiceAv) noexce
 // The same from v, in one go; the two-part form above lets vector code take every exp of a
 // block before any log1p, so that the log1ps run side by side.
 template <typename M, typename T>
-TOLVAKOR_CURVE_INLINE T logCoshShifted (T v) noexcept
+TOLVAKOR_FORCE_INLINE T logCoshShifted (T v) noexcept
 {
     const T av = M::abs (v);
     return logCoshShiftedFromExp<M> (av, M::exp (-2.0 * av));
@@ -49,14 +46,14 @@ TOLVAKOR_CURVE_INLINE T logCoshShifted (T v) noexcept
 
 // The antialiased tanh's antiderivative F(v) = norm ln(cosh(a v)) / a (see AdaaTanh).
 template <typename M, typename T, typename S>
-TOLVAKOR_CURVE_INLINE T tanhIntegral (T v, S a, S norm) noexcept
+TOLVAKOR_FORCE_INLINE T tanhIntegral (T v, S a, S norm) noexcept
 {
     return norm * logCoshShifted<M> (a * v) / a;
 }
 
 // The antialiased tanh at the midpoint of two inputs too close for a difference quotient.
 template <typename M, typename T, typename S>
-TOLVAKOR_CURVE_INLINE T tanhMidpoint (T x, T x1, S a, S norm) noexcept
+TOLVAKOR_FORCE_INLINE T tanhMidpoint (T x, T x1, S a, S norm) noexcept
 {
     return norm * M::tanh (a * (x + x1) * 0.5);
 }
@@ -64,7 +61,7 @@ TOLVAKOR_CURVE_INLINE T tanhMidpoint (T x, T x1, S a, S norm) noexcept
 // The shaper's curve shape(v) of one flavour (Clip, Tanh, Sine Fold, Linear Fold, Cubic); any other
 // flavour passes v through.
 template <typename M, typename T>
-TOLVAKOR_CURVE_INLINE T shape (int flavor, T v) noexcept
+TOLVAKOR_FORCE_INLINE T shape (int flavor, T v) noexcept
 {
     switch (flavor)
     {
@@ -91,7 +88,7 @@ TOLVAKOR_CURVE_INLINE T shape (int flavor, T v) noexcept
 
 // The antiderivative S(v) of the flavour's curve.
 template <typename M, typename T>
-TOLVAKOR_CURVE_INLINE T shapeIntegral (int flavor, T v) noexcept
+TOLVAKOR_FORCE_INLINE T shapeIntegral (int flavor, T v) noexcept
 {
     switch (flavor)
     {
@@ -126,7 +123,7 @@ TOLVAKOR_CURVE_INLINE T shapeIntegral (int flavor, T v) noexcept
 // shape(bias), zero at v = 0, given the curve's values at the bias; here from S(v + bias)
 // already at hand.
 template <typename T>
-TOLVAKOR_CURVE_INLINE T offsetIntegralFrom (T integralAtBiasedV, T v, double integralOfBias,
+TOLVAKOR_FORCE_INLINE T offsetIntegralFrom (T integralAtBiasedV, T v, double integralOfBias,
                                             double shapeOfBias) noexcept
 {
     return integralAtBiasedV - integralOfBias - v * shapeOfBias;
@@ -134,7 +131,7 @@ TOLVAKOR_CURVE_INLINE T offsetIntegralFrom (T integralAtBiasedV, T v, double int
 
 // The same from v, in one go.
 template <typename M, typename T>
-TOLVAKOR_CURVE_INLINE T offsetIntegral (int flavor, T v, double bias, double integralOfBias,
+TOLVAKOR_FORCE_INLINE T offsetIntegral (int flavor, T v, double bias, double integralOfBias,
                                         double shapeOfBias) noexcept
 {
     return offsetIntegralFrom (shapeIntegral<M> (flavor, v + bias), v, integralOfBias, shapeOfBias);

@@ -21,7 +21,6 @@ public:
     // order is limited to 0..24 (1 to 16,777,216 points).
     explicit Fft (int order);
 
-    int getOrder() const noexcept { return order; }
     int getSize() const noexcept { return size; }
 
     // Where the input value n must be written.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ForceInline.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -12,8 +14,8 @@ namespace tolvakor
 // base = 1 + g (k + g); both are multiplied by (1 + u)^2 so the step divides once, and the
 // slope is floored at 1e-6 (times that factor) to keep the step finite.
 template <typename T>
-inline __attribute__ ((always_inline)) T
-svfNewtonCorrection (T hp, T in, T s1, T s2, double g, double kg, double base, double sat) noexcept
+TOLVAKOR_FORCE_INLINE T svfNewtonCorrection (T hp, T in, T s1, T s2, double g, double kg,
+                                             double base, double sat) noexcept
 {
     const T t = g * hp + s1;
     const T u = t * t;

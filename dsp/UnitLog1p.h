@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ForceInline.h"
+
 // log1p(z) for z in [0, 1], the range the tanh's antiderivative takes it on (log1p of
 // exp(-2|v|)), without the library's general call: z = 1 + z - 1 needs no exponent split there,
 // so log1p(z) = 2 atanh(s) with s = z / (2 + z), or above sqrt 2 - 1 as ln 2 + 2 atanh(s) with
@@ -12,7 +14,7 @@
 namespace tolvakor::curves
 {
 template <typename T>
-inline __attribute__ ((always_inline)) T log1pOfUnit (T z) noexcept
+TOLVAKOR_FORCE_INLINE T log1pOfUnit (T z) noexcept
 {
     constexpr double ln2 = 0.6931471805599453;
     constexpr double split = 0.41421356237309503; // sqrt 2 - 1

@@ -30,7 +30,7 @@ namespace
 // of exp(-2|v|), in [0, 1], where its multiply-adds cost less than the library's call.
 struct CeilingMaths : VecMaths
 {
-    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+    static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
 };
 
 // kLanes inputs xs (the side lane's included) in the first kLanes slots of s and out; the side

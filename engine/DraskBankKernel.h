@@ -19,8 +19,6 @@
 #include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
 
-#include <immintrin.h>
-
 namespace tolvakor::draskbank
 {
 using namespace tolvakor::kernel;
@@ -35,27 +33,13 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
-// Whether any lane of m is set, from the lanes' sign bits in one instruction (the generic
-// test extracts and ORs the lanes one by one, on every sub-sample of both antiderivatives).
-inline bool anyLane (Mask m) noexcept
-{
-#if TOLVAKOR_KERNEL_WIDTH == 8
-    return _mm512_test_epi64_mask (reinterpret_cast<__m512i> (m), reinterpret_cast<__m512i> (m)) !=
-           0;
-#elif TOLVAKOR_KERNEL_WIDTH == 4
-    return _mm256_movemask_pd (reinterpret_cast<__m256d> (m)) != 0;
-#else
-    return _mm_movemask_pd (reinterpret_cast<__m128d> (m)) != 0;
-#endif
-}
-
 // The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
 // The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
 // lanes evaluate it for the drive and the shaper's tanh many times a host sample, side by side,
 // where its multiply-adds cost less than the library's call.
 struct BankMaths : VecMaths
 {
-    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+    static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
 };
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
@@ -333,7 +317,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (anyLane ((vabs (q1) > kSvfSecondStepTolerance) & m))
+    if (any ((vabs (q1) > kSvfSecondStepTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
@@ -377,7 +361,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
             const Vec dx = x - x1;
             const Mask near = vabs (dx) < 1e-6;
             y[r].v[i] = (f[r][i] - f1) / dx;
-            if (anyLane (near & m[r]))
+            if (any (near & m[r]))
                 y[r].v[i] =
                     near ? curves::tanhMidpoint<BankMaths> (x, x1, a, p.driveNorm) : y[r].v[i];
             x1 = x;
@@ -459,7 +443,7 @@ struct RingSum
     }
 
     template <int Begin, int End>
-    inline __attribute__ ((always_inline)) void rows() noexcept
+    TOLVAKOR_FORCE_INLINE void rows() noexcept
     {
 #pragma GCC unroll 48
         for (int j = Begin; j < End; ++j)
@@ -518,9 +502,8 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
 // sub-sample's B, the same argument, so only the first needs the cache. Inlined, so that one
 // register's shaper can run beside the other's and the down stage (left to GCC, it was called,
 // 3 % slower).
-inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p, const Quad& w,
-                                                    const Vec (&b)[4], const Vec (&gb)[4], Mask m,
-                                                    int o) noexcept
+TOLVAKOR_FORCE_INLINE Quad shaper (State& s, const Settings& p, const Quad& w, const Vec (&b)[4],
+                                   const Vec (&gb)[4], Mask m, int o) noexcept
 {
 
     const Vec x1 = load (s.shaperX1 + o);
@@ -539,7 +522,7 @@ inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p,
         {
             const Mask hit = valid & (aa == cachedArgument) & (cachedBias == p.bias);
             ga = cachedIntegral;
-            if (anyLane (~hit & ~mid & m))
+            if (any (~hit & ~mid & m))
                 ga = hit ? ga : offsetIntegral (p, aa);
         }
         else
@@ -547,7 +530,7 @@ inline __attribute__ ((always_inline)) Quad shaper (State& s, const Settings& p,
             ga = gb[i - 1];
         }
         Vec sv = (gb[i] - ga) / diff;
-        if (anyLane (mid & m))
+        if (any (mid & m))
             sv = mid ? curves::shape<BankMaths> (p.flavor, (aa + b[i]) * 0.5 + p.bias) -
                            p.shapeOfBias
                      : sv;

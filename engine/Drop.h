@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PhaseFraction.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -54,7 +56,7 @@ public:
             return 1.0;
         const auto ratio = std::exp2 (depth * e / 12.0);
         phase += (ratio - 1.0) * f / fs;
-        phase -= std::floor (phase);
+        phase = phaseFraction (phase);
         env = e * coef;
         if (env < silenceFloor)
             env = 0.0;

@@ -10,6 +10,7 @@
 #include "dsp/DistortionCurves.h"
 
 #include <cstdint>
+#include <immintrin.h>
 
 namespace tolvakor::kernel
 {
@@ -49,12 +50,19 @@ inline Vec vabs (Vec v) noexcept
 }
 inline Vec vmax (Vec a, Vec b) noexcept { return a > b ? a : b; }
 inline Vec vmin (Vec a, Vec b) noexcept { return a < b ? a : b; }
+// Whether any lane of m is set, from the lanes' sign bits in one instruction: a kernel's masks
+// come from comparisons and their logic, so every lane is all ones or zero (extracting and ORing
+// the lanes one by one cost measurably where the bank tests its lanes on every sub-sample).
 inline bool any (Mask m) noexcept
 {
-    std::int64_t r = 0;
-    for (int i = 0; i < W; ++i)
-        r |= m[i];
-    return r != 0;
+#if TOLVAKOR_KERNEL_WIDTH == 8
+    return _mm512_test_epi64_mask (reinterpret_cast<__m512i> (m), reinterpret_cast<__m512i> (m)) !=
+           0;
+#elif TOLVAKOR_KERNEL_WIDTH == 4
+    return _mm256_movemask_pd (reinterpret_cast<__m256d> (m)) != 0;
+#else
+    return _mm_movemask_pd (reinterpret_cast<__m128d> (m)) != 0;
+#endif
 }
 // floor() without SSE4.1: round to nearest through the 1.5 x 2^52 trick, then step down where
 // that rounded up; values beyond 2^51 are whole numbers already.
@@ -70,17 +78,17 @@ inline Vec vfloor (Vec v) noexcept
 // few ulps of the scalar calls) ...
 struct VecMaths
 {
-    static TOLVAKOR_CURVE_INLINE Vec splat (double x) noexcept { return kernel::splat (x); }
-    static TOLVAKOR_CURVE_INLINE Vec abs (Vec v) noexcept { return vabs (v); }
-    static TOLVAKOR_CURVE_INLINE Vec floor (Vec v) noexcept { return vfloor (v); }
-    static TOLVAKOR_CURVE_INLINE Vec exp (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (exp) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec log1p (Vec v) noexcept
+    static TOLVAKOR_FORCE_INLINE Vec splat (double x) noexcept { return kernel::splat (x); }
+    static TOLVAKOR_FORCE_INLINE Vec abs (Vec v) noexcept { return vabs (v); }
+    static TOLVAKOR_FORCE_INLINE Vec floor (Vec v) noexcept { return vfloor (v); }
+    static TOLVAKOR_FORCE_INLINE Vec exp (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (exp) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept
     {
         return TOLVAKOR_KERNEL_FN (log1p) (v);
     }
-    static TOLVAKOR_CURVE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
-    static TOLVAKOR_CURVE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
 };
 
 // ... and for its doubles, as the scalar code makes them (the C library's calls).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PhaseFraction.h"
+
 #include <cmath>
 
 namespace tolvakor
@@ -60,7 +62,7 @@ public:
         const auto rise = p == 0.0 ? 0.0 : std::exp2 (k * p) - 1.0;
         const auto advance = rise * fSub / fs;
         phase += advance;
-        phase -= std::floor (phase);
+        phase = phaseFraction (phase);
         pitchEnv = p * pitchCoef;
         if (pitchEnv < silenceFloor)
             pitchEnv = 0.0;

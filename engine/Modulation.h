@@ -59,16 +59,8 @@ inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& de
 {
     ModTargets t;
 
-    const auto kt = base.keytrack;
-    const auto centre = (1.0 - kt) * modulation::keytrackPivot + kt * pitch;
-    const auto offset = std::clamp (base.cutoffSemis + depth.envToCut * env + depth.lfoToCut * lfo +
-                                        depth.wheelToCut * wheel,
-                                    modulation::minCutoffOffset, modulation::maxCutoffOffset);
-    const auto upper = 0.45 * sampleRate;
-    const auto lower = std::min (10.0, upper);
-    t.cutoffHz = std::clamp (440.0 * std::exp2 ((centre + offset - 69.0) / 12.0), lower, upper);
-    t.displayCutoff = offset - base.cutoffSemis;
-
+    // The cutoff's exp2 comes last: a call there keeps only the cutoff's own inputs alive
+    // across it, rather than every depth the other destinations still need.
     t.position = std::clamp (base.position + depth.lfoToPos * lfo + depth.envToPos * env +
                                  depth.wheelToPos * wheel,
                              0.0, 1.0);
@@ -84,6 +76,16 @@ inline ModTargets ModTargets::compute (const ModBases& base, const ModDepths& de
                                                    depth.wheelToDrv * wheel),
                     0.0, driveRangeDb);
     t.displayDrive = (t.driveDb - base.driveDb) / driveRangeDb;
+
+    const auto kt = base.keytrack;
+    const auto centre = (1.0 - kt) * modulation::keytrackPivot + kt * pitch;
+    const auto offset = std::clamp (base.cutoffSemis + depth.envToCut * env + depth.lfoToCut * lfo +
+                                        depth.wheelToCut * wheel,
+                                    modulation::minCutoffOffset, modulation::maxCutoffOffset);
+    const auto upper = 0.45 * sampleRate;
+    const auto lower = std::min (10.0, upper);
+    t.displayCutoff = offset - base.cutoffSemis;
+    t.cutoffHz = std::clamp (440.0 * std::exp2 ((centre + offset - 69.0) / 12.0), lower, upper);
     return t;
 }
 } // namespace tolvakor

@@ -3,6 +3,7 @@
 #include "dsp/Decibels.h"
 #include "engine/DeferredOutputs.h"
 #include "engine/Modulation.h"
+#include "engine/PhaseFraction.h"
 #include "engine/PostChain.h"
 #include "engine/Voice.h"
 #include "engine/Wavetable.h"
@@ -276,7 +277,7 @@ public:
         if (voice.drop.phase > 0.0)
         {
             ph += element.ratio * voice.drop.phase;
-            ph -= std::floor (ph);
+            ph = phaseFraction (ph);
         }
         return ph;
     }
@@ -427,7 +428,7 @@ public:
             voice.subFlushed = false;
             auto& sub = voice.sub;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
-            p -= std::floor (p);
+            p = phaseFraction (p);
             y = sub.process (p, f / sub.divisor);
         }
         else if (!voice.subFlushed)
@@ -448,7 +449,7 @@ public:
             voice.subFlushed = false;
             auto& sub = voice.sub;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
-            p -= std::floor (p);
+            p = phaseFraction (p);
             const auto& saturator = sub.saturator;
             side.x = sub.wave (p, f / sub.divisor);
             side.x1 = saturator.x1;
@@ -484,7 +485,7 @@ public:
         {
             voice.subFlushed = false;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
-            p -= std::floor (p);
+            p = phaseFraction (p);
             s.x = sub.wave (p, f / sub.divisor);
             s.running = true;
         }

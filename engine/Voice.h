@@ -50,10 +50,15 @@ struct UnisonElement
     double gainL = 0.7071067811865476;
     double gainR = 0.7071067811865476;
 
+    // inc stays freq / sampleRate (the rate's setter keeps it so), so a held frequency keeps
+    // its increment without a division.
     inline void advance (double frequency) noexcept
     {
-        freq = frequency;
-        inc = freq / sampleRate;
+        if (!(frequency == freq))
+        {
+            freq = frequency;
+            inc = freq / sampleRate;
+        }
         advancePhase (phase, cycles, inc);
     }
 };

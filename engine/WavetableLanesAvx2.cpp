@@ -63,18 +63,18 @@ struct Taps
 // wraps around the cycle's end (the last two are weighted by 0).
 [[gnu::always_inline]] inline Taps tapsAt (const float* frame, int index, bool inside) noexcept
 {
-    __m256 v;
     if (inside)
-        v = _mm256_loadu_ps (frame + index - 2);
-    else
     {
-        alignas (32) float wrapped[8];
-        for (int n = 0; n < 8; ++n)
-            wrapped[n] = frame[(index - 2 + n) & kFrameMask];
-        v = _mm256_load_ps (wrapped);
+        // Each half widened straight from memory: no extraction of the upper half.
+        const float* const at = frame + index - 2;
+        return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_loadu_ps (at))),
+                reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_loadu_ps (at + 4)))};
     }
-    return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_castps256_ps128 (v))),
-            reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)))};
+    alignas (32) float wrapped[8];
+    for (int n = 0; n < 8; ++n)
+        wrapped[n] = frame[(index - 2 + n) & kFrameMask];
+    return {reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_load_ps (wrapped))),
+            reinterpret_cast<Quad> (_mm256_cvtps_pd (_mm_load_ps (wrapped + 4)))};
 }
 
 [[gnu::always_inline]] inline Taps blendOf (const Taps& a, const Taps& b, double frac) noexcept
@@ -95,15 +95,30 @@ struct Taps
 
 namespace
 {
-// One copy's six weighted taps, to be summed across the register.
-[[gnu::always_inline]] inline Quad weightedTaps (const WavetableFrames& f, double phase,
+// What every copy's read shares on a sample, made once: the two frames' first samples at level
+// 0, the size of a level and the frames' blend.
+struct Shared
+{
+    const float* frameA;
+    const float* frameB;
+    std::int64_t levelSize;
+    double frameFrac;
+
+    explicit Shared (const WavetableFrames& f) noexcept
+        : frameA (f.table + f.frameA * kFrameSize)
+        , frameB (f.table + f.frameB * kFrameSize)
+        , levelSize (static_cast<std::int64_t> (f.frameCount) * kFrameSize)
+        , frameFrac (f.frameFrac)
+    {
+    }
+};
+
+// One copy's six weighted taps, to be summed across the register; `blend` when the frames'
+// blend is above 0 (the same for every copy, so it is decided once for them all).
+template <bool blend>
+[[gnu::always_inline]] inline Quad weightedTaps (const Shared& f, double phase,
                                                  double level) noexcept
 {
-    const float* frameA = f.table + f.frameA * kFrameSize;
-    const float* frameB = f.table + f.frameB * kFrameSize;
-    const bool blend = f.frameFrac > 0.0;
-    const std::int64_t levelSize = static_cast<std::int64_t> (f.frameCount) * kFrameSize;
-
     // The copy's level, crossfade, index and fraction, limited and wrapped as processAtLevel
     // does.
     double d = level >= 0.0 ? level : 0.0; // a NaN level reads the brightest level
@@ -122,21 +137,47 @@ namespace
     const double t = p - i;
     // Eight samples from i - 2 stay inside the frame.
     const bool in = i >= 2 && i <= kFrameSize - 6;
-    const std::int64_t at = lv * levelSize;
+    const std::int64_t at = lv * f.levelSize;
 
-    Taps taps = tapsAt (frameA + at, i, in);
+    Taps taps = tapsAt (f.frameA + at, i, in);
     if (blend)
-        taps = blendOf (taps, tapsAt (frameB + at, i, in), f.frameFrac);
+        taps = blendOf (taps, tapsAt (f.frameB + at, i, in), f.frameFrac);
     if (mipFrac > 0.0)
     {
-        const std::int64_t nextAt = ((lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1) * levelSize;
-        Taps upper = tapsAt (frameA + nextAt, i, in);
+        const std::int64_t nextAt = ((lv < kLastLevel - 1 ? lv : kLastLevel - 1) + 1) * f.levelSize;
+        Taps upper = tapsAt (f.frameA + nextAt, i, in);
         if (blend)
-            upper = blendOf (upper, tapsAt (frameB + nextAt, i, in), f.frameFrac);
+            upper = blendOf (upper, tapsAt (f.frameB + nextAt, i, in), f.frameFrac);
         taps = blendOf (taps, upper, mipFrac);
     }
     const Taps w = weightsAt (t);
     return taps.low * w.low + taps.high * w.high;
+}
+
+// Up to four copies from `first`, their sums into out; the lanes past count weigh nothing.
+template <bool blend>
+[[gnu::always_inline]] inline void fourCopies (const Shared& f, const double* phase,
+                                               const double* level, double* out, int first,
+                                               int count) noexcept
+{
+    // Each lane set once: an array cleared first is cleared by a string store, which costs
+    // more than the reads of a copy.
+    Quad s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = first + k < count ? weightedTaps<blend> (f, phase[first + k], level[first + k])
+                                 : Quad {};
+    const Quad y = sums (s);
+    for (int k = first; k < count && k < first + 4; ++k)
+        out[k] = y[k - first];
+}
+
+template <bool blend>
+void copies (const Shared& f, const double* phase, const double* level, double* out,
+             int count) noexcept
+{
+    fourCopies<blend> (f, phase, level, out, 0, count);
+    if (count > 4)
+        fourCopies<blend> (f, phase, level, out, 4, count);
 }
 } // namespace
 
@@ -145,23 +186,20 @@ void runAvx2 (const WavetableFrames& f, const double* phase, const double* level
 {
     if (count > 8)
         count = 8;
-    for (int first = 0; first < count; first += 4)
-    {
-        // Each lane set once: an array cleared first is cleared by a string store, which costs
-        // more than the reads of a copy.
-        Quad s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] =
-                first + k < count ? weightedTaps (f, phase[first + k], level[first + k]) : Quad {};
-        const Quad y = sums (s);
-        for (int k = first; k < count && k < first + 4; ++k)
-            out[k] = y[k - first];
-    }
+    if (count <= 0)
+        return;
+    const Shared shared (f);
+    if (f.frameFrac > 0.0)
+        copies<true> (shared, phase, level, out, count);
+    else
+        copies<false> (shared, phase, level, out, count);
 }
 
 double runOneAvx2 (const WavetableFrames& f, double phase, double level) noexcept
 {
-    const Quad s = weightedTaps (f, phase, level);
+    const Shared shared (f);
+    const Quad s = f.frameFrac > 0.0 ? weightedTaps<true> (shared, phase, level)
+                                     : weightedTaps<false> (shared, phase, level);
     const Quad pairs = s + __builtin_shufflevector (s, s, 2, 3, 0, 1);
     return pairs[0] + pairs[1];
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using tolvakor::Chorus;
 
@@ -22,6 +23,27 @@ Chorus preparedChorus (double fs, bool stereo, double depth, double mix)
 }
 
 double input (int n) { return std::sin (0.013 * n) + 0.3 * std::sin (0.11 * n); }
+
+// What the chorus must make of (l, r) at the sweep's phase, its lines as `left` and `right`
+// (this sample already written): the plain reads of its four taps at their swept delays, mixed
+// in.
+void plainTaps (const Chorus& chorus, const tolvakor::DelayLine& left,
+                const tolvakor::DelayLine& right, double phase, double& l, double& r)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double base = Chorus::baseSeconds * chorus.sampleRate;
+    const double swing = Chorus::swingSeconds * chorus.sampleRate * chorus.depth;
+    const auto sweep = tolvakor::CycleSine::of (phase);
+    const double s = swing * (chorus.directSweep ? std::sin (twoPi * phase) : sweep.sine);
+    const double c = swing * (chorus.directSweep ? std::cos (twoPi * phase) : sweep.cosine);
+    const bool stereo = chorus.stereo;
+    const double wetL = stereo ? 0.5 * (left.read (base + s) + left.read (base + c))
+                               : 0.5 * (left.read (base + s) + right.read (base + c));
+    const double wetR = stereo ? 0.5 * (right.read (base - s) + right.read (base - c))
+                               : 0.5 * (right.read (base + s) + left.read (base + c));
+    l += chorus.mix * (wetL - l);
+    r += chorus.mix * (wetR - r);
+}
 } // namespace
 
 TEST (Chorus, LinesAreSizedFromTheRate)
@@ -101,7 +123,6 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
     // crosses the lines. The input differs between the sides so a crossed line shows. The sweep
     // is the library's sincos or the cheaper polynomial, as chosen, and the taps are made one
     // after another, side by side in pairs or (where the CPU has AVX2) in one register.
-    constexpr double twoPi = 6.283185307179586;
     const bool avx2 = __builtin_cpu_supports ("avx2") != 0;
     for (int run = 0; run < (avx2 ? 12 : 8); ++run)
     {
@@ -120,17 +141,8 @@ TEST (Chorus, EachTapIsThePlainReadOfItsLineAtItsSweptDelay)
             left.write (l);
             right.write (r);
             const double phase = chorus.phase + chorus.rateHz / chorus.sampleRate;
-            const double base = Chorus::baseSeconds * 48000.0;
-            const double swing = Chorus::swingSeconds * 48000.0 * chorus.depth;
-            const auto sweep = tolvakor::CycleSine::of (phase);
-            const double s = swing * (directSweep ? std::sin (twoPi * phase) : sweep.sine);
-            const double c = swing * (directSweep ? std::cos (twoPi * phase) : sweep.cosine);
-            const double wetL = stereo ? 0.5 * (left.read (base + s) + left.read (base + c))
-                                       : 0.5 * (left.read (base + s) + right.read (base + c));
-            const double wetR = stereo ? 0.5 * (right.read (base - s) + right.read (base - c))
-                                       : 0.5 * (right.read (base + s) + left.read (base + c));
-            const double expectedL = l + chorus.mix * (wetL - l);
-            const double expectedR = r + chorus.mix * (wetR - r);
+            double expectedL = l, expectedR = r;
+            plainTaps (chorus, left, right, phase, expectedL, expectedR);
             chorus.process (l, r);
             ASSERT_EQ (l, expectedL) << "sample " << n << ", run " << run;
             ASSERT_EQ (r, expectedR) << "sample " << n << ", run " << run;
@@ -196,4 +208,72 @@ TEST (Chorus, TapsSideBySideMatchTheTapsOneAfterAnotherAtTheLinesEnds)
                         << "AVX2, " << fs << " Hz, depth " << depth << ", sample " << n;
                 }
             }
+}
+
+TEST (Chorus, ItsSweepFollowsEveryChangeOfItsPhaseAndRate)
+{
+    // Whatever moves or sets the phase or the rate between samples (a new rate, whose step the
+    // chorus keeps, the transport's re-lock, silence turning the phase on its own, a reset)
+    // must leave the phase and the output exactly what stepping the phase sample by sample
+    // gives, through many wraps at a fast rate.
+    struct Event
+    {
+        int at;
+        const char* what;
+    };
+    const Event events[] = {{10, "rate"},   {53, "relock"}, {90, "silence"}, {131, "sound"},
+                            {170, "reset"}, {171, "rate"},  {400, "slow"}};
+    for (const double fs : {44100.0, 48000.0})
+        for (const bool stereo : {false, true})
+        {
+            auto chorus = preparedChorus (fs, stereo, 0.9, 0.7);
+            chorus.rateHz = 3001.0;
+            tolvakor::DelayLine left, right;
+            left.resize (chorus.left.length());
+            right.resize (chorus.right.length());
+            double phase = chorus.phase;
+            bool sounding = true;
+            int wraps = 0;
+            for (int n = 0; n < 600; ++n)
+            {
+                for (const auto& e : events)
+                {
+                    if (e.at != n)
+                        continue;
+                    const std::string what = e.what;
+                    if (what == "rate")
+                        chorus.rateHz = 2000.0 + 7.0 * n;
+                    else if (what == "relock")
+                        chorus.relock (chorus.rateHz, 1.2345);
+                    else if (what == "reset")
+                        chorus.phase = 0.0;
+                    else if (what == "slow")
+                        chorus.rateHz = 0.4;
+                    sounding = what != "silence";
+                    phase = chorus.phase;
+                }
+                const double step = chorus.rateHz / fs;
+                const double before = phase;
+                phase += step;
+                if (phase >= 1.0)
+                    phase -= std::floor (phase);
+                wraps += phase < before;
+                if (!sounding)
+                {
+                    chorus.advance();
+                    ASSERT_EQ (chorus.phase, phase) << "sample " << n;
+                    continue;
+                }
+                double l = input (n), r = 0.7 * input (n + 500);
+                left.write (l);
+                right.write (r);
+                double expectedL = l, expectedR = r;
+                plainTaps (chorus, left, right, phase, expectedL, expectedR);
+                chorus.process (l, r);
+                ASSERT_EQ (chorus.phase, phase) << "sample " << n << " at " << fs;
+                ASSERT_EQ (l, expectedL) << "sample " << n << " at " << fs;
+                ASSERT_EQ (r, expectedR) << "sample " << n << " at " << fs;
+            }
+            EXPECT_GT (wraps, 20);
+        }
 }

@@ -70,3 +70,27 @@ TEST (CycleSine, TheSineAloneIsTheSameBitsAsThePair)
     }
     EXPECT_EQ (differing, 0);
 }
+
+TEST (CycleSine, BothPolynomialsSideBySideGiveTheBitsOfEachAlone)
+{
+    // The reduced angles the quarters leave, their ends, zero of either sign, tiny angles and a
+    // random spread.
+    constexpr double eighth = 0.7853981633974483;
+    std::vector<double> angles = {0.0, -0.0, eighth, -eighth, 1e-300, -1e-300, 1e-9, 0.5, -0.3};
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> spread (-eighth, eighth);
+    for (int n = 0; n < 100000; ++n)
+        angles.push_back (spread (random));
+    int differing = 0;
+    for (const double x : angles)
+    {
+        const double x2 = x * x;
+        const auto both = CycleSine::polynomials (x, x2);
+        const double sine = CycleSine::sinePolynomial (x, x2);
+        const double cosine = CycleSine::cosinePolynomial (x2);
+        const double pairSine = both[0], pairCosine = both[1];
+        differing += std::memcmp (&sine, &pairSine, sizeof sine) != 0;
+        differing += std::memcmp (&cosine, &pairCosine, sizeof cosine) != 0;
+    }
+    EXPECT_EQ (differing, 0);
+}

@@ -26,6 +26,7 @@ struct Case
     int runLength;     // 0: runs of changing lengths
     bool settingsMove; // the sub's drive and level and the trim move every sample
     int monoFrom;      // a stereo pair turns mono here, one copy left sounding (-1: never)
+    bool triangleSub;  // the sub reads its table (else its sine waits for the run's end)
 };
 
 // The note events of the phrase at sample n: two notes with a silence between them long
@@ -78,11 +79,12 @@ void settings (Synth& s, const Case& c, int n)
 TEST (DeferredOutputs, RunsOfSamplesGiveTheBitsOfSampleBySample)
 {
     const Case cases[] = {
-        {"one copy, mono", 1, 0.0, 0.0, 64, false, -1},
-        {"three copies, a stereo pair turning mono", 3, 0.0, 0.0, 64, false, 3001},
-        {"widened and loud into the ceiling", 1, 8.0, 48.0, 37, true, -1},
-        {"runs of one sample", 1, 0.0, 6.0, 1, true, -1},
-        {"runs of changing lengths, settings moving", 3, 0.0, 12.0, 0, true, 13007},
+        {"one copy, mono", 1, 0.0, 0.0, 64, false, -1, false},
+        {"three copies, a stereo pair turning mono", 3, 0.0, 0.0, 64, false, 3001, false},
+        {"widened and loud into the ceiling", 1, 8.0, 48.0, 37, true, -1, false},
+        {"runs of one sample", 1, 0.0, 6.0, 1, true, -1, false},
+        {"runs of changing lengths, settings moving", 3, 0.0, 12.0, 0, true, 13007, false},
+        {"a triangle sub, an octave down", 3, 0.0, 12.0, 0, true, -1, true},
     };
     constexpr int total = 24000;
     for (const auto& c : cases)
@@ -97,6 +99,7 @@ TEST (DeferredOutputs, RunsOfSamplesGiveTheBitsOfSampleBySample)
         base->voice.updateUnison();
         base->setPostChainAmounts (0.0, 0.0, c.widenerMs, 1.0, -3.0, -1.5);
         base->voice.ampEnv.releaseMs = base->voice.subEnv.releaseMs = 40.0;
+        base->setSubSettings (c.triangleSub, c.triangleSub ? 2 : 1);
         auto sampleBySample = std::make_unique<Synth> (*base);
         auto deferred = std::make_unique<Synth> (*base);
         ASSERT_TRUE (deferred->defersOutputs());

@@ -345,12 +345,20 @@ def open_menu(env, window):
 def screenshot_with_popup(env, window, popup, name, timeout=5):
     """The window with the popup over it, taken from the screen once the popup has painted (more
     than a few colours where it lies); None if it has not within the timeout."""
-    wx, wy, _, _ = env.geometry(window)
+    wx, wy, ww, wh = env.geometry(window)
     px, py, pw, ph = env.geometry(popup)
+    # Only the part of the popup that lies over the window is in the window's shot; a popup
+    # wholly beside it is judged from a shot of its own.
+    left, top = max(px, wx), max(py, wy)
+    right, bottom = min(px + pw, wx + ww), min(py + ph, wy + wh)
+    if right > left and bottom > top:
+        target, area = window, (left - wx, top - wy, right - left, bottom - top)
+    else:
+        target, area = popup, None
 
     def painted():
-        shot = env.screenshot(window, name, from_screen=True)
-        return shot if shot is not None and env.colour_count(shot, (px - wx, py - wy, pw, ph)) > 8 else None
+        shot = env.screenshot(target, name, from_screen=True)
+        return shot if shot is not None and env.colour_count(shot, area) > 8 else None
     return wait_until(painted, timeout, 0.2)
 
 
