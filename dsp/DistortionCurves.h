@@ -28,12 +28,20 @@ struct ScalarMaths
 };
 
 // log cosh v shifted to 0 at v = 0, the tanh's antiderivative: log1p(exp(-2|v|)) + |v| - ln 2,
-// which never overflows.
+// which never overflows; here from |v| and exp(-2|v|).
+template <typename M, typename T>
+TOLVAKOR_FORCE_INLINE T logCoshShiftedFromExp (T av, T expOfMinusTwiceAv) noexcept
+{
+    return M::log1p (expOfMinusTwiceAv) + av - 0.6931471805599453;
+}
+
+// The same from v, in one go; the two-part form above lets vector code take every exp of a
+// block before any log1p, so that the log1ps run side by side.
 template <typename M, typename T>
 TOLVAKOR_FORCE_INLINE T logCoshShifted (T v) noexcept
 {
     const T av = M::abs (v);
-    return M::log1p (M::exp (-2.0 * av)) + av - 0.6931471805599453;
+    return logCoshShiftedFromExp<M> (av, M::exp (-2.0 * av));
 }
 
 // The antialiased tanh's antiderivative F(v) = norm ln(cosh(a v)) / a (see AdaaTanh).
@@ -112,11 +120,20 @@ TOLVAKOR_FORCE_INLINE T shapeIntegral (int flavor, T v) noexcept
 }
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias): the antiderivative of shape(v + bias) -
-// shape(bias), zero at v = 0, given the curve's values at the bias.
+// shape(bias), zero at v = 0, given the curve's values at the bias; here from S(v + bias)
+// already at hand.
+template <typename T>
+TOLVAKOR_FORCE_INLINE T offsetIntegralFrom (T integralAtBiasedV, T v, double integralOfBias,
+                                            double shapeOfBias) noexcept
+{
+    return integralAtBiasedV - integralOfBias - v * shapeOfBias;
+}
+
+// The same from v, in one go.
 template <typename M, typename T>
 TOLVAKOR_FORCE_INLINE T offsetIntegral (int flavor, T v, double bias, double integralOfBias,
                                         double shapeOfBias) noexcept
 {
-    return shapeIntegral<M> (flavor, v + bias) - integralOfBias - v * shapeOfBias;
+    return offsetIntegralFrom (shapeIntegral<M> (flavor, v + bias), v, integralOfBias, shapeOfBias);
 }
 } // namespace tolvakor::curves

@@ -305,11 +305,6 @@ inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, do
     return low;
 }
 
-// A first Newton correction at most this large in every sounding lane of a register leaves the
-// second step out (the lone copy's kernel uses the same rule, lane by lane): what the second
-// would still correct is of the order of the first's square times the saturation's curvature.
-constexpr double kBankNewtonTolerance = 3e-4;
-
 // The first, saturating section's sample: the solve starts from the linear estimate moved by the
 // correction the sub-sample before needed (shift, per lane), which leaves the first step's
 // correction small; the second step runs only while some sounding lane's is not.
@@ -322,7 +317,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (any ((vabs (q1) > kBankNewtonTolerance) & m))
+    if (any ((vabs (q1) > kSvfSecondStepTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
@@ -354,7 +349,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     Vec f[G][4];
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
-            f[r][i] = p.driveScale * (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453);
+            f[r][i] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
 
     for (int r = 0; r < G; ++r)
     {
@@ -497,8 +492,9 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         }
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
-            gb[r][i] = (BankMaths::log1p (z[r][i]) + av[r][i] - 0.6931471805599453) -
-                       p.integralOfBias - b[r][i] * p.shapeOfBias;
+            gb[r][i] = curves::offsetIntegralFrom (
+                curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]), b[r][i],
+                p.integralOfBias, p.shapeOfBias);
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples of one register of

@@ -208,12 +208,6 @@ inline double downRead (Stage& st, const DraskBank::SoloTaps& taps) noexcept
         ringDot<kOddLength> (line (st.oddDelay), o + 1 < kOddLength ? o + 1 : 0, taps.oddDelay));
 }
 
-// A first Newton correction of hp at most this large leaves the second step out: what the second
-// would still correct is of the order of its square times the saturation's curvature, which keeps
-// the sections' outputs within about -165 dBFS of the two-step solve even at self-oscillation and
-// heavy drive. Larger tolerances measured barely faster.
-constexpr double kNewtonTolerance = 3e-4;
-
 // A filter section over the four samples, SvfSection::process with its Newton step rewritten so
 // that the recursion runs through hp alone. Derivation, from the section's equations:
 //   band = g hp + s1, output low = g band + s2 = g^2 hp + g s1 + s2,
@@ -229,7 +223,7 @@ constexpr double kNewtonTolerance = 3e-4;
 // starting t and r are then a value known early plus a multiple of this sample's correction (see
 // below), so each step waits for the one before by one multiply-add after its division. The
 // arithmetic is the section's in another order, and the second step is left out while the first
-// is below kNewtonTolerance.
+// is at most kSvfSecondStepTolerance.
 inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]) noexcept
 {
     const double g = sec.g, k = sec.k, den = sec.den, sat = sec.sat;
@@ -299,7 +293,7 @@ inline void runSection (SvfSection& sec, const double (&in)[4], double (&out)[4]
             double c = q1;
             tNext += tSlope * q1;
             rNext += rSlope * q1;
-            if (__builtin_fabs (q1) > kNewtonTolerance)
+            if (__builtin_fabs (q1) > kSvfSecondStepTolerance)
             {
                 t -= g * q1;
                 r -= base * q1;

@@ -157,8 +157,9 @@ TEST (DraskSoloKernel, ItsShorterSolveStaysBelowTheFloatOutputsResolution)
         }
 }
 
-// A correction carried over from long ago (a copy coming back from the bank, whose lanes keep
-// none) only makes the first estimate worse: the solve still meets the reference.
+// A carried correction that no longer fits (one a lane kept while its copy sat out, or one from
+// before the settings jumped) only makes the first estimate worse: the solve still meets the
+// reference.
 TEST (DraskSoloKernel, AStaleCarriedCorrectionStillMeetsTheReference)
 {
     for (const auto target : targets())
