@@ -27,11 +27,12 @@ struct StepSizes
 };
 constexpr StepSizes stepSizes;
 
-int stepFor (int across)
+int stepFor (double across)
 {
     // Past 255 the quotient is 0 and the limit makes it 1; so it is for a slope too steep for
-    // an int, which converts to the smallest int.
-    return across >= 0 && across < 256 ? stepSizes.table[across] : 1;
+    // an int (the framework's conversion gives the smallest int there), compared before any
+    // conversion so that no slope converts out of range.
+    return across >= 0.0 && across < 256.0 ? stepSizes.table[static_cast<int> (across)] : 1;
 }
 
 // Where the lines (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) cross; true when within both.
@@ -417,7 +418,7 @@ struct TraceStroker::Edges
 
         const double start = 256.0f * x1;
         const double multiplier = (x2 - x1) / (y2 - y1);
-        const auto stepSize = stepFor ((int) std::abs (multiplier));
+        const auto stepSize = stepFor (std::abs (multiplier));
         owner.firstRow = std::min (owner.firstRow, top >> 8);
         owner.endRow = std::max (owner.endRow, ((bottom - 1) >> 8) + 1);
         do

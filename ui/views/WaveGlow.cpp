@@ -203,6 +203,17 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
     if (area.getWidth() < 1 || area.getHeight() < 1)
         return false;
 
+    // A sample that is not a number is drawn on the centre line and one far out of range at the
+    // limit, so the stroke's arithmetic and the rows it covers stay finite and in range.
+    constexpr float limit = 16.0f;
+    if (!std::all_of (wave.begin(), wave.end(), [] (float v) { return std::abs (v) <= limit; }))
+    {
+        auto drawable = wave;
+        for (auto& v : drawable)
+            v = std::isnan (v) ? 0.0f : std::clamp (v, -limit, limit);
+        return advance (drawable);
+    }
+
     auto& s = surface;
     const auto paintedBefore = paintedRows();
     if (s.glow.isValid())

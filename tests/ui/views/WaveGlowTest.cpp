@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -775,5 +776,47 @@ TEST (WaveGlow, itsOwnStrokesLeaveTheImagesTheFrameworksStrokesLeave)
     }
     for (const auto& wave : {sine (1.0f), sine (3.0f, 40.0f), sine (0.8f, 700.0f), Wave {}})
         advanceBoth (wave, "full scale, clipped, dense, silence");
+}
+
+TEST (WaveGlow, aTraceOfNonNumbersOrFarOutOfRangeDrawsAsItsNearestDrawableTrace)
+{
+    // What the stroke would otherwise do arithmetic on: NaN points and coordinates beyond any
+    // integer. Either stroker must draw what the cleaned trace draws.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    const auto withSamples = [] (Wave w, std::initializer_list<std::pair<size_t, float>> samples)
+    {
+        for (const auto& [i, v] : samples)
+            w[i] = v;
+        return w;
+    };
+    const struct
+    {
+        Wave bad, drawable;
+        const char* name;
+    } cases[] = {
+        {withSamples ({}, {{0, nan}, {700, nan}, {1535, nan}}), Wave {}, "NaN in silence"},
+        {withSamples (sine (0.8f), {{300, nan}, {301, -nan}}),
+         withSamples (sine (0.8f), {{300, 0.0f}, {301, 0.0f}}), "NaN inside a sine"},
+        {withSamples (sine (0.5f), {{10, inf}, {900, -inf}}),
+         withSamples (sine (0.5f), {{10, 16.0f}, {900, -16.0f}}), "infinities"},
+        {withSamples (sine (0.5f), {{400, 1e30f}, {401, -3e9f}}),
+         withSamples (sine (0.5f), {{400, 16.0f}, {401, -16.0f}}), "beyond any integer"},
+    };
+    for (const bool framework : {false, true})
+        for (const auto& c : cases)
+        {
+            WaveGlow bad (colors::draskAccent, 0.17f), clean (colors::draskAccent, 0.17f);
+            for (auto* glow : {&bad, &clean})
+            {
+                glow->frameworkStrokes = framework;
+                glow->setArea ({8, 0, 1123, 90});
+                glow->advance (sine (1.0f));
+            }
+            EXPECT_EQ (bad.advance (c.bad), clean.advance (c.drawable)) << c.name;
+            EXPECT_EQ (differingPixels (bad.surface.glow, clean.surface.glow), 0)
+                << c.name << (framework ? ", framework strokes" : ", own strokes");
+            EXPECT_EQ (bad.changedRegion(), clean.changedRegion()) << c.name;
+        }
 }
 } // namespace
