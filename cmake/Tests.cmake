@@ -54,8 +54,9 @@ function(tolvakor_add_test_suite name folder)
         PROPERTIES TIMEOUT 300 COST ${cost})
 endfunction()
 # Longest first: under the thread sanitizer the settings file's damaged-file cases run for over
-# a minute, the engine's renders through the processor for about one each.
-set(TOLVAKOR_LONGEST_TEST_SUITES standalone plugin ui)
+# a minute, as does the meter thread resting through silence in view; the engine's renders
+# through the processor take about one each.
+set(TOLVAKOR_LONGEST_TEST_SUITES standalone meters plugin ui)
 
 # Which suites to build, by folder name (for example "presets;plugin"); empty builds them all.
 # A sanitizer build names only the suites it runs, so that it compiles nothing else. The host,
