@@ -4,7 +4,8 @@ file(GLOB TOLVAKOR_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/test
 
 juce_add_console_app(tolvakor_host_tests PRODUCT_NAME "TolvakorHostTests")
 target_sources(tolvakor_host_tests PRIVATE ${TOLVAKOR_HOST_TEST_SOURCES}
-    "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp")
+    "${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/support/DisplayErrors.cpp")
 target_compile_definitions(tolvakor_host_tests PRIVATE
     ${TOLVAKOR_JUCE_DEFINITIONS}
     JUCE_PLUGINHOST_VST3=1

@@ -1,3 +1,4 @@
+#include "support/DisplayErrors.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     tolvakor::testing::TemporaryHome home;
+    tolvakor::testing::carryOnAfterDisplayErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
