@@ -82,10 +82,45 @@ Snapshot busySnapshot()
     return s;
 }
 
+using MakeMeter = std::function<std::unique_ptr<Meter> (MeterFeed&)>;
+
+// A panel of the editor's size that has shown `snapshot` on its screen.
+struct ShownMeter
+{
+    ShownMeter (const Snapshot& snapshot, const MakeMeter& make)
+    {
+        publish (feed, snapshot);
+        meter = make (feed);
+        meter->setSize (522, 113);
+        meter->timerCallback();
+        screen = renderWhole (*meter);
+    }
+
+    // Publishes `snapshot` and runs the tick, repainting on the screen what it asks for; true
+    // when it asked.
+    bool tick (const Snapshot& snapshot)
+    {
+        publish (feed, snapshot);
+        const auto before = meter->repaintRequests;
+        meter->timerCallback();
+        if (meter->repaintRequests == before)
+            return false;
+        EXPECT_EQ (meter->repaintRequests, before + 1);
+        repaintArea (*meter, screen, meter->lastRepaintArea);
+        return true;
+    }
+
+    int pixelsOffAWholePaint() const { return differingPixels (screen, renderWhole (*meter)); }
+
+    MeterFeed feed;
+    std::unique_ptr<Meter> meter;
+    juce::Image screen;
+};
+
 struct PanelCase
 {
     const char* name;
-    std::function<std::unique_ptr<Meter> (MeterFeed&)> make;
+    MakeMeter make;
     // Changes something the panel draws.
     std::function<void (Snapshot&)> changeDrawn;
     // Changes only what the panel does not draw.
@@ -195,7 +230,7 @@ TEST (MeterRepaint, aChangeThatDrawsTheSameBarsOrCurveAsksForNoRepaint)
     const struct
     {
         const char* name;
-        std::function<std::unique_ptr<Meter> (MeterFeed&)> make;
+        MakeMeter make;
         std::function<void (Snapshot&)> prepare, change;
         bool repaints;
     } cases[] = {
@@ -220,24 +255,14 @@ TEST (MeterRepaint, aChangeThatDrawsTheSameBarsOrCurveAsksForNoRepaint)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MeterFeed feed;
         auto snapshot = busySnapshot();
         c.prepare (snapshot);
-        publish (feed, snapshot);
-        auto meter = c.make (feed);
-        meter->setSize (522, 113);
-        meter->timerCallback();
-        auto screen = renderWhole (*meter);
+        ShownMeter shown (snapshot, c.make);
 
         c.change (snapshot);
-        publish (feed, snapshot);
-        const auto before = meter->repaintRequests;
-        meter->timerCallback();
-        EXPECT_EQ (meter->repaintRequests, before + (c.repaints ? 1 : 0));
+        EXPECT_EQ (shown.tick (snapshot), c.repaints);
         // Either way the screen then shows what a full paint of the new data shows.
-        if (c.repaints)
-            repaintArea (*meter, screen, meter->lastRepaintArea);
-        EXPECT_EQ (differingPixels (screen, renderWhole (*meter)), 0);
+        EXPECT_EQ (shown.pixelsOffAWholePaint(), 0);
     }
 }
 
@@ -246,23 +271,12 @@ TEST (MeterRepaint, repaintingTheWellAloneLeavesWhatAFullPaintWouldDraw)
     for (const auto& c : panelCases)
     {
         SCOPED_TRACE (c.name);
-        MeterFeed feed;
         auto snapshot = busySnapshot();
-        publish (feed, snapshot);
-        auto meter = c.make (feed);
-        meter->setSize (522, 113);
-        meter->timerCallback();
-        auto screen = renderWhole (*meter);
+        ShownMeter shown (snapshot, c.make);
 
         c.changeDrawn (snapshot);
-        publish (feed, snapshot);
-        const auto before = meter->repaintRequests;
-        meter->timerCallback();
-        ASSERT_EQ (meter->repaintRequests, before + 1);
-        repaintArea (*meter, screen, meter->lastRepaintArea);
-
-        const auto whole = renderWhole (*meter);
-        EXPECT_EQ (differingPixels (screen, whole), 0);
+        ASSERT_TRUE (shown.tick (snapshot));
+        EXPECT_EQ (shown.pixelsOffAWholePaint(), 0);
     }
 }
 
