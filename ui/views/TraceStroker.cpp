@@ -321,6 +321,9 @@ struct PathSink
 // Sorts items that mostly come in order already, as each side of the outline adds them.
 void sortNearlySorted (TraceStroker::Item* begin, TraceStroker::Item* end)
 {
+    // An empty side may start at the end of the row's storage, where begin + 1 is not a pointer.
+    if (begin == end)
+        return;
     for (auto* i = begin + 1; i < end; ++i)
     {
         const auto item = *i;
