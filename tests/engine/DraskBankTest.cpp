@@ -11,8 +11,9 @@
 
 // The bank runs the unison copies' chains as lanes; each lane must give what its own scalar
 // DraskChain gives, sample by sample, on every instruction set the CPU has, for every number of
-// copies (one or two registers of lanes, and more on SSE2), with copies falling silent and
-// coming back, and whatever the settings do meanwhile. The tolerance is far tighter than the
+// copies (one or two registers of lanes, and more on SSE2; on AVX2 five to seven copies pack the
+// second register's idle lanes into the vector maths), with every shaper flavour, with copies
+// falling silent and coming back, and whatever the settings do meanwhile. The tolerance is far tighter than the
 // product's -100 dBFS: what the bank may change is rounding, and a tap of the half-band sums
 // taken from the wrong sample or left out shows far above it.
 
@@ -87,7 +88,7 @@ TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
     constexpr double rate = 48000.0;
     constexpr int total = 6000;
     for (const auto target : targets())
-        for (int flavour : {1, 2})
+        for (int flavour : {0, 1, 2, 3, 4})
             for (int count = 1; count <= kCopies; ++count)
             {
                 DraskBank bank;
