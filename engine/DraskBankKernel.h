@@ -11,7 +11,8 @@
 // polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
 // by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
 // FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
-// of the 4x stage's two steps formed together, in partial sums of their own.
+// of the 4x stage's two steps formed together, in partial sums of their own (on AVX2 with one
+// register of lanes, each pair of equal taps' rows added before they are weighed).
 
 #include "engine/KernelVector.h"
 
@@ -123,6 +124,70 @@ inline void convolvePair (const double (&ring)[Length][kLanes], int start, const
     for (int r = 0; r < G; ++r)
     {
         a[(kOddTaps - 1) % P][r] += coef[kOddTaps - 1] * last[r];
+        Vec sa = a[0][r], sb = b[0][r];
+        for (int k = 1; k < P; ++k)
+        {
+            sa += a[k][r];
+            sb += b[k][r];
+        }
+        first[r] = sa;
+        second[r] = sb;
+    }
+}
+
+// convolvePair for one register of lanes with the taps' symmetry (coef[j] = coef[47 - j]): each
+// sum adds its two rows of one tap before weighing them, so half the multiply-adds become
+// additions, which run on ports of their own; the rows are read from both ends at once, the
+// second sum one row behind the first. The same sums but for the last bits. With two registers
+// the folded sums measured slower (their rows and partial sums no longer fit the registers),
+// so they keep convolvePair.
+template <int G, int Length>
+inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start, const double* coef,
+                                const Vec (&last)[G], const Vec (&newest)[G], Vec (&first)[G],
+                                Vec (&second)[G]) noexcept
+{
+    static_assert (G == 1, "two registers' folded sums would not fit the registers");
+    constexpr int P = 4;
+    constexpr int H = kOddTaps / 2;
+    Vec a[P][G] {}, b[P][G] {};
+    const double* p = ring[start];
+    const double* const begin = ring[0];
+    const double* const end = ring[0] + Length * kLanes;
+    const int backRow =
+        start + kOddTaps - 2 < Length ? start + kOddTaps - 2 : start + kOddTaps - 2 - Length;
+    const double* q = ring[backRow];
+    Vec before[G], twoBefore[G];
+    for (int r = 0; r < G; ++r)
+        before[r] = twoBefore[r] = newest[r];
+#pragma GCC unroll 24
+    for (int k = 0; k < H; ++k)
+    {
+        Vec front[G], back[G];
+        for (int r = 0; r < G; ++r)
+        {
+            front[r] = load (p + r * W);
+            back[r] = k == 0 ? last[r] : load (q + r * W);
+        }
+        p += kLanes;
+        if (p == end)
+            p = begin;
+        if (k > 0)
+        {
+            q = q == begin ? end - kLanes : q - kLanes;
+        }
+        for (int r = 0; r < G; ++r)
+        {
+            a[k % P][r] += coef[k] * (front[r] + back[r]);
+            // The second sum's term k - 1: row k - 2 of the first (newest for k = 1) with back.
+            if (k > 0)
+                b[(k - 1) % P][r] += coef[k - 1] * (twoBefore[r] + back[r]);
+            twoBefore[r] = before[r];
+            before[r] = front[r];
+        }
+    }
+    for (int r = 0; r < G; ++r)
+    {
+        b[(H - 1) % P][r] += coef[H - 1] * (twoBefore[r] + before[r]);
         Vec sa = a[0][r], sb = b[0][r];
         for (int k = 1; k < P; ++k)
         {
@@ -276,7 +341,10 @@ inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const do
         even0[r] = load (ring[evenSlot0] + r * W);
         even1[r] = load (ring[evenSlot1] + r * W);
     }
-    convolvePair<G> (ring, at0, coef, oldest, newest, odd0, odd1);
+    if constexpr (G == 1 && W == 4)
+        convolvePairFolded<G> (ring, at0, coef, oldest, newest, odd0, odd1);
+    else
+        convolvePair<G> (ring, at0, coef, oldest, newest, odd0, odd1);
     for (int r = 0; r < G; ++r)
     {
         store (ring[at1] + r * W, newest[r]);
@@ -364,7 +432,10 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
         e0[r] = load (evenRing[oldest0] + r * W);
         e1[r] = load (evenRing[oldest1] + r * W);
     }
-    convolvePair<G> (oddRing, start, coef, last, newest, out0, out1);
+    if constexpr (G == 1 && W == 4)
+        convolvePairFolded<G> (oddRing, start, coef, last, newest, out0, out1);
+    else
+        convolvePair<G> (oddRing, start, coef, last, newest, out0, out1);
     for (int r = 0; r < G; ++r)
     {
         out0[r] = 0.5 * e0[r] + out0[r];
