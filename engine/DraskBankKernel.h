@@ -498,25 +498,44 @@ template <int G, int Live>
 inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (&m)[G],
                    Quad (&y)[G]) noexcept
 {
-    constexpr int K = kSlots<G, Live>;
-    const double a = p.driveA;
-    Vec input[G][4], xs[K];
-    for (int r = 0; r < G; ++r)
-        for (int i = 0; i < 4; ++i)
-            input[r][i] = e[r].v[i];
-    pack<G, Live> (input, xs);
-    Vec av[K], z[K];
-    for (int k = 0; k < K; ++k)
-    {
-        av[k] = vabs (a * xs[k]);
-        z[k] = BankMaths::exp (-2.0 * av[k]);
-    }
     // norm ln(cosh(a v)) / a with the two factors as one: a product in place of a division on
     // each sub-sample, a rounding or two apart.
-    Vec fs[K], f[G][4];
-    for (int k = 0; k < K; ++k)
-        fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
-    unpack<G, Live> (fs, f);
+    const double a = p.driveA;
+    Vec f[G][4];
+    // Unpacked, the registers' own arrays: through the slots GCC laid out the SSE2 kernel
+    // differently, and the heaviest settings rendered 2 to 3 % slower there.
+    if constexpr (Live == 0)
+    {
+        Vec av[G][4], z[G][4];
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+            {
+                av[r][i] = vabs (a * e[r].v[i]);
+                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+            }
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                f[r][i] =
+                    p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
+    }
+    else
+    {
+        constexpr int K = kSlots<G, Live>;
+        Vec input[G][4], xs[K];
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                input[r][i] = e[r].v[i];
+        pack<G, Live> (input, xs);
+        Vec av[K], z[K], fs[K];
+        for (int k = 0; k < K; ++k)
+        {
+            av[k] = vabs (a * xs[k]);
+            z[k] = BankMaths::exp (-2.0 * av[k]);
+        }
+        for (int k = 0; k < K; ++k)
+            fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
+        unpack<G, Live> (fs, f);
+    }
 
     for (int r = 0; r < G; ++r)
     {
@@ -644,8 +663,9 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         for (int i = 0; i < 4; ++i)
             b[r][i] = m[r] ? p.driveGain * w[r].v[i] : 0.0;
     // Only the tanh and the sine fold call the vector maths: the other flavours' few
-    // operations cost less than packing their lanes.
-    if (p.flavor != 1 && p.flavor != 2)
+    // operations cost less than packing their lanes. Unpacked, the sine fold keeps the loop it
+    // had (through the slots the SSE2 kernel measured slower).
+    if (p.flavor != 1 && (Live == 0 || p.flavor != 2))
     {
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
