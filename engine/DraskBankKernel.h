@@ -502,8 +502,8 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     // each sub-sample, a rounding or two apart.
     const double a = p.driveA;
     Vec f[G][4];
-    // Unpacked, the registers' own arrays: through the slots GCC laid out the SSE2 kernel
-    // differently, and the heaviest settings rendered 2 to 3 % slower there.
+    // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
+    // kernel differently, and the heaviest settings rendered 2 to 3 % slower there.
     if constexpr (Live == 0)
     {
         Vec av[G][4], z[G][4];
@@ -662,36 +662,63 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
             b[r][i] = m[r] ? p.driveGain * w[r].v[i] : 0.0;
-    // Only the tanh and the sine fold call the vector maths: the other flavours' few
-    // operations cost less than packing their lanes. Unpacked, the sine fold keeps the loop it
-    // had (through the slots the SSE2 kernel measured slower).
-    if (p.flavor != 1 && (Live == 0 || p.flavor != 2))
+    if constexpr (Live == 0)
     {
+        // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
+        // kernel differently, and it measured slower.
+        if (p.flavor != 1)
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = offsetIntegral (p, b[r][i]);
+            return;
+        }
+        Vec av[G][4], z[G][4];
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
-                gb[r][i] = offsetIntegral (p, b[r][i]);
-        return;
+            {
+                av[r][i] = vabs (b[r][i] + p.bias);
+                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+            }
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                gb[r][i] = curves::offsetIntegralFrom (
+                    curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]), b[r][i],
+                    p.integralOfBias, p.shapeOfBias);
     }
-    constexpr int K = kSlots<G, Live>;
-    Vec bs[K], gs[K];
-    pack<G, Live> (b, bs);
-    if (p.flavor == 2)
+    else
     {
+        // Only the tanh and the sine fold call the vector maths: the other flavours' few
+        // operations cost less than packing their lanes.
+        if (p.flavor != 1 && p.flavor != 2)
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = offsetIntegral (p, b[r][i]);
+            return;
+        }
+        constexpr int K = kSlots<G, Live>;
+        Vec bs[K], gs[K];
+        pack<G, Live> (b, bs);
+        if (p.flavor == 2)
+        {
+            for (int k = 0; k < K; ++k)
+                gs[k] = offsetIntegral (p, bs[k]);
+            unpack<G, Live> (gs, gb);
+            return;
+        }
+        Vec av[K], z[K];
         for (int k = 0; k < K; ++k)
-            gs[k] = offsetIntegral (p, bs[k]);
-        unpack<G, Live> (gs, gb);
-        return;
-    }
-    Vec av[K], z[K];
-    for (int k = 0; k < K; ++k)
-    {
-        av[k] = vabs (bs[k] + p.bias);
-        z[k] = BankMaths::exp (-2.0 * av[k]);
-    }
-    for (int k = 0; k < K; ++k)
-        gs[k] = curves::offsetIntegralFrom (curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]),
+        {
+            av[k] = vabs (bs[k] + p.bias);
+            z[k] = BankMaths::exp (-2.0 * av[k]);
+        }
+        for (int k = 0; k < K; ++k)
+            gs[k] =
+                curves::offsetIntegralFrom (curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]),
                                             bs[k], p.integralOfBias, p.shapeOfBias);
-    unpack<G, Live> (gs, gb);
+        unpack<G, Live> (gs, gb);
+    }
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples of one register of
