@@ -177,7 +177,7 @@ void DraskSoloChain (benchmark::State& state)
 
 BENCHMARK (DraskSoloChain)->ArgsProduct ({{0, 1}, {1, 0}})->ArgNames ({"target", "cutoffMoves"});
 BENCHMARK (DraskBankCopies)
-    ->ArgsProduct ({{1, 2, 3, 4, 7}, {0, 1, 2}})
+    ->ArgsProduct ({{1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}})
     ->ArgNames ({"copies", "target"});
 BENCHMARK (DraskBankHeaviest)->Arg (0)->Arg (1)->Arg (2)->ArgName ("target");
 BENCHMARK (DraskChainCopies)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (7)->ArgName ("copies");

@@ -189,6 +189,7 @@ void DraskBank::reset() noexcept
 
 void DraskBank::updateFilter() noexcept
 {
+    filterDue = false;
     const double g = settings.g;
     settings.k1 = damping;
     settings.den1 = SvfSection::denominator (g, damping);
@@ -205,7 +206,7 @@ void DraskBank::setCutoff (double hz) noexcept
     settings.g = directTangent ? SvfSection::prewarp (hz, filterRate)
                                : SvfSection::prewarpRational (hz, filterRate);
     lastCutoffG = settings.g;
-    updateFilter();
+    filterDue = true;
 }
 
 void DraskBank::setResonance (double r) noexcept
@@ -214,7 +215,7 @@ void DraskBank::setResonance (double r) noexcept
     if (d == damping)
         return;
     damping = d;
-    updateFilter();
+    filterDue = true;
 }
 
 void DraskBank::setInputDrive (double a) noexcept
@@ -303,6 +304,10 @@ void DraskBank::process (const double* in, double* out, int count) noexcept
                 laneLastRun[lane] = samplesRun;
         lanesInStep = count;
     }
+    // Under modulation the cutoff and the resonance both move on most samples: their shared
+    // coefficients are made once, here, rather than once by each setter.
+    if (filterDue)
+        updateFilter();
     kernel[count](state, settings, in, out, count);
     ++samplesRun;
 }

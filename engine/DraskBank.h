@@ -187,6 +187,7 @@ private:
     Target soloKernelTarget = Target::baseline;
     SoloTaps soloTaps {};
     double lastCutoffG = -1.0;
+    bool filterDue = false; // the cutoff or the damping moved since the coefficients were made
 };
 
 // The per-target kernels (one translation unit each, compiled for its instruction set).

@@ -11,7 +11,8 @@
 // polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
 // by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
 // FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
-// of the 4x stage's two steps formed together, in partial sums of their own.
+// of the 4x stage's two steps formed together, in partial sums of their own (on AVX2 with one
+// register of lanes, each pair of equal taps' rows added before they are weighed).
 
 #include "engine/KernelVector.h"
 
@@ -134,6 +135,70 @@ inline void convolvePair (const double (&ring)[Length][kLanes], int start, const
     }
 }
 
+// convolvePair for one register of lanes with the taps' symmetry (coef[j] = coef[47 - j]): each
+// sum adds its two rows of one tap before weighing them, so half the multiply-adds become
+// additions, which run on ports of their own; the rows are read from both ends at once, the
+// second sum one row behind the first. The same sums but for the last bits. With two registers
+// the folded sums measured slower (their rows and partial sums no longer fit the registers),
+// so they keep convolvePair.
+template <int G, int Length>
+inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start, const double* coef,
+                                const Vec (&last)[G], const Vec (&newest)[G], Vec (&first)[G],
+                                Vec (&second)[G]) noexcept
+{
+    static_assert (G == 1, "two registers' folded sums would not fit the registers");
+    constexpr int P = 4;
+    constexpr int H = kOddTaps / 2;
+    Vec a[P][G] {}, b[P][G] {};
+    const double* p = ring[start];
+    const double* const begin = ring[0];
+    const double* const end = ring[0] + Length * kLanes;
+    const int backRow =
+        start + kOddTaps - 2 < Length ? start + kOddTaps - 2 : start + kOddTaps - 2 - Length;
+    const double* q = ring[backRow];
+    Vec before[G], twoBefore[G];
+    for (int r = 0; r < G; ++r)
+        before[r] = twoBefore[r] = newest[r];
+#pragma GCC unroll 24
+    for (int k = 0; k < H; ++k)
+    {
+        Vec front[G], back[G];
+        for (int r = 0; r < G; ++r)
+        {
+            front[r] = load (p + r * W);
+            back[r] = k == 0 ? last[r] : load (q + r * W);
+        }
+        p += kLanes;
+        if (p == end)
+            p = begin;
+        if (k > 0)
+        {
+            q = q == begin ? end - kLanes : q - kLanes;
+        }
+        for (int r = 0; r < G; ++r)
+        {
+            a[k % P][r] += coef[k] * (front[r] + back[r]);
+            // The second sum's term k - 1: row k - 2 of the first (newest for k = 1) with back.
+            if (k > 0)
+                b[(k - 1) % P][r] += coef[k - 1] * (twoBefore[r] + back[r]);
+            twoBefore[r] = before[r];
+            before[r] = front[r];
+        }
+    }
+    for (int r = 0; r < G; ++r)
+    {
+        b[(H - 1) % P][r] += coef[H - 1] * (twoBefore[r] + before[r]);
+        Vec sa = a[0][r], sb = b[0][r];
+        for (int k = 1; k < P; ++k)
+        {
+            sa += a[k][r];
+            sb += b[k][r];
+        }
+        first[r] = sa;
+        second[r] = sb;
+    }
+}
+
 struct Indices
 {
     int up2, even2, odd2, up4, even4, odd4;
@@ -144,6 +209,97 @@ struct Quad
 {
     Vec v[4];
 };
+
+// The drive's and the shaper's antiderivatives are lane by lane, and each register of them costs
+// a call of glibc's vector maths. With five to seven copies on AVX2 the second register has
+// Live = 1 to 3 lanes sounding, so its four sub-samples hold 4 Live live values: packed into Live
+// registers, the four sub-samples of both registers take 4 + Live calls instead of eight
+// (glibc's vector calls give each lane what they would give it anywhere, so the same bits).
+// Slots 0 to 3 hold the first register's sub-samples, the rest the second's live lanes in
+// order of sub-sample, then lane. Live = 0 leaves every register as it is.
+template <int G, int Live>
+constexpr int kSlots = Live > 0 ? 4 + Live : 4 * G;
+
+template <int G, int Live>
+TOLVAKOR_FORCE_INLINE void pack (const Vec (&v)[G][4], Vec (&out)[kSlots<G, Live>]) noexcept
+{
+#if TOLVAKOR_KERNEL_WIDTH == 4
+    if constexpr (Live > 0)
+    {
+        static_assert (G == 2 && Live < 4, "packs the idle lanes of a second register");
+        for (int i = 0; i < 4; ++i)
+            out[i] = v[0][i];
+        const Vec (&u)[4] = v[1];
+        if constexpr (Live == 3)
+        {
+            out[4] = __builtin_shuffle (u[0], u[3], Mask {0, 1, 2, 4});
+            out[5] = __builtin_shuffle (u[1], u[3], Mask {0, 1, 2, 5});
+            out[6] = __builtin_shuffle (u[2], u[3], Mask {0, 1, 2, 6});
+        }
+        else if constexpr (Live == 2)
+        {
+            out[4] = __builtin_shuffle (u[0], u[1], Mask {0, 1, 4, 5});
+            out[5] = __builtin_shuffle (u[2], u[3], Mask {0, 1, 4, 5});
+        }
+        else
+        {
+            const Vec ab = __builtin_shuffle (u[0], u[1], Mask {0, 4, 0, 4});
+            const Vec cd = __builtin_shuffle (u[2], u[3], Mask {0, 4, 0, 4});
+            out[4] = __builtin_shuffle (ab, cd, Mask {0, 1, 4, 5});
+        }
+    }
+    else
+#else
+    static_assert (Live == 0, "only AVX2's second register has lanes to pack");
+#endif
+    {
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                out[4 * r + i] = v[r][i];
+    }
+}
+
+// The inverse of pack; the idle lanes come back as copies of live ones, so they stay finite.
+template <int G, int Live>
+TOLVAKOR_FORCE_INLINE void unpack (const Vec (&v)[kSlots<G, Live>], Vec (&out)[G][4]) noexcept
+{
+#if TOLVAKOR_KERNEL_WIDTH == 4
+    if constexpr (Live > 0)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[0][i] = v[i];
+        Vec (&u)[4] = out[1];
+        if constexpr (Live == 3)
+        {
+            u[0] = v[4];
+            u[1] = v[5];
+            u[2] = v[6];
+            const Vec lastTwo = __builtin_shuffle (v[4], v[5], Mask {3, 7, 3, 7});
+            u[3] = __builtin_shuffle (lastTwo, v[6], Mask {0, 1, 7, 7});
+        }
+        else if constexpr (Live == 2)
+        {
+            u[0] = v[4];
+            u[1] = __builtin_shuffle (v[4], Mask {2, 3, 2, 3});
+            u[2] = v[5];
+            u[3] = __builtin_shuffle (v[5], Mask {2, 3, 2, 3});
+        }
+        else
+        {
+            u[0] = v[4];
+            u[1] = __builtin_shuffle (v[4], Mask {1, 1, 1, 1});
+            u[2] = __builtin_shuffle (v[4], Mask {2, 2, 2, 2});
+            u[3] = __builtin_shuffle (v[4], Mask {3, 3, 3, 3});
+        }
+    }
+    else
+#endif
+    {
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                out[r][i] = v[4 * r + i];
+    }
+}
 
 // The up half of a 2x stage for G registers: pushes x into the ring and gives the two
 // outer-rate samples.
@@ -185,7 +341,10 @@ inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const do
         even0[r] = load (ring[evenSlot0] + r * W);
         even1[r] = load (ring[evenSlot1] + r * W);
     }
-    convolvePair<G> (ring, at0, coef, oldest, newest, odd0, odd1);
+    if constexpr (G == 1 && W == 4)
+        convolvePairFolded<G> (ring, at0, coef, oldest, newest, odd0, odd1);
+    else
+        convolvePair<G> (ring, at0, coef, oldest, newest, odd0, odd1);
     for (int r = 0; r < G; ++r)
     {
         store (ring[at1] + r * W, newest[r]);
@@ -273,7 +432,10 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
         e0[r] = load (evenRing[oldest0] + r * W);
         e1[r] = load (evenRing[oldest1] + r * W);
     }
-    convolvePair<G> (oddRing, start, coef, last, newest, out0, out1);
+    if constexpr (G == 1 && W == 4)
+        convolvePairFolded<G> (oddRing, start, coef, last, newest, out0, out1);
+    else
+        convolvePair<G> (oddRing, start, coef, last, newest, out0, out1);
     for (int r = 0; r < G; ++r)
     {
         out0[r] = 0.5 * e0[r] + out0[r];
@@ -332,24 +494,48 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
 // that chain them: first every exp, calls one behind the other, then every log1p, whose
 // divisions and polynomials then run side by side instead of each waiting behind its own exp
 // (the steps of curves::logCoshShifted, in the same order).
-template <int G>
+template <int G, int Live>
 inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (&m)[G],
                    Quad (&y)[G]) noexcept
 {
-    const double a = p.driveA;
-    Vec av[G][4], z[G][4];
-    for (int r = 0; r < G; ++r)
-        for (int i = 0; i < 4; ++i)
-        {
-            av[r][i] = vabs (a * e[r].v[i]);
-            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
-        }
     // norm ln(cosh(a v)) / a with the two factors as one: a product in place of a division on
     // each sub-sample, a rounding or two apart.
+    const double a = p.driveA;
     Vec f[G][4];
-    for (int r = 0; r < G; ++r)
-        for (int i = 0; i < 4; ++i)
-            f[r][i] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
+    // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
+    // kernel differently, and the heaviest settings rendered 2 to 3 % slower there.
+    if constexpr (Live == 0)
+    {
+        Vec av[G][4], z[G][4];
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+            {
+                av[r][i] = vabs (a * e[r].v[i]);
+                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+            }
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                f[r][i] =
+                    p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
+    }
+    else
+    {
+        constexpr int K = kSlots<G, Live>;
+        Vec input[G][4], xs[K];
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                input[r][i] = e[r].v[i];
+        pack<G, Live> (input, xs);
+        Vec av[K], z[K], fs[K];
+        for (int k = 0; k < K; ++k)
+        {
+            av[k] = vabs (a * xs[k]);
+            z[k] = BankMaths::exp (-2.0 * av[k]);
+        }
+        for (int k = 0; k < K; ++k)
+            fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
+        unpack<G, Live> (fs, f);
+    }
 
     for (int r = 0; r < G; ++r)
     {
@@ -466,7 +652,7 @@ struct RingSum
 // The shaper's arguments B = drive w and their antiderivatives G(B) for the four sub-samples of
 // G registers of lanes, side by side. The tanh's G, as the input drive's, takes every exp before
 // every log1p (the steps of curves::offsetIntegral, in the same order).
-template <int G>
+template <int G, int Live>
 inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (&m)[G],
                              Vec (&b)[G][4], Vec (&gb)[G][4]) noexcept
 {
@@ -476,25 +662,63 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
     for (int r = 0; r < G; ++r)
         for (int i = 0; i < 4; ++i)
             b[r][i] = m[r] ? p.driveGain * w[r].v[i] : 0.0;
-    if (p.flavor != 1)
+    if constexpr (Live == 0)
     {
+        // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
+        // kernel differently, and it measured slower.
+        if (p.flavor != 1)
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = offsetIntegral (p, b[r][i]);
+            return;
+        }
+        Vec av[G][4], z[G][4];
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
-                gb[r][i] = offsetIntegral (p, b[r][i]);
-        return;
+            {
+                av[r][i] = vabs (b[r][i] + p.bias);
+                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+            }
+        for (int r = 0; r < G; ++r)
+            for (int i = 0; i < 4; ++i)
+                gb[r][i] = curves::offsetIntegralFrom (
+                    curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]), b[r][i],
+                    p.integralOfBias, p.shapeOfBias);
     }
-    Vec av[G][4], z[G][4];
-    for (int r = 0; r < G; ++r)
-        for (int i = 0; i < 4; ++i)
+    else
+    {
+        // Only the tanh and the sine fold call the vector maths: the other flavours' few
+        // operations cost less than packing their lanes.
+        if (p.flavor != 1 && p.flavor != 2)
         {
-            av[r][i] = vabs (b[r][i] + p.bias);
-            z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = offsetIntegral (p, b[r][i]);
+            return;
         }
-    for (int r = 0; r < G; ++r)
-        for (int i = 0; i < 4; ++i)
-            gb[r][i] = curves::offsetIntegralFrom (
-                curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]), b[r][i],
-                p.integralOfBias, p.shapeOfBias);
+        constexpr int K = kSlots<G, Live>;
+        Vec bs[K], gs[K];
+        pack<G, Live> (b, bs);
+        if (p.flavor == 2)
+        {
+            for (int k = 0; k < K; ++k)
+                gs[k] = offsetIntegral (p, bs[k]);
+            unpack<G, Live> (gs, gb);
+            return;
+        }
+        Vec av[K], z[K];
+        for (int k = 0; k < K; ++k)
+        {
+            av[k] = vabs (bs[k] + p.bias);
+            z[k] = BankMaths::exp (-2.0 * av[k]);
+        }
+        for (int k = 0; k < K; ++k)
+            gs[k] =
+                curves::offsetIntegralFrom (curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]),
+                                            bs[k], p.integralOfBias, p.shapeOfBias);
+        unpack<G, Live> (gs, gb);
+    }
 }
 
 // The shaper, antialiased by its antiderivative, for the four sub-samples of one register of
@@ -553,7 +777,7 @@ TOLVAKOR_FORCE_INLINE Quad shaper (State& s, const Settings& p, const Quad& w, c
 // One host sample for the first G registers of lanes: up to twice and four times the rate,
 // the nonlinear core on the four sub-samples, and back down, each stage for all the registers
 // before the next.
-template <int G>
+template <int G, int Live = 0>
 inline void run (State& s, const Settings& p, const double* in, double* out, int count) noexcept
 {
     Indices ix {s.up2Index, s.even2Index, s.odd2Index, s.up4Index, s.even4Index, s.odd4Index};
@@ -584,7 +808,7 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
     Quad e[G], y[G], w[G];
     for (int r = 0; r < G; ++r)
         e[r] = Quad {{e0[r], e1[r], e2[r], e3[r]}};
-    drive<G> (s, p, e, m, y);
+    drive<G, Live> (s, p, e, m, y);
     // The host-rate output reads only what earlier host samples pushed: its sum is formed from
     // independent loads in stretches between the filter's sub-samples, where it fills time the
     // filter's chain of dependent steps leaves idle (on AVX2 and AVX-512; on SSE2 it measured
@@ -626,7 +850,7 @@ inline void run (State& s, const Settings& p, const double* in, double* out, int
         downsampleEarly<G> (s.even2, ix.even2, s.odd2, ix.odd2, p.coef, result);
     }
     Vec b[G][4], gb[G][4];
-    shaperIntegrals<G> (p, w, m, b, gb);
+    shaperIntegrals<G, Live> (p, w, m, b, gb);
     Vec c0[G], c1[G], c2[G], c3[G];
     for (int r = 0; r < G; ++r)
     {
@@ -673,7 +897,23 @@ void TOLVAKOR_BANK_RUN (State& s, const Settings& p, const double* in, double* o
             return run<3> (s, p, in, out, count);
     if constexpr (kRegisters >= 2)
         if (registers == 2)
+        {
+            // Five to seven copies on AVX2: the second register's idle lanes packed away in the
+            // vector maths.
+            if constexpr (W == 4)
+                switch (count)
+                {
+                    case 5:
+                        return run<2, 1> (s, p, in, out, count);
+                    case 6:
+                        return run<2, 2> (s, p, in, out, count);
+                    case 7:
+                        return run<2, 3> (s, p, in, out, count);
+                    default:
+                        break;
+                }
             return run<2> (s, p, in, out, count);
+        }
     run<1> (s, p, in, out, count);
 }
 } // namespace tolvakor::draskbank

@@ -11,10 +11,11 @@
 
 // The bank runs the unison copies' chains as lanes; each lane must give what its own scalar
 // DraskChain gives, sample by sample, on every instruction set the CPU has, for every number of
-// copies (one or two registers of lanes, and more on SSE2), with copies falling silent and
-// coming back, and whatever the settings do meanwhile. The tolerance is far tighter than the
-// product's -100 dBFS: what the bank may change is rounding, and a tap of the half-band sums
-// taken from the wrong sample or left out shows far above it.
+// copies (one or two registers of lanes, and more on SSE2; on AVX2 five to seven copies pack the
+// second register's idle lanes into the vector maths), with every shaper flavour, with copies
+// falling silent and coming back, and whatever the settings do meanwhile. The tolerance is far
+// tighter than the product's -100 dBFS: what the bank may change is rounding, and a tap of the
+// half-band sums taken from the wrong sample or left out shows far above it.
 
 namespace
 {
@@ -87,7 +88,7 @@ TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
     constexpr double rate = 48000.0;
     constexpr int total = 6000;
     for (const auto target : targets())
-        for (int flavour : {1, 2})
+        for (int flavour : {0, 1, 2, 3, 4})
             for (int count = 1; count <= kCopies; ++count)
             {
                 DraskBank bank;
@@ -189,5 +190,58 @@ TEST (DraskBank, ItsShorterSolveMeetsTheScalarChainsUpToSelfOscillation)
                              chains[static_cast<size_t> (k)].lowpass1.lastCorrection, 1e-6)
                     << what << ", lane " << k;
             }
+        }
+}
+
+// The cutoff and the resonance share the filter's coefficients, which the bank makes once per
+// sample whichever of them moved: each moving alone, or the two moving on different samples,
+// must reach every lane as it reaches the scalar chains.
+TEST (DraskBank, ItsFilterFollowsTheCutoffAndTheResonanceEachMovingAlone)
+{
+    // Each moves on the samples n with n mod every = at; every = 0: never.
+    struct Case
+    {
+        const char* name;
+        int cutoffEvery, resonanceEvery, resonanceAt;
+    };
+    const Case cases[] = {{"the cutoff alone", 1, 0, 0},
+                          {"the resonance alone", 0, 1, 0},
+                          {"the resonance alone, now and then", 0, 37, 0},
+                          {"both, on different samples", 2, 2, 1}};
+    constexpr double rate = 48000.0;
+    constexpr int total = 3000;
+    for (const auto target : targets())
+        for (const auto& c : cases)
+        {
+            DraskBank bank;
+            bank.targetLimit = target;
+            bank.prepare (rate);
+            std::array<DraskChain, kCopies> chains;
+            for (auto& chain : chains)
+                chain.prepare (rate);
+            Settings s = sweep (0, total);
+            double peak = 0.0;
+            alignas (64) double in[DraskBank::kLanes] {}, out[DraskBank::kLanes] {};
+            for (int n = 0; n < total; ++n)
+            {
+                const Settings moved = sweep (n, total);
+                if (c.cutoffEvery > 0 && n % c.cutoffEvery == 0)
+                    s.cutoff = moved.cutoff;
+                if (c.resonanceEvery > 0 && n % c.resonanceEvery == c.resonanceAt)
+                    s.resonance = std::min (1.0, 0.1 + 1.2 * moved.resonance);
+                apply (bank, s);
+                for (int k = 0; k < kCopies; ++k)
+                    in[k] = input (k, n, rate);
+                bank.process (in, out, kCopies);
+                for (int k = 0; k < kCopies; ++k)
+                {
+                    auto& chain = chains[static_cast<size_t> (k)];
+                    apply (chain, s);
+                    const double want = chain.runStage<0> (in[k]);
+                    peak = std::max (peak, std::abs (want - out[k]));
+                }
+            }
+            EXPECT_LT (peak, kLimit) << DraskBank::targetName (target) << ", " << c.name << ": "
+                                     << 20.0 * std::log10 (peak) << " dBFS";
         }
 }
