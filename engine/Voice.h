@@ -119,7 +119,8 @@ public:
 
     // Modulation results of the latest sample: the cutoff in Hz, the wavetable position, the
     // resonance the chains were last set for (-1: not yet) and the four display offsets
-    // (position, cutoff, resonance, drive).
+    // (position, cutoff in semitones, resonance, drive in dB; the display divides the last by
+    // ModTargets::driveRangeDb when it reads them, so a sample costs no division for it).
     double cutoffHz = 1000.0;
     double position = 0.0;
     double lastResonance = -1.0;
@@ -210,11 +211,16 @@ public:
         return 440.0 * std::exp2 ((note - 69.0) * (1.0 / 12.0));
     }
 
-    // Advances the fundamental by one sample of frequency f.
+    // Advances the fundamental by one sample of frequency f. fundamentalInc stays
+    // fundamentalFreq / fundamentalRate (setSampleRate keeps it so), so a held frequency keeps
+    // its increment without a division.
     inline void advanceFundamental (double f) noexcept
     {
-        fundamentalFreq = f;
-        fundamentalInc = f / fundamentalRate;
+        if (!(f == fundamentalFreq))
+        {
+            fundamentalFreq = f;
+            fundamentalInc = f / fundamentalRate;
+        }
         advancePhase (phase, cycles, fundamentalInc);
     }
 
