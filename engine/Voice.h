@@ -23,7 +23,8 @@ namespace tolvakor
 inline void advancePhase (double& phase, std::int64_t& cycles, double inc) noexcept
 {
     phase += inc;
-    if (phase >= 1.0 || phase < 0.0)
+    // A wrap comes once a cycle: the floor's longer sequence stays out of the sample's path.
+    if (__builtin_expect (phase >= 1.0 || phase < 0.0, 0))
     {
         const double n = std::floor (phase);
         phase -= n;
