@@ -347,6 +347,16 @@ int main (int argc, char* argv[])
     else
     {
         events = builtInPhrase (seconds, bpm);
+        // The phrase repeats whole riffs only: a shorter render would be silence, and two
+        // silent renders compare equal whatever the engine does.
+        if (events.empty())
+        {
+            std::fprintf (stderr,
+                          "--seconds %g is shorter than one riff of the phrase (%g s at %g bpm): "
+                          "no note would sound\n",
+                          seconds, 8.0 * 60.0 / bpm, bpm);
+            return 2;
+        }
     }
 
     const auto totalSamples = std::min<double> (seconds * rate, std::numeric_limits<int>::max());

@@ -22,6 +22,11 @@ if [ "${1:-}" = "--compare" ]; then
 fi
 
 build=$1 out=$2 seconds=${3:-4}
+# The built-in phrase is made of whole 4 s riffs: anything shorter renders silence.
+if ! awk -v s="$seconds" 'BEGIN { exit !(s >= 4) }'; then
+    echo "render-all.sh: SECONDS must be at least 4 (one riff of the phrase), not $seconds" >&2
+    exit 2
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 render=$(cd "$build" && pwd)/tolvakor_render
 mkdir -p "$out"

@@ -100,17 +100,17 @@ void DeferredOutputs::finish (CeilingClippers& ceiling, AdaaTanh& saturator, Ali
     clipMain (ceiling, 0, padded, y[0]);
     if (mono)
     {
-        std::memcpy (y[1], y[0], bytes);
         state.x1[1] = state.x1[0];
         state.f1[1] = state.f1[0];
     }
     else
         clipMain (ceiling, 1, padded, y[1]);
+    const double* const right = mono ? y[0] : y[1];
     for (int i = 0; i < count; ++i)
     {
         auto& out = outs[i];
         out.mainLeft = y[0][i];
-        out.mainRight = y[1][i];
+        out.mainRight = right[i];
         out.draskLeft = out.draskRight = out.sub = 0.0;
     }
     count = 0;

@@ -3,6 +3,7 @@
 #include "engine/PhaseFraction.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tolvakor
 {
@@ -58,14 +59,23 @@ public:
         if (k <= 0.0)
             return 0.0;
         const auto p = pitchEnv;
-        // Once the pitch envelope has died away 2^0 - 1 is exactly 0: its exp2 is left out.
-        const auto rise = p == 0.0 ? 0.0 : std::exp2 (k * p) - 1.0;
-        const auto advance = rise * fSub / fs;
-        phase += advance;
-        phase = phaseFraction (phase);
-        pitchEnv = p * pitchCoef;
-        if (pitchEnv < silenceFloor)
+        // With the pitch envelope died away the step adds 0 x fSub / fs, which is +0 for a
+        // finite fSub of at least 0 and an fs above 0: a phase inside (0, 1) stays as it is and
+        // the envelope at +0, so the step is left out whole.
+        if (p == 0.0 && phase > 0.0 && phase < 1.0 && fSub >= 0.0 &&
+            fSub <= std::numeric_limits<double>::max() && fs > 0.0)
             pitchEnv = 0.0;
+        else
+        {
+            // 2^0 - 1 is exactly 0: a dead envelope's exp2 is left out.
+            const auto rise = p == 0.0 ? 0.0 : std::exp2 (k * p) - 1.0;
+            const auto advance = rise * fSub / fs;
+            phase += advance;
+            phase = phaseFraction (phase);
+            pitchEnv = p * pitchCoef;
+            if (pitchEnv < silenceFloor)
+                pitchEnv = 0.0;
+        }
         if (attack)
         {
             level += (1.0 - level) * attackCoef;

@@ -13,7 +13,9 @@ namespace tolvakor
 inline double phaseFraction (double x) noexcept
 {
     constexpr double exactIntegers = 4503599627370496.0; // 2^52
-    if (x > 0.0 && x < exactIntegers)
+    // Marked as the usual case: otherwise the compiler may lay the library's path out in line
+    // and jump to this one on every sample.
+    if (__builtin_expect (x > 0.0 && x < exactIntegers, 1))
         return x - static_cast<double> (static_cast<std::int64_t> (x));
     return x - std::floor (x);
 }

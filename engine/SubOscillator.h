@@ -64,6 +64,15 @@ public:
         return bank.size() == static_cast<size_t> (numLevels * tableSize);
     }
 
+    // The sub's frequency for a fundamental at f: f / divisor to the bit (halving is exact, so
+    // the usual divisors need no division).
+    inline double frequencyFor (double f) const noexcept
+    {
+        if (divisor == 2)
+            return f * 0.5;
+        return divisor == 1 ? f : f / divisor;
+    }
+
     // The phase the sub plays at, before the knock's offset.
     inline double phaseFor (double fundamentalPhase, std::int64_t cycles) const noexcept
     {

@@ -257,7 +257,7 @@ public:
         toChains ([=] (DraskBank& b) noexcept { b.setShaperDrive (drive); },
                   [=] (DraskChain& c) noexcept { c.shaper.setDrive (drive); });
         voice.displayOffsets = {t.displayPosition, t.displayCutoff, t.displayResonance,
-                                t.displayDrive};
+                                t.driveDb - base.driveDb};
     }
 
     // Start-of-note drop of the drask layer; returns the frequency ratio it adds.
@@ -413,7 +413,7 @@ public:
     // Knock burst; returns its level as aligned with the drask layer.
     inline double advanceKnock (double f) noexcept
     {
-        const double level = voice.knock.step (f / voice.sub.divisor, voice.sampleRate);
+        const double level = voice.knock.step (voice.sub.frequencyFor (f), voice.sampleRate);
         return voice.knockDelay.push (level);
     }
 
@@ -429,7 +429,7 @@ public:
             auto& sub = voice.sub;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
             p = phaseFraction (p);
-            y = sub.process (p, f / sub.divisor);
+            y = sub.process (p, sub.frequencyFor (f));
         }
         else if (!voice.subFlushed)
         {
@@ -451,7 +451,7 @@ public:
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
             p = phaseFraction (p);
             const auto& saturator = sub.saturator;
-            side.x = sub.wave (p, f / sub.divisor);
+            side.x = sub.wave (p, sub.frequencyFor (f));
             side.x1 = saturator.x1;
             side.f1 = saturator.f1;
             side.a = saturator.a;
@@ -486,7 +486,7 @@ public:
             voice.subFlushed = false;
             double p = sub.phaseFor (voice.phase, voice.cycles) + voice.knock.phase;
             p = phaseFraction (p);
-            s.x = sub.wave (p, f / sub.divisor);
+            s.x = sub.wave (p, sub.frequencyFor (f));
             s.running = true;
         }
         else if (!voice.subFlushed)

@@ -23,7 +23,8 @@ namespace tolvakor
 inline void advancePhase (double& phase, std::int64_t& cycles, double inc) noexcept
 {
     phase += inc;
-    if (phase >= 1.0 || phase < 0.0)
+    // A wrap comes once a cycle: the floor's longer sequence stays out of the sample's path.
+    if (__builtin_expect (phase >= 1.0 || phase < 0.0, 0))
     {
         const double n = std::floor (phase);
         phase -= n;
@@ -119,7 +120,8 @@ public:
 
     // Modulation results of the latest sample: the cutoff in Hz, the wavetable position, the
     // resonance the chains were last set for (-1: not yet) and the four display offsets
-    // (position, cutoff, resonance, drive).
+    // (position, cutoff in semitones, resonance, drive in dB; the display divides the last by
+    // ModTargets::driveRangeDb when it reads them, so a sample costs no division for it).
     double cutoffHz = 1000.0;
     double position = 0.0;
     double lastResonance = -1.0;
@@ -210,11 +212,16 @@ public:
         return 440.0 * std::exp2 ((note - 69.0) * (1.0 / 12.0));
     }
 
-    // Advances the fundamental by one sample of frequency f.
+    // Advances the fundamental by one sample of frequency f. fundamentalInc stays
+    // fundamentalFreq / fundamentalRate (setSampleRate keeps it so), so a held frequency keeps
+    // its increment without a division.
     inline void advanceFundamental (double f) noexcept
     {
-        fundamentalFreq = f;
-        fundamentalInc = f / fundamentalRate;
+        if (!(f == fundamentalFreq))
+        {
+            fundamentalFreq = f;
+            fundamentalInc = f / fundamentalRate;
+        }
         advancePhase (phase, cycles, fundamentalInc);
     }
 

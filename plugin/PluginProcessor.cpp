@@ -363,7 +363,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             synth.advanceAtRest (applySmoothedSettings());
         // Settled smoothers hand over the same settings as on the sample before, to the end.
         if (i < numSamples)
-            synth.advanceAtRest (numSamples - i, settledModulation, i > 0);
+            synth.advanceAtRest (numSamples - i, modulationInput, i > 0);
         static constexpr std::array<float, 64> zeros {};
         for (int done = 0; done < numSamples; done += static_cast<int> (zeros.size()))
         {
@@ -499,12 +499,12 @@ void PluginProcessor::applyBlockSettings (const RawBlock& raw) noexcept
     smoothedSettingsSettled = false;
 }
 
-tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
+const tolvakor::ModulationInput& PluginProcessor::applySmoothedSettings() noexcept
 {
     // Within a block only the smoothers move the per-sample settings; once they have all
     // settled and their values are in place, the setters have nothing left to do.
     if (smoothedSettingsSettled)
-        return settledModulation;
+        return modulationInput;
 
     auto& sm = smoothers;
 
@@ -535,7 +535,7 @@ tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
     synth.setDropDepth (sm[33].step());
     synth.setOutputTrim (sm[23].step());
 
-    tolvakor::ModulationInput modulation;
+    auto& modulation = modulationInput;
     modulation.cutoffSemis = sm[0].value;
     modulation.keytrack = sm[1].value;
     modulation.resonance = sm[2].value;
@@ -549,8 +549,6 @@ tolvakor::ModulationInput PluginProcessor::applySmoothedSettings() noexcept
     smoothedSettingsSettled =
         std::all_of (sm.begin(), sm.end(),
                      [] (const auto& smoother) { return smoother.value == smoother.target; });
-    if (smoothedSettingsSettled)
-        settledModulation = modulation;
     return modulation;
 }
 
@@ -561,7 +559,8 @@ void PluginProcessor::publishBlockEnd (const juce::AudioBuffer<float>& buffer) n
     modDisplay[0].store (static_cast<float> (display[0]), std::memory_order_relaxed);
     modDisplay[1].store (static_cast<float> (display[1] / 72.0), std::memory_order_relaxed);
     modDisplay[2].store (static_cast<float> (display[2]), std::memory_order_relaxed);
-    modDisplay[3].store (static_cast<float> (display[3]), std::memory_order_relaxed);
+    modDisplay[3].store (static_cast<float> (display[3] / tolvakor::ModTargets::driveRangeDb),
+                         std::memory_order_relaxed);
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();

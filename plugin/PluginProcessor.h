@@ -103,11 +103,15 @@ private:
     // handed to the synth, and at the end the values the editor and the meters read.
     void followTransport (const RawBlock& raw, int numSamples) noexcept;
     void applyBlockSettings (const RawBlock& raw) noexcept;
-    tolvakor::ModulationInput applySmoothedSettings() noexcept;
+    // Returns the sample's modulation input (modulationInput), which stays as it is until the
+    // next call.
+    const tolvakor::ModulationInput& applySmoothedSettings() noexcept;
     // Set when every smoother had settled on the last sample and its value went to the synth:
     // until the next block moves a target, every setter would be handed the value it holds.
     bool smoothedSettingsSettled = false;
-    tolvakor::ModulationInput settledModulation;
+    // The last sample's modulation input; handed out by reference, so a settled one costs no
+    // copy a sample.
+    tolvakor::ModulationInput modulationInput;
     void publishBlockEnd (const juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

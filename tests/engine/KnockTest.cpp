@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 using tolvakor::Knock;
 
@@ -96,4 +99,54 @@ TEST (Knock, BurstIsNotResetByANewNoteAndTheEnvelopesReachExactZero)
         knock.step (60.0, fs);
     EXPECT_EQ (knock.level, 0.0);
     EXPECT_EQ (knock.pitchEnv, 0.0);
+}
+
+// Once the pitch envelope has died away, a step leaves the phase and the envelope exactly as the
+// whole step would: rise 0, phase += 0 x fSub / fs, wrapped, envelope x coefficient.
+TEST (Knock, ADeadPitchEnvelopeStepsToTheBitsOfTheWholeStep)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double phase, pitchEnv, fSub, fs;
+    };
+    const Case cases[] = {
+        {0.25, 0.0, 55.0, 48000.0}, {0.999999, 0.0, 110.0, 44100.0}, {1e-300, 0.0, 55.0, 48000.0},
+        {0.5, -0.0, 55.0, 48000.0}, {0.0, 0.0, 55.0, 48000.0},       {-0.0, 0.0, 55.0, 48000.0},
+        {0.5, 0.0, 0.0, 48000.0},   {0.5, 0.0, -0.0, 48000.0},       {0.5, 0.0, -55.0, 48000.0},
+        {0.5, 0.0, inf, 48000.0},   {0.5, 0.0, nan, 48000.0},        {0.5, 0.0, 55.0, 0.0},
+        {0.5, 0.0, 55.0, inf},      {0.5, 0.0, 55.0, nan},           {1.0, 0.0, 55.0, 48000.0},
+        {1.5, 0.0, 55.0, 48000.0},  {-0.25, 0.0, 55.0, 48000.0},     {nan, 0.0, 55.0, 48000.0},
+        {0.5, 0.3, 55.0, 48000.0},
+    };
+    auto bitsOf = [] (double x)
+    {
+        std::uint64_t u;
+        std::memcpy (&u, &x, sizeof u);
+        return u;
+    };
+    for (const auto& c : cases)
+    {
+        Knock knock;
+        knock.follow (0.6, 48000.0);
+        knock.phase = c.phase;
+        knock.pitchEnv = c.pitchEnv;
+        // The whole step, as its definition.
+        const double rise = c.pitchEnv == 0.0 ? 0.0 : std::exp2 (knock.amount * c.pitchEnv) - 1.0;
+        double phase = c.phase + rise * c.fSub / c.fs;
+        phase = phase - std::floor (phase);
+        double env = c.pitchEnv * knock.pitchCoef;
+        if (env < Knock::silenceFloor)
+            env = 0.0;
+
+        knock.step (c.fSub, c.fs);
+        const auto what = ::testing::Message() << "phase " << c.phase << " env " << c.pitchEnv
+                                               << " fSub " << c.fSub << " fs " << c.fs;
+        if (std::isnan (phase))
+            EXPECT_TRUE (std::isnan (knock.phase)) << what;
+        else
+            EXPECT_EQ (bitsOf (knock.phase), bitsOf (phase)) << what;
+        EXPECT_EQ (bitsOf (knock.pitchEnv), bitsOf (env)) << what;
+    }
 }

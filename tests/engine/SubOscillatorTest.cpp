@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using tolvakor::SubOscillator;
@@ -190,6 +193,41 @@ TEST (SubOscillator, DriveRunsFromNearlyLinearToSaturatedAndKeepsAFullScaleSampl
         else
         {
             EXPECT_GT (rms, 0.75);
+        }
+    }
+}
+
+TEST (SubOscillator, FrequencyForEachDivisorIsTheQuotientToTheBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             27.5,
+                             440.0,
+                             12345.678901234567,
+                             std::numeric_limits<double>::denorm_min(),
+                             3.0 * std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::max(),
+                             -55.0,
+                             inf,
+                             -inf,
+                             std::numeric_limits<double>::quiet_NaN()};
+    SubOscillator sub;
+    for (const int divisor : {1, 2, 3, 4})
+    {
+        sub.divisor = divisor;
+        for (const double f : values)
+        {
+            const double expected = f / divisor;
+            const double got = sub.frequencyFor (f);
+            std::uint64_t a, b;
+            std::memcpy (&a, &expected, sizeof a);
+            std::memcpy (&b, &got, sizeof b);
+            if (std::isnan (expected))
+                EXPECT_TRUE (std::isnan (got)) << f << " / " << divisor;
+            else
+                EXPECT_EQ (a, b) << f << " / " << divisor;
         }
     }
 }
