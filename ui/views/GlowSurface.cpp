@@ -1,5 +1,7 @@
 #include "ui/views/GlowSurface.h"
 
+#include "ui/theme/WindowRenderer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -433,23 +435,8 @@ bool hasSsse3()
     return has;
 }
 
-// Four pixels a step; each step reads or writes 16 bytes of the RGB row, so the steps stop
-// two pixels short of its end and the rest go one at a time.
-__attribute__ ((target ("ssse3"))) int rgbToArgbSsse3 (const std::uint8_t* rgb, std::uint8_t* argb,
-                                                       int count)
-{
-    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const auto opaque = _mm_set1_epi32 (static_cast<int> (0xff000000u));
-    int i = 0;
-    for (; i + 6 <= count; i += 4)
-    {
-        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rgb + 3 * i));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (argb + 4 * i),
-                          _mm_or_si128 (_mm_shuffle_epi8 (bytes, spread), opaque));
-    }
-    return i;
-}
-
+// Four pixels a step; each step writes 16 bytes of the RGB row, so the steps stop two pixels
+// short of its end and the rest go one at a time.
 __attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb, std::uint8_t* rgb,
                                                        int count)
 {
@@ -467,16 +454,7 @@ __attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb,
 
 void GlowSurface::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count)
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (hasSsse3())
-        i = rgbToArgbSsse3 (rgb, argb, count);
-#endif
-    for (; i < count; ++i)
-    {
-        std::copy (rgb + 3 * i, rgb + 3 * i + 3, argb + 4 * i);
-        argb[4 * i + 3] = 255;
-    }
+    WindowRenderer::rgbToArgb (rgb, argb, count);
 }
 
 void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count)
