@@ -369,21 +369,28 @@ __attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __
     return _mm256_add_epi16 (src, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
 }
 
+// Eight pixels of `src` drawn over those of `dest`.
+__attribute__ ((target ("avx2"))) inline __m256i blendPixelsAvx2 (__m256i src, __m256i dest)
+{
+    const auto zero = _mm256_setzero_si256();
+    const auto low =
+        blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
+    const auto high =
+        blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
+    return _mm256_packus_epi16 (low, high);
+}
+
 __attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
                                                      int count)
 {
-    const auto zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const auto src = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i));
         auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
-        const auto dest = _mm256_loadu_si256 (target);
-        const auto low =
-            blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
-        const auto high =
-            blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
-        _mm256_storeu_si256 (target, _mm256_packus_epi16 (low, high));
+        _mm256_storeu_si256 (
+            target,
+            blendPixelsAvx2 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i)),
+                             _mm256_loadu_si256 (target)));
     }
     return i;
 }
@@ -466,6 +473,68 @@ void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int co
 #endif
     for (; i < count; ++i)
         std::copy (argb + 4 * i, argb + 4 * i + 3, rgb + 3 * i);
+}
+
+namespace
+{
+#if defined(__x86_64__)
+// Eight pixels a step, four from each 16-byte load and store of the RGB rows, so the steps stop
+// two pixels short of the row's end.
+__attribute__ ((target ("avx2"))) int compositeRowAvx2 (const std::uint8_t* under,
+                                                        const std::uint8_t* glow,
+                                                        const std::uint8_t* trace,
+                                                        std::uint8_t* out, int count)
+{
+    const auto spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                        1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto opaque = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    int i = 0;
+    for (; i + 10 <= count; i += 8)
+    {
+        const auto low = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i));
+        const auto high = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i + 12));
+        auto pixels = _mm256_or_si256 (
+            _mm256_shuffle_epi8 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1),
+                                 spread),
+            opaque);
+        if (glow != nullptr)
+            pixels = blendPixelsAvx2 (
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (glow + 4 * i)), pixels);
+        if (trace != nullptr)
+            pixels = blendPixelsAvx2 (
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (trace + 4 * i)), pixels);
+        const auto packed = _mm256_shuffle_epi8 (pixels, pack);
+        // The second store covers the four bytes the first leaves undefined past its twelve.
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i),
+                          _mm256_castsi256_si128 (packed));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i + 12),
+                          _mm256_extracti128_si256 (packed, 1));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::compositeRow (const std::uint8_t* under, const std::uint8_t* glow,
+                                const std::uint8_t* trace, std::uint8_t* out, std::uint8_t* row,
+                                int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = compositeRowAvx2 (under, glow, trace, out, count);
+#endif
+    const auto rest = count - i;
+    if (rest <= 0)
+        return;
+    rgbToArgb (under + 3 * i, row, rest);
+    if (glow != nullptr)
+        blendOver (glow + 4 * i, row, rest);
+    if (trace != nullptr)
+        blendOver (trace + 4 * i, row, rest);
+    argbToRgb (row, out + 3 * i, rest);
 }
 
 int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)

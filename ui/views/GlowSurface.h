@@ -33,6 +33,14 @@ public:
     static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
     static void argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count);
 
+    // One row of an opaque composite, `count` pixels: the RGB `under` converted to ARGB, `glow`
+    // and then `trace` blended over it as blendOver does (either may be null: not drawn), and
+    // the result back in RGB into `out`. The same bytes as those steps one after another, which
+    // they are where no vector unit does it in one pass; `row` holds 4 x count bytes for that.
+    static void compositeRow (const std::uint8_t* under, const std::uint8_t* glow,
+                              const std::uint8_t* trace, std::uint8_t* out, std::uint8_t* row,
+                              int count);
+
     // One frame of an afterglow, as addDimmed of `old` into `now` over [from, to) and then
     // four blur passes of `radius`, horizontal and vertical twice, from `now` to `old` and
     // back, leave `now` and the range: the same bytes in `now`, row by row with each pass a few

@@ -374,12 +374,13 @@ void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
         for (int y = rows.getStart(); y < rows.getEnd(); ++y)
         {
             const auto imageRow = y - whole.getY();
-            GlowSurface::rgbToArgb (under.getPixelPointer (whole.getX(), y), row, width);
-            if (glowRows.contains (imageRow))
-                GlowSurface::blendOver (glow.getLinePointer (imageRow), row, width);
-            if (!traceRows.isEmpty() && sharpRows.contains (imageRow))
-                GlowSurface::blendOver (trace.getLinePointer (imageRow), row, width);
-            GlowSurface::argbToRgb (row, out.getLinePointer (imageRow), width);
+            GlowSurface::compositeRow (under.getPixelPointer (whole.getX(), y),
+                                       glowRows.contains (imageRow) ? glow.getLinePointer (imageRow)
+                                                                    : nullptr,
+                                       !traceRows.isEmpty() && sharpRows.contains (imageRow)
+                                           ? trace.getLinePointer (imageRow)
+                                           : nullptr,
+                                       out.getLinePointer (imageRow), row, width);
         }
     }
 
