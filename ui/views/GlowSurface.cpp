@@ -253,9 +253,23 @@ void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep,
                         after.getLinePointer (y), bytes, keep);
 }
 
-void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
-                             int& to)
+namespace
 {
+void noteLit (GlowSurface::LitRows& lit, int y, int largest)
+{
+    // The rows come in order.
+    if (largest == 0)
+        return;
+    lit.rows = {lit.rows.isEmpty() ? y : lit.rows.getStart(), y + 1};
+    lit.largestAlpha = std::max (lit.largestAlpha, largest);
+}
+} // namespace
+
+void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
+                             int& to, LitRows* lit)
+{
+    if (lit != nullptr)
+        *lit = {};
     const auto r = radius;
     const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
@@ -271,6 +285,12 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
         blurPass (old, now, radius, false, from, to);
         blurPass (now, old, radius, true, from, to);
         blurPass (old, now, radius, false, from, to);
+        if (lit != nullptr && now.isValid())
+        {
+            const juce::Image::BitmapData pixels (now, juce::Image::BitmapData::readOnly);
+            for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
+                noteLit (*lit, y, largestAlpha (pixels.getLinePointer (y), pixels.width));
+        }
         return;
     }
 
@@ -351,6 +371,8 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
             horizontal (ringRow (thirdRing, nextThird));
         }
         vertical (thirdRing, second, last, lastSums, y, after.getLinePointer (y));
+        if (lit != nullptr)
+            noteLit (*lit, y, largestAlpha (after.getLinePointer (y), width));
     }
     from = last.getStart();
     to = last.getEnd();

@@ -46,7 +46,16 @@ public:
     // back, leave `now` and the range: the same bytes in `now`, row by row with each pass a few
     // rows behind the last, which keeps the rows in the cache. Where the passes would have
     // used `old` as their partner, what it holds afterwards is not part of the result.
-    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to);
+    // The rows of an image that hold any alpha, and the largest alpha byte among them.
+    struct LitRows
+    {
+        juce::Range<int> rows;
+        int largestAlpha = 0;
+    };
+    // With `lit`, also the lit rows of `now` within the range it leaves, found as each row is
+    // written, while it is still in the cache.
+    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to,
+                    LitRows* lit = nullptr);
 
     // The largest alpha byte of `count` ARGB pixels; 0 for none.
     static int largestAlpha (const std::uint8_t* pixels, int count);

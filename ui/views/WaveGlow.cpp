@@ -252,6 +252,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         else
         {
             auto start = range.getStart(), end = range.getEnd();
+            GlowSurface::LitRows lit;
             if (separatePasses)
             {
                 addAfterglow (start, end);
@@ -259,19 +260,20 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
                 s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
                 s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
                 s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+                lit.rows = rowsWithAlpha (s.scratch, start, end, &lit.largestAlpha);
             }
             else
             {
-                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end);
+                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end, &lit);
             }
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
             // The range only grew, and it held every lit row of the old glow.
             scratchRows = unite (scratchRows, {start, end});
 
-            const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
-            dirtyStart = lit.getStart();
-            dirtyEnd = lit.getEnd();
+            peakAlpha = lit.largestAlpha;
+            dirtyStart = lit.rows.getStart();
+            dirtyEnd = lit.rows.getEnd();
         }
     }
 
