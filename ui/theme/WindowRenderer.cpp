@@ -1,9 +1,14 @@
 #include "ui/theme/WindowRenderer.h"
 
+#include "ui/theme/PixelBlend.h"
+
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace tolvakor::ui
@@ -12,17 +17,19 @@ namespace
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
 using EdgeTableRegion = juce::RenderingHelpers::ClipRegions<SavedState>::EdgeTableRegion;
+template <typename SourcePixel>
 using ImageFill =
-    juce::RenderingHelpers::EdgeTableFillers::ImageFill<juce::PixelARGB, juce::PixelRGB, false>;
+    juce::RenderingHelpers::EdgeTableFillers::ImageFill<juce::PixelARGB, SourcePixel, false>;
 
-// The framework's fill of an RGB image into an ARGB one at full opacity, with its whole runs
-// (each pixel set opaque, one at a time there) converted many at once; the partly covered
-// pixels at a clip's edges it fills itself.
-struct OpaqueRowCopy : ImageFill
+// The framework's fill of an image into an ARGB one at full opacity, with its whole runs done
+// many pixels at once: there it sets each pixel to an RGB source's colour, opaque, or blends an
+// ARGB source's pixel over it, one at a time. The partly covered pixels at a clip's edges it
+// fills itself.
+template <typename SourcePixel>
+struct RowFill : ImageFill<SourcePixel>
 {
-    OpaqueRowCopy (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, int x,
-                   int y)
-        : ImageFill (dest, src, 255, x, y)
+    RowFill (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, int x, int y)
+        : ImageFill<SourcePixel> (dest, src, 255, x, y)
         , destination (dest)
         , source (src)
         , xOffset (x)
@@ -32,24 +39,29 @@ struct OpaqueRowCopy : ImageFill
 
     void setEdgeTableYPos (int y) noexcept
     {
-        ImageFill::setEdgeTableYPos (y);
+        ImageFill<SourcePixel>::setEdgeTableYPos (y);
         destinationLine = destination.getLinePointer (y);
         sourceLine = source.getLinePointer (y - yOffset);
     }
 
-    // A run at the edge table's full level: the framework's fill sets each pixel opaque to its
-    // source colour there (its own level times full opacity reaches its threshold of 0xfe).
+    // A run at the edge table's full level: the framework's own level times full opacity
+    // reaches its threshold of 0xfe for a whole-row fill there.
     void handleEdgeTableLine (int x, int width, int level) const noexcept
     {
         if (level < 0xfe)
-            ImageFill::handleEdgeTableLine (x, width, level);
+            ImageFill<SourcePixel>::handleEdgeTableLine (x, width, level);
         else
             handleEdgeTableLineFull (x, width);
     }
 
     void handleEdgeTableLineFull (int x, int width) const noexcept
     {
-        WindowRenderer::rgbToArgb (sourceLine + 3 * (x - xOffset), destinationLine + 4 * x, width);
+        const auto* from = sourceLine + source.pixelStride * (x - xOffset);
+        auto* to = destinationLine + 4 * x;
+        if constexpr (std::is_same_v<SourcePixel, juce::PixelRGB>)
+            WindowRenderer::rgbToArgb (from, to, width);
+        else
+            WindowRenderer::blendOver (from, to, width);
     }
 
     const juce::Image::BitmapData& destination;
@@ -108,6 +120,20 @@ __attribute__ ((target ("ssse3"))) int rgbToArgbSsse3 (const std::uint8_t* rgb, 
     }
     return i;
 }
+__attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
+                                                     int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
+        _mm256_storeu_si256 (
+            target,
+            pixels::blendAvx2 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i)),
+                               _mm256_loadu_si256 (target)));
+    }
+    return i;
+}
 #endif
 } // namespace
 
@@ -133,24 +159,60 @@ void WindowRenderer::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int
     }
 }
 
+void WindowRenderer::blendOver (const std::uint8_t* over, std::uint8_t* under, int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = blendOverAvx2 (over, under, count);
+#endif
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto mix = [&] (__m128i src, __m128i dest)
+    {
+        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)),
+                                                _MM_SHUFFLE (3, 3, 3, 3));
+        const auto keep = _mm_sub_epi16 (full, alpha);
+        return _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, keep), 8));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over + 4 * i));
+        auto* target = reinterpret_cast<__m128i*> (under + 4 * i);
+        const auto dest = _mm_loadu_si128 (target);
+        const auto low = mix (_mm_unpacklo_epi8 (src, zero), _mm_unpacklo_epi8 (dest, zero));
+        const auto high = mix (_mm_unpackhi_epi8 (src, zero), _mm_unpackhi_epi8 (dest, zero));
+        _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto keep = 256 - over[4 * i + 3];
+        for (int c = 0; c < 4; ++c)
+            under[4 * i + c] = static_cast<std::uint8_t> (
+                std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
+    }
+}
+
 void WindowRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
-    if (copyOpaqueImage (image, transform))
+    if (copyImage (image, transform))
         ++copiedImages;
     else
         juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
 }
 
-bool WindowRenderer::copyOpaqueImage (const juce::Image& image,
-                                      const juce::AffineTransform& transform)
+bool WindowRenderer::copyImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
     auto& state = *stack;
+    const auto format = image.getFormat();
     if (state.clip == nullptr || state.fillType.colour.getAlpha() != 255 || !image.isValid() ||
-        image.getFormat() != juce::Image::RGB || !state.image.isValid() ||
+        (format != juce::Image::RGB && format != juce::Image::ARGB) || !state.image.isValid() ||
         state.image.getFormat() != juce::Image::ARGB)
         return false;
 
-    // Only a move by whole pixels; the framework copies such an image pixel for pixel too.
+    // Only a move by whole pixels; the framework draws such an image pixel for pixel too.
     const auto t = state.transform.getTransformWith (transform);
     if (t.mat00 != 1.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat11 != 1.0f ||
         t.mat02 != std::floor (t.mat02) || t.mat12 != std::floor (t.mat12) ||
@@ -173,10 +235,18 @@ bool WindowRenderer::copyOpaqueImage (const juce::Image& image,
 
     const juce::Image::BitmapData destination (state.image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-    if (destination.pixelStride != 4 || source.pixelStride != 3)
+    if (destination.pixelStride != 4 || source.pixelStride != (format == juce::Image::RGB ? 3 : 4))
         return false;
-    OpaqueRowCopy copy (destination, source, x, y);
-    region->edgeTable.iterate (copy);
+    if (format == juce::Image::RGB)
+    {
+        RowFill<juce::PixelRGB> fill (destination, source, x, y);
+        region->edgeTable.iterate (fill);
+    }
+    else
+    {
+        RowFill<juce::PixelARGB> fill (destination, source, x, y);
+        region->edgeTable.iterate (fill);
+    }
     return true;
 }
 } // namespace tolvakor::ui

@@ -6,11 +6,12 @@
 
 namespace tolvakor::ui
 {
-// The framework's software renderer, but an opaque RGB image drawn at whole device pixels and
-// full opacity into an ARGB image is copied many pixels at a time instead of one by one. That
-// is what the window's repaints mostly do: the sections' texture, the glows' composite and the
-// meters' wells are such images. Every pixel comes out as the framework's renderer leaves it:
-// the clip is applied as it applies it, and only runs that it would copy whole are copied here.
+// The framework's software renderer, but an image drawn at whole device pixels and full opacity
+// into an ARGB image is copied (RGB) or blended (ARGB) many pixels at a time instead of one by
+// one. That is what the window's repaints mostly do: the sections' texture, the glows'
+// composite and the meters' wells are opaque images, the buffered controls translucent ones.
+// Every pixel comes out as the framework's renderer leaves it: the clip is applied as it
+// applies it, and only the runs it fills whole are done here.
 class WindowRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
@@ -23,11 +24,16 @@ public:
     // opaque RGB image: the colour bytes as they are and an opaque alpha.
     static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
 
-    // How many images drawImage copied itself; for tests.
+    // Draws `count` premultiplied ARGB pixels of `over` onto those of `under` as the renderer
+    // draws an image at whole pixels and full opacity: each byte becomes
+    // min(255, over + under x (256 - over's alpha) / 256), the quotient rounded down.
+    static void blendOver (const std::uint8_t* over, std::uint8_t* under, int count);
+
+    // How many images drawImage drew itself; for tests.
     int copiedImages = 0;
 
 private:
     // True when it drew the image.
-    bool copyOpaqueImage (const juce::Image& image, const juce::AffineTransform& transform);
+    bool copyImage (const juce::Image& image, const juce::AffineTransform& transform);
 };
 } // namespace tolvakor::ui

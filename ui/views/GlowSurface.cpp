@@ -1,5 +1,6 @@
 #include "ui/views/GlowSurface.h"
 
+#include "ui/theme/PixelBlend.h"
 #include "ui/theme/WindowRenderer.h"
 
 #include <algorithm>
@@ -378,81 +379,9 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
     to = last.getEnd();
 }
 
-namespace
-{
-#if defined(__x86_64__)
-// One register of pixels widened to 16-bit words: src + dest x (256 - src's alpha) >> 8.
-__attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __m256i dest)
-{
-    // Each pixel's alpha word copied to its four words.
-    const auto alpha = _mm256_shufflehi_epi16 (
-        _mm256_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
-    return _mm256_add_epi16 (src, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
-}
-
-// Eight pixels of `src` drawn over those of `dest`.
-__attribute__ ((target ("avx2"))) inline __m256i blendPixelsAvx2 (__m256i src, __m256i dest)
-{
-    const auto zero = _mm256_setzero_si256();
-    const auto low =
-        blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
-    const auto high =
-        blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
-    return _mm256_packus_epi16 (low, high);
-}
-
-__attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
-                                                     int count)
-{
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
-        _mm256_storeu_si256 (
-            target,
-            blendPixelsAvx2 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i)),
-                             _mm256_loadu_si256 (target)));
-    }
-    return i;
-}
-#endif
-} // namespace
-
 void GlowSurface::blendOver (const std::uint8_t* over, std::uint8_t* under, int count)
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (hasAvx2())
-        i = blendOverAvx2 (over, under, count);
-#endif
-#if defined(__SSE2__)
-    const auto zero = _mm_setzero_si128();
-    const auto full = _mm_set1_epi16 (256);
-    const auto mix = [&] (__m128i src, __m128i dest)
-    {
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)),
-                                                _MM_SHUFFLE (3, 3, 3, 3));
-        const auto keep = _mm_sub_epi16 (full, alpha);
-        return _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, keep), 8));
-    };
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over + 4 * i));
-        auto* target = reinterpret_cast<__m128i*> (under + 4 * i);
-        const auto dest = _mm_loadu_si128 (target);
-        const auto low = mix (_mm_unpacklo_epi8 (src, zero), _mm_unpacklo_epi8 (dest, zero));
-        const auto high = mix (_mm_unpackhi_epi8 (src, zero), _mm_unpackhi_epi8 (dest, zero));
-        _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        const auto keep = 256 - over[4 * i + 3];
-        for (int c = 0; c < 4; ++c)
-            under[4 * i + c] = static_cast<std::uint8_t> (
-                std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
-    }
+    WindowRenderer::blendOver (over, under, count);
 }
 
 namespace
@@ -522,10 +451,10 @@ __attribute__ ((target ("avx2"))) int compositeRowAvx2 (const std::uint8_t* unde
                                  spread),
             opaque);
         if (glow != nullptr)
-            pixels = blendPixelsAvx2 (
+            pixels = pixels::blendAvx2 (
                 _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (glow + 4 * i)), pixels);
         if (trace != nullptr)
-            pixels = blendPixelsAvx2 (
+            pixels = pixels::blendAvx2 (
                 _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (trace + 4 * i)), pixels);
         const auto packed = _mm256_shuffle_epi8 (pixels, pack);
         // The second store covers the four bytes the first leaves undefined past its twelve.

@@ -69,8 +69,7 @@ TEST (WindowRenderer, rgbToArgbKeepsTheColourBytesAddsAnOpaqueAlphaAndWritesNoFu
 }
 
 // An image drawn through the window's renderer leaves every byte the framework's renderer
-// leaves, whether it copies the image itself (opaque RGB at whole pixels and full opacity) or
-// hands it on: under clips of rectangles, with holes, and with anti-aliased edges; moved by
+// leaves, whether it draws the image itself (at whole pixels and full opacity) or hands it on: under clips of rectangles, with holes, and with anti-aliased edges; moved by
 // whole pixels, partly off the target, by fractions and scaled; and when the target is itself
 // RGB.
 TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
@@ -110,7 +109,7 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
     {
         const char* name;
         juce::AffineTransform transform;
-        bool copied; // for an opaque RGB image at full opacity into ARGB
+        bool copied; // for an image at full opacity into ARGB
     };
     const Placement placements[] = {
         {"at the origin", {}, true},
@@ -129,7 +128,8 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
         {juce::Image::RGB, 1.0f, true},
         {juce::Image::RGB, 0.5f, false},
         {juce::Image::RGB, 0.996f, false},
-        {juce::Image::ARGB, 1.0f, false},
+        {juce::Image::ARGB, 1.0f, true},
+        {juce::Image::ARGB, 0.5f, false},
     };
     const juce::Point<int> origins[] = {{0, 0}, {-7, 5}};
 
