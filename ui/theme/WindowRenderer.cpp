@@ -71,6 +71,42 @@ struct RowFill : ImageFill<SourcePixel>
     const std::uint8_t* sourceLine = nullptr;
 };
 
+using SolidColour = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
+
+// The framework's fill of a shape in a solid colour into an ARGB image, with its runs done many
+// pixels at once; single pixels it fills itself.
+struct ColourFill : SolidColour
+{
+    ColourFill (const juce::Image::BitmapData& dest, juce::PixelARGB fillColour)
+        : SolidColour (dest, fillColour)
+        , destination (dest)
+        , colour (fillColour)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        SolidColour::setEdgeTableYPos (y);
+        line = destination.getLinePointer (y);
+    }
+
+    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    {
+        auto p = colour;
+        p.multiplyAlpha (level);
+        WindowRenderer::drawColour (p, line + 4 * x, width);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept
+    {
+        WindowRenderer::drawColour (colour, line + 4 * x, width);
+    }
+
+    const juce::Image::BitmapData& destination;
+    const juce::PixelARGB colour;
+    std::uint8_t* line = nullptr;
+};
+
 #if defined(__x86_64__)
 bool hasAvx2()
 {
@@ -134,6 +170,19 @@ __attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, s
     }
     return i;
 }
+__attribute__ ((target ("avx2"))) int drawColourAvx2 (std::uint32_t colour, bool opaque,
+                                                      std::uint8_t* pixels, int count)
+{
+    const auto source = _mm256_set1_epi32 (static_cast<int> (colour));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        auto* target = reinterpret_cast<__m256i*> (pixels + 4 * i);
+        _mm256_storeu_si256 (
+            target, opaque ? source : pixels::blendAvx2 (source, _mm256_loadu_si256 (target)));
+    }
+    return i;
+}
 #endif
 } // namespace
 
@@ -193,6 +242,53 @@ void WindowRenderer::blendOver (const std::uint8_t* over, std::uint8_t* under, i
             under[4 * i + c] = static_cast<std::uint8_t> (
                 std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
     }
+}
+
+void WindowRenderer::drawColour (juce::PixelARGB colour, std::uint8_t* pixels, int count)
+{
+    const auto opaque = colour.getAlpha() >= 0xff;
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = drawColourAvx2 (colour.getNativeARGB(), opaque, pixels, count);
+#endif
+    for (auto* p = reinterpret_cast<juce::PixelARGB*> (pixels) + i; i < count; ++i, ++p)
+    {
+        if (opaque)
+            p->set (colour);
+        else
+            p->blend (colour);
+    }
+}
+
+void WindowRenderer::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    auto& state = *stack;
+    if (state.clip == nullptr || !state.fillType.isColour() || !state.image.isValid() ||
+        state.image.getFormat() != juce::Image::ARGB)
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+        return;
+    }
+
+    // The shape the framework fills: the path within the clip's bounds, under the clip.
+    const auto t = state.transform.getTransformWith (transform);
+    const auto clipBounds = state.clip->getClipBounds();
+    if (!path.getBoundsTransformed (t).getSmallestIntegerContainer().intersects (clipBounds))
+        return;
+    const auto shape = state.clip->applyClipTo (*new EdgeTableRegion (clipBounds, path, t));
+    if (shape == nullptr)
+        return;
+    const auto* region = dynamic_cast<const EdgeTableRegion*> (shape.get());
+    const juce::Image::BitmapData destination (state.image, juce::Image::BitmapData::readWrite);
+    if (region == nullptr || destination.pixelStride != 4)
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+        return;
+    }
+    ColourFill fill (destination, state.fillType.colour.getPixelARGB());
+    region->edgeTable.iterate (fill);
+    ++filledPaths;
 }
 
 void WindowRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)

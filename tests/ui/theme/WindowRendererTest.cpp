@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -69,9 +70,9 @@ TEST (WindowRenderer, rgbToArgbKeepsTheColourBytesAddsAnOpaqueAlphaAndWritesNoFu
 }
 
 // An image drawn through the window's renderer leaves every byte the framework's renderer
-// leaves, whether it draws the image itself (at whole pixels and full opacity) or hands it on: under clips of rectangles, with holes, and with anti-aliased edges; moved by
-// whole pixels, partly off the target, by fractions and scaled; and when the target is itself
-// RGB.
+// leaves, whether it draws the image itself (at whole pixels and full opacity) or hands it on:
+// under clips of rectangles, with holes, and with anti-aliased edges; moved by whole pixels, partly
+// off the target, by fractions and scaled; and when the target is itself RGB.
 TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
 {
     struct Clip
@@ -125,10 +126,8 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
         bool copied;
     };
     const Source sources[] = {
-        {juce::Image::RGB, 1.0f, true},
-        {juce::Image::RGB, 0.5f, false},
-        {juce::Image::RGB, 0.996f, false},
-        {juce::Image::ARGB, 1.0f, true},
+        {juce::Image::RGB, 1.0f, true},    {juce::Image::RGB, 0.5f, false},
+        {juce::Image::RGB, 0.996f, false}, {juce::Image::ARGB, 1.0f, true},
         {juce::Image::ARGB, 0.5f, false},
     };
     const juce::Point<int> origins[] = {{0, 0}, {-7, 5}};
@@ -171,6 +170,99 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
                                             placement.copied && source.copied;
                         EXPECT_EQ (renderer.copiedImages, copied ? 1 : 0);
                     }
+}
+
+// A path filled through the window's renderer leaves every byte the framework's renderer
+// leaves: shapes with smooth and straight edges, a stroke's outline, opaque and translucent
+// colours, under clips of rectangles, with holes and with anti-aliased edges, moved, scaled and
+// at a fraction of a pixel; a gradient and an RGB target are handed on.
+TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
+{
+    juce::Path ellipse;
+    ellipse.addEllipse (6.3f, 4.1f, 70.2f, 51.7f);
+    juce::Path spectrum;
+    spectrum.startNewSubPath (2.0f, 60.0f);
+    for (int i = 0; i < 40; ++i)
+        spectrum.lineTo (2.0f + 2.2f * static_cast<float> (i),
+                         30.0f + 25.0f * std::sin (0.7f * static_cast<float> (i)));
+    spectrum.lineTo (90.0f, 60.0f);
+    spectrum.closeSubPath();
+    juce::Path outline;
+    juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+        .createStrokedPath (outline, spectrum);
+    juce::Path box;
+    box.addRectangle (10.0f, 10.0f, 50.0f, 30.0f);
+    const std::pair<const char*, const juce::Path*> paths[] = {
+        {"ellipse", &ellipse}, {"spectrum", &spectrum}, {"stroke", &outline}, {"box", &box}};
+
+    const std::pair<const char*, std::function<void (juce::Graphics&)>> clips[] = {
+        {"whole", [] (juce::Graphics&) {}},
+        {"list",
+         [] (juce::Graphics& g)
+         {
+             juce::RectangleList<int> list;
+             list.add ({3, 2, 30, 20});
+             list.add ({40, 25, 41, 30});
+             g.reduceClipRegion (list);
+         }},
+        {"hole",
+         [] (juce::Graphics& g) {
+             g.excludeClipRegion ({30, 20, 17, 25});
+         }},
+        {"ellipse",
+         [] (juce::Graphics& g)
+         {
+             juce::Path p;
+             p.addEllipse (9.3f, 4.6f, 57.1f, 45.7f);
+             g.reduceClipRegion (p);
+         }},
+    };
+    const std::pair<const char*, juce::AffineTransform> placements[] = {
+        {"as it is", {}},
+        {"moved by a fraction", juce::AffineTransform::translation (3.3f, -2.6f)},
+        {"scaled", juce::AffineTransform::scale (0.73f)},
+    };
+    const juce::Colour colours[] = {juce::Colour (0xff2080c0u), juce::Colour (0x382080c0u),
+                                    juce::Colour (0xd9f0a010u)};
+
+    juce::uint32 seed = 100;
+    for (const auto targetFormat : {juce::Image::ARGB, juce::Image::RGB})
+        for (const auto& [pathName, path] : paths)
+            for (const auto& [clipName, clip] : clips)
+                for (const auto& [placementName, placement] : placements)
+                    for (const auto colour : colours)
+                        for (const bool gradient : {false, true})
+                        {
+                            SCOPED_TRACE (juce::String (pathName) + ", clip " + clipName + ", " +
+                                          placementName + ", " + colour.toDisplayString (true) +
+                                          (gradient ? ", gradient" : "") + ", target " +
+                                          (targetFormat == juce::Image::RGB ? "RGB" : "ARGB"));
+                            const auto screen = noise (targetFormat, 97, 71, ++seed);
+                            const auto draw = [&] (juce::Graphics& g)
+                            {
+                                clip (g);
+                                if (gradient)
+                                    g.setGradientFill (juce::ColourGradient::vertical (
+                                        colour, 0.0f, juce::Colours::white, 60.0f));
+                                else
+                                    g.setColour (colour);
+                                g.fillPath (*path, placement);
+                            };
+                            auto expected = screen.createCopy();
+                            {
+                                juce::Graphics g (expected);
+                                draw (g);
+                            }
+                            auto actual = screen.createCopy();
+                            WindowRenderer renderer (actual, {}, actual.getBounds());
+                            {
+                                juce::Graphics g (renderer);
+                                draw (g);
+                            }
+                            EXPECT_TRUE (sameBytes (actual, expected));
+                            EXPECT_EQ (renderer.filledPaths,
+                                       targetFormat == juce::Image::ARGB && !gradient ? 1 : 0);
+                        }
 }
 
 // A window's repaint starts from a list of areas and an origin; the renderer starts there too.
