@@ -3,6 +3,7 @@
 #include "ui/theme/PixelBlend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #if defined(__x86_64__)
