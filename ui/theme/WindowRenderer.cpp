@@ -47,13 +47,16 @@ struct RowFill : ImageFill<SourcePixel>
 
     // A run at the edge table's full level: the framework's own level times full opacity
     // reaches its threshold of 0xfe for a whole-row fill there.
+    // Short runs cost less in the framework's own loop than in a call.
     void handleEdgeTableLine (int x, int width, int level) const noexcept
     {
-        if (level < 0xfe)
+        if (level < 0xfe || width < shortRun)
             ImageFill<SourcePixel>::handleEdgeTableLine (x, width, level);
         else
             handleEdgeTableLineFull (x, width);
     }
+
+    static constexpr int shortRun = 8;
 
     void handleEdgeTableLineFull (int x, int width) const noexcept
     {
@@ -91,8 +94,14 @@ struct ColourFill : SolidColour
         line = destination.getLinePointer (y);
     }
 
+    // Short runs, as a thin stroke's, cost less in the framework's own loop than in a call.
     void handleEdgeTableLine (int x, int width, int level) const noexcept
     {
+        if (width < shortRun)
+        {
+            SolidColour::handleEdgeTableLine (x, width, level);
+            return;
+        }
         auto p = colour;
         p.multiplyAlpha (level);
         WindowRenderer::drawColour (p, line + 4 * x, width);
@@ -100,8 +109,13 @@ struct ColourFill : SolidColour
 
     void handleEdgeTableLineFull (int x, int width) const noexcept
     {
-        WindowRenderer::drawColour (colour, line + 4 * x, width);
+        if (width < shortRun)
+            SolidColour::handleEdgeTableLineFull (x, width);
+        else
+            WindowRenderer::drawColour (colour, line + 4 * x, width);
     }
+
+    static constexpr int shortRun = 16;
 
     const juce::Image::BitmapData& destination;
     const juce::PixelARGB colour;
