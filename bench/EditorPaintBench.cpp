@@ -2,6 +2,7 @@
 #include "ui/controls/Knob.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/WindowRenderer.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
@@ -92,11 +93,24 @@ Recording& heldRecording()
     return r;
 }
 
+// Paints into an image as a window's repaint does: through the renderer the look-and-feel gives
+// windows, clipped to `clip`.
+template <typename Paint>
+void paintAsWindow (juce::Image& image, const juce::RectangleList<int>& clip, Paint&& paint)
+{
+    tolvakor::ui::WindowRenderer renderer (image, {}, clip);
+    juce::Graphics g (renderer);
+    paint (g);
+}
+
 void paintInto (juce::Component& c, juce::Image& image)
 {
-    juce::Graphics g (image);
-    g.fillAll (tolvakor::ui::colors::chromeBackground);
-    c.paintEntireComponent (g, false);
+    paintAsWindow (image, image.getBounds(),
+                   [&] (juce::Graphics& g)
+                   {
+                       g.fillAll (tolvakor::ui::colors::chromeBackground);
+                       c.paintEntireComponent (g, false);
+                   });
 }
 
 void knobAfterValueChange (benchmark::State& state)
@@ -151,11 +165,14 @@ void glowFrame (benchmark::State& state, bool live, bool wholeImages = false,
         if (glow.advance (wave))
         {
             ++repaints;
-            juce::Graphics g (section);
-            if (overBackdrop)
-                glow.paint (g, backdrop);
-            else
-                glow.paint (g);
+            paintAsWindow (section, section.getBounds(),
+                           [&] (juce::Graphics& g)
+                           {
+                               if (overBackdrop)
+                                   glow.paint (g, backdrop);
+                               else
+                                   glow.paint (g);
+                           });
         }
     }
     state.counters["repaints"] = benchmark::Counter (repaints, benchmark::Counter::kAvgIterations);
@@ -187,10 +204,8 @@ void glowPaintOverBackdrop (benchmark::State& state)
     for (size_t i = 0; i < 8; ++i)
         glow.advance (r.frames[i].scopeDrask);
     for (auto _ : state)
-    {
-        juce::Graphics g (section);
-        glow.paint (g, backdrop);
-    }
+        paintAsWindow (section, section.getBounds(),
+                       [&] (juce::Graphics& g) { glow.paint (g, backdrop); });
 }
 
 void glowAdvanceOnly (benchmark::State& state)
@@ -457,8 +472,9 @@ BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
 // The whole editor at scale 1.0 over a phrase or a held note, as a window runs it: each iteration
 // is one frame of 33 ms in which the glows, the meters and the readout tick once; the areas they
 // ask for are cleared and painted in one pass over the window's image, as the framework's repaint
-// does (without the copy to the screen). Per frame, with the pixels cleared and painted as a
-// counter. The knobs' modulation rings, still at these settings, are left out.
+// does with the look-and-feel's renderer (without the copy to the screen). Per frame, with the
+// pixels cleared and painted as a counter. The knobs' modulation rings, still at these settings,
+// are left out.
 
 namespace
 {
@@ -524,9 +540,8 @@ void editorFrameWith (benchmark::State& state, bool frameworkStrokes)
             window.clear (area);
             pixels += area.getWidth() * area.getHeight();
         }
-        juce::Graphics g (window);
-        g.reduceClipRegion (region);
-        editor.paintEntireComponent (g, false);
+        paintAsWindow (window, region,
+                       [&] (juce::Graphics& g) { editor.paintEntireComponent (g, false); });
     }
     state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
 }

@@ -464,8 +464,8 @@ void PluginEditor::paintDraskForeground (juce::Graphics& g) const
                                    colors::textLabel, juce::Justification::centredLeft);
 
     g.setColour (colors::divider);
-    for (const auto& divider : draskDividers)
-        tolvakor::ui::drawDashed (g, divider.from, divider.to);
+    for (size_t i = 0; i < draskDividers.size(); ++i)
+        draskDashes.draw (g, i, draskDividers[i].from, draskDividers[i].to);
 }
 
 void PluginEditor::paintModForeground (juce::Graphics& g) const
@@ -496,8 +496,8 @@ void PluginEditor::paintModForeground (juce::Graphics& g) const
                                    juce::Justification::centredLeft);
 
     g.setColour (colors::divider);
-    for (const auto& divider : modDividers)
-        tolvakor::ui::drawDashed (g, divider.from, divider.to);
+    for (size_t i = 0; i < modDividers.size(); ++i)
+        modDashes.draw (g, i, modDividers[i].from, modDividers[i].to);
 }
 
 //==============================================================================

@@ -97,6 +97,8 @@ public:
     std::unique_ptr<juce::ParameterAttachment> lfoSyncAttachment;
     std::vector<GroupLabel> draskLabels, modLabels;
     std::vector<Divider> draskDividers, modDividers;
+    // The dividers' dashes, kept between paints.
+    mutable tolvakor::ui::DashedLines draskDashes, modDashes;
     std::vector<GroupLabel> matrixColumnLabels, matrixRowLabels;
     tolvakor::ui::FrameClock frameClock;
     // Calls the frame clock at every refresh of the display the editor is on; nothing while

@@ -4,6 +4,7 @@
 #include "ui/theme/MenuWindowScroller.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Typography.h"
+#include "ui/theme/WindowRenderer.h"
 
 namespace tolvakor::ui
 {
@@ -144,6 +145,14 @@ TolvakorLookAndFeel::~TolvakorLookAndFeel()
 {
     if (&juce::Desktop::getInstance().getDefaultLookAndFeel() == this)
         juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext>
+TolvakorLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
+                                            juce::Point<int> origin,
+                                            const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 void TolvakorLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y,

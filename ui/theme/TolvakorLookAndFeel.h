@@ -44,6 +44,11 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
+    // Windows paint with a renderer that copies opaque images whole rows at a time.
+    std::unique_ptr<juce::LowLevelGraphicsContext>
+    createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                           const juce::RectangleList<int>& initialClip) override;
+
     void fillTextEditorBackground (juce::Graphics&, int width, int height,
                                    juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;

@@ -190,15 +190,19 @@ void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<f
     }
 }
 
-void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
+namespace
 {
-    // The dashes are made and stroked only where the clip reaches the line: the glows repaint
-    // bands of the sections the dividers cross many times a second. A one-pixel stroke with
-    // its smoothed edges stays within two pixels of the line.
-    if (!g.clipRegionIntersects (
-            juce::Rectangle<float> (from, to).expanded (2.0f).getSmallestIntegerContainer()))
-        return;
+// Whether the clip reaches the line: a one-pixel stroke with its smoothed edges stays within
+// two pixels of it.
+bool clipReaches (const juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
+{
+    return g.clipRegionIntersects (
+        juce::Rectangle<float> (from, to).expanded (2.0f).getSmallestIntegerContainer());
+}
 
+// The outline of the line's dashes that Graphics::strokePath would fill at this device scale.
+juce::Path dashedOutline (juce::Point<float> from, juce::Point<float> to, float scale)
+{
     juce::Path line;
     line.startNewSubPath (from);
     line.lineTo (to);
@@ -208,10 +212,36 @@ void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> 
     const float pattern[] = {3.0f, 3.0f};
     juce::Path dashes;
     stroke.createDashedStroke (dashes, line, pattern, 2, juce::AffineTransform(), 1.0f);
-    if (dashes.isEmpty())
-        return;
+    juce::Path outline;
+    if (!dashes.isEmpty())
+        stroke.createStrokedPath (outline, dashes, juce::AffineTransform(), scale);
+    return outline;
+}
+} // namespace
 
-    g.strokePath (dashes, stroke);
+void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to)
+{
+    // The dashes are made and stroked only where the clip reaches the line: the glows repaint
+    // bands of the sections the dividers cross many times a second.
+    if (clipReaches (g, from, to))
+        g.fillPath (dashedOutline (from, to, g.getInternalContext().getPhysicalPixelScaleFactor()));
+}
+
+void DashedLines::draw (juce::Graphics& g, std::size_t index, juce::Point<float> from,
+                        juce::Point<float> to)
+{
+    if (!clipReaches (g, from, to))
+        return;
+    if (outlines.size() <= index)
+        outlines.resize (index + 1);
+    auto& outline = outlines[index];
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (outline.from != from || outline.to != to || outline.scale != scale)
+    {
+        outline = {from, to, scale, dashedOutline (from, to, scale)};
+        ++outlinesMade;
+    }
+    g.fillPath (outline.path);
 }
 
 juce::String noteName (double note)

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace tolvakor::ui
 {
 namespace type
@@ -64,6 +67,30 @@ void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<f
 
 // A 1-pixel dashed line, 3 px on and 3 px off from `from`, in the current colour.
 void drawDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to);
+
+// drawDashed for lines that are drawn again and again: the glows repaint bands of the sections
+// the dividers cross many times a second, and making a long line's dashes and their outline
+// costs more than filling the few that the band reaches. Each line's outline is made once and
+// kept while its ends and the device scale stay the same; the pixels are drawDashed's.
+class DashedLines
+{
+public:
+    // Draws line `index` of the caller's list.
+    void draw (juce::Graphics& g, std::size_t index, juce::Point<float> from,
+               juce::Point<float> to);
+
+    // How many outlines were made; for tests.
+    int outlinesMade = 0;
+
+private:
+    struct Outline
+    {
+        juce::Point<float> from, to;
+        float scale = 0.0f;
+        juce::Path path;
+    };
+    std::vector<Outline> outlines;
+};
 
 // The name and octave of a MIDI note, sharps only, note 60 = C4.
 juce::String noteName (double note);

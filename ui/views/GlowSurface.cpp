@@ -1,5 +1,8 @@
 #include "ui/views/GlowSurface.h"
 
+#include "ui/theme/PixelBlend.h"
+#include "ui/theme/WindowRenderer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -251,9 +254,23 @@ void GlowSurface::addDimmed (const juce::Image& old, juce::Image& now, int keep,
                         after.getLinePointer (y), bytes, keep);
 }
 
-void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
-                             int& to)
+namespace
 {
+void noteLit (GlowSurface::LitRows& lit, int y, int largest)
+{
+    // The rows come in order.
+    if (largest == 0)
+        return;
+    lit.rows = {lit.rows.isEmpty() ? y : lit.rows.getStart(), y + 1};
+    lit.largestAlpha = std::max (lit.largestAlpha, largest);
+}
+} // namespace
+
+void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from,
+                             int& to, LitRows* lit)
+{
+    if (lit != nullptr)
+        *lit = {};
     const auto r = radius;
     const juce::Image::BitmapData before (old, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData after (now, juce::Image::BitmapData::readWrite);
@@ -269,6 +286,12 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
         blurPass (old, now, radius, false, from, to);
         blurPass (now, old, radius, true, from, to);
         blurPass (old, now, radius, false, from, to);
+        if (lit != nullptr && now.isValid())
+        {
+            const juce::Image::BitmapData pixels (now, juce::Image::BitmapData::readOnly);
+            for (int y = std::max (from, 0); y < std::min (to, pixels.height); ++y)
+                noteLit (*lit, y, largestAlpha (pixels.getLinePointer (y), pixels.width));
+        }
         return;
     }
 
@@ -349,79 +372,16 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
             horizontal (ringRow (thirdRing, nextThird));
         }
         vertical (thirdRing, second, last, lastSums, y, after.getLinePointer (y));
+        if (lit != nullptr)
+            noteLit (*lit, y, largestAlpha (after.getLinePointer (y), width));
     }
     from = last.getStart();
     to = last.getEnd();
 }
 
-namespace
-{
-#if defined(__x86_64__)
-// One register of pixels widened to 16-bit words: src + dest x (256 - src's alpha) >> 8.
-__attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __m256i dest)
-{
-    // Each pixel's alpha word copied to its four words.
-    const auto alpha = _mm256_shufflehi_epi16 (
-        _mm256_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-    const auto keep = _mm256_sub_epi16 (_mm256_set1_epi16 (256), alpha);
-    return _mm256_add_epi16 (src, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, keep), 8));
-}
-
-__attribute__ ((target ("avx2"))) int blendOverAvx2 (const std::uint8_t* over, std::uint8_t* under,
-                                                     int count)
-{
-    const auto zero = _mm256_setzero_si256();
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        const auto src = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (over + 4 * i));
-        auto* target = reinterpret_cast<__m256i*> (under + 4 * i);
-        const auto dest = _mm256_loadu_si256 (target);
-        const auto low =
-            blendWordsAvx2 (_mm256_unpacklo_epi8 (src, zero), _mm256_unpacklo_epi8 (dest, zero));
-        const auto high =
-            blendWordsAvx2 (_mm256_unpackhi_epi8 (src, zero), _mm256_unpackhi_epi8 (dest, zero));
-        _mm256_storeu_si256 (target, _mm256_packus_epi16 (low, high));
-    }
-    return i;
-}
-#endif
-} // namespace
-
 void GlowSurface::blendOver (const std::uint8_t* over, std::uint8_t* under, int count)
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (hasAvx2())
-        i = blendOverAvx2 (over, under, count);
-#endif
-#if defined(__SSE2__)
-    const auto zero = _mm_setzero_si128();
-    const auto full = _mm_set1_epi16 (256);
-    const auto mix = [&] (__m128i src, __m128i dest)
-    {
-        const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (src, _MM_SHUFFLE (3, 3, 3, 3)),
-                                                _MM_SHUFFLE (3, 3, 3, 3));
-        const auto keep = _mm_sub_epi16 (full, alpha);
-        return _mm_add_epi16 (src, _mm_srli_epi16 (_mm_mullo_epi16 (dest, keep), 8));
-    };
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto src = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over + 4 * i));
-        auto* target = reinterpret_cast<__m128i*> (under + 4 * i);
-        const auto dest = _mm_loadu_si128 (target);
-        const auto low = mix (_mm_unpacklo_epi8 (src, zero), _mm_unpacklo_epi8 (dest, zero));
-        const auto high = mix (_mm_unpackhi_epi8 (src, zero), _mm_unpackhi_epi8 (dest, zero));
-        _mm_storeu_si128 (target, _mm_packus_epi16 (low, high));
-    }
-#endif
-    for (; i < count; ++i)
-    {
-        const auto keep = 256 - over[4 * i + 3];
-        for (int c = 0; c < 4; ++c)
-            under[4 * i + c] = static_cast<std::uint8_t> (
-                std::min (255, over[4 * i + c] + ((under[4 * i + c] * keep) >> 8)));
-    }
+    WindowRenderer::blendOver (over, under, count);
 }
 
 namespace
@@ -433,23 +393,8 @@ bool hasSsse3()
     return has;
 }
 
-// Four pixels a step; each step reads or writes 16 bytes of the RGB row, so the steps stop
-// two pixels short of its end and the rest go one at a time.
-__attribute__ ((target ("ssse3"))) int rgbToArgbSsse3 (const std::uint8_t* rgb, std::uint8_t* argb,
-                                                       int count)
-{
-    const auto spread = _mm_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-    const auto opaque = _mm_set1_epi32 (static_cast<int> (0xff000000u));
-    int i = 0;
-    for (; i + 6 <= count; i += 4)
-    {
-        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rgb + 3 * i));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (argb + 4 * i),
-                          _mm_or_si128 (_mm_shuffle_epi8 (bytes, spread), opaque));
-    }
-    return i;
-}
-
+// Four pixels a step; each step writes 16 bytes of the RGB row, so the steps stop two pixels
+// short of its end and the rest go one at a time.
 __attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb, std::uint8_t* rgb,
                                                        int count)
 {
@@ -467,16 +412,7 @@ __attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb,
 
 void GlowSurface::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count)
 {
-    int i = 0;
-#if defined(__x86_64__)
-    if (hasSsse3())
-        i = rgbToArgbSsse3 (rgb, argb, count);
-#endif
-    for (; i < count; ++i)
-    {
-        std::copy (rgb + 3 * i, rgb + 3 * i + 3, argb + 4 * i);
-        argb[4 * i + 3] = 255;
-    }
+    WindowRenderer::rgbToArgb (rgb, argb, count);
 }
 
 void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count)
@@ -488,6 +424,68 @@ void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int co
 #endif
     for (; i < count; ++i)
         std::copy (argb + 4 * i, argb + 4 * i + 3, rgb + 3 * i);
+}
+
+namespace
+{
+#if defined(__x86_64__)
+// Eight pixels a step, four from each 16-byte load and store of the RGB rows, so the steps stop
+// two pixels short of the row's end.
+__attribute__ ((target ("avx2"))) int compositeRowAvx2 (const std::uint8_t* under,
+                                                        const std::uint8_t* glow,
+                                                        const std::uint8_t* trace,
+                                                        std::uint8_t* out, int count)
+{
+    const auto spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                        1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto opaque = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    int i = 0;
+    for (; i + 10 <= count; i += 8)
+    {
+        const auto low = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i));
+        const auto high = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i + 12));
+        auto pixels = _mm256_or_si256 (
+            _mm256_shuffle_epi8 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1),
+                                 spread),
+            opaque);
+        if (glow != nullptr)
+            pixels = pixels::blendAvx2 (
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (glow + 4 * i)), pixels);
+        if (trace != nullptr)
+            pixels = pixels::blendAvx2 (
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (trace + 4 * i)), pixels);
+        const auto packed = _mm256_shuffle_epi8 (pixels, pack);
+        // The second store covers the four bytes the first leaves undefined past its twelve.
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i),
+                          _mm256_castsi256_si128 (packed));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i + 12),
+                          _mm256_extracti128_si256 (packed, 1));
+    }
+    return i;
+}
+#endif
+} // namespace
+
+void GlowSurface::compositeRow (const std::uint8_t* under, const std::uint8_t* glow,
+                                const std::uint8_t* trace, std::uint8_t* out, std::uint8_t* row,
+                                int count)
+{
+    int i = 0;
+#if defined(__x86_64__)
+    if (hasAvx2())
+        i = compositeRowAvx2 (under, glow, trace, out, count);
+#endif
+    const auto rest = count - i;
+    if (rest <= 0)
+        return;
+    rgbToArgb (under + 3 * i, row, rest);
+    if (glow != nullptr)
+        blendOver (glow + 4 * i, row, rest);
+    if (trace != nullptr)
+        blendOver (trace + 4 * i, row, rest);
+    argbToRgb (row, out + 3 * i, rest);
 }
 
 int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)

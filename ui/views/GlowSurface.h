@@ -33,12 +33,29 @@ public:
     static void rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int count);
     static void argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int count);
 
+    // One row of an opaque composite, `count` pixels: the RGB `under` converted to ARGB, `glow`
+    // and then `trace` blended over it as blendOver does (either may be null: not drawn), and
+    // the result back in RGB into `out`. The same bytes as those steps one after another, which
+    // they are where no vector unit does it in one pass; `row` holds 4 x count bytes for that.
+    static void compositeRow (const std::uint8_t* under, const std::uint8_t* glow,
+                              const std::uint8_t* trace, std::uint8_t* out, std::uint8_t* row,
+                              int count);
+
     // One frame of an afterglow, as addDimmed of `old` into `now` over [from, to) and then
     // four blur passes of `radius`, horizontal and vertical twice, from `now` to `old` and
     // back, leave `now` and the range: the same bytes in `now`, row by row with each pass a few
     // rows behind the last, which keeps the rows in the cache. Where the passes would have
     // used `old` as their partner, what it holds afterwards is not part of the result.
-    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to);
+    // The rows of an image that hold any alpha, and the largest alpha byte among them.
+    struct LitRows
+    {
+        juce::Range<int> rows;
+        int largestAlpha = 0;
+    };
+    // With `lit`, also the lit rows of `now` within the range it leaves, found as each row is
+    // written, while it is still in the cache.
+    void afterglow (juce::Image& old, juce::Image& now, int keep, int radius, int& from, int& to,
+                    LitRows* lit = nullptr);
 
     // The largest alpha byte of `count` ARGB pixels; 0 for none.
     static int largestAlpha (const std::uint8_t* pixels, int count);

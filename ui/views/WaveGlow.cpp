@@ -252,6 +252,7 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
         else
         {
             auto start = range.getStart(), end = range.getEnd();
+            GlowSurface::LitRows lit;
             if (separatePasses)
             {
                 addAfterglow (start, end);
@@ -259,19 +260,20 @@ bool WaveGlow::advance (const std::array<float, wavePoints>& wave)
                 s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
                 s.blurPass (s.scratch, s.glow, blurRadius, true, start, end);
                 s.blurPass (s.glow, s.scratch, blurRadius, false, start, end);
+                lit.rows = rowsWithAlpha (s.scratch, start, end, &lit.largestAlpha);
             }
             else
             {
-                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end);
+                s.afterglow (s.glow, s.scratch, persistence, blurRadius, start, end, &lit);
             }
             std::swap (s.glow, s.scratch);
             imagesBlank = false;
             // The range only grew, and it held every lit row of the old glow.
             scratchRows = unite (scratchRows, {start, end});
 
-            const auto lit = rowsWithAlpha (s.glow, start, end, &peakAlpha);
-            dirtyStart = lit.getStart();
-            dirtyEnd = lit.getEnd();
+            peakAlpha = lit.largestAlpha;
+            dirtyStart = lit.rows.getStart();
+            dirtyEnd = lit.rows.getEnd();
         }
     }
 
@@ -374,12 +376,13 @@ void WaveGlow::paintComposite (juce::Graphics& g, const juce::Image& backdrop,
         for (int y = rows.getStart(); y < rows.getEnd(); ++y)
         {
             const auto imageRow = y - whole.getY();
-            GlowSurface::rgbToArgb (under.getPixelPointer (whole.getX(), y), row, width);
-            if (glowRows.contains (imageRow))
-                GlowSurface::blendOver (glow.getLinePointer (imageRow), row, width);
-            if (!traceRows.isEmpty() && sharpRows.contains (imageRow))
-                GlowSurface::blendOver (trace.getLinePointer (imageRow), row, width);
-            GlowSurface::argbToRgb (row, out.getLinePointer (imageRow), width);
+            GlowSurface::compositeRow (under.getPixelPointer (whole.getX(), y),
+                                       glowRows.contains (imageRow) ? glow.getLinePointer (imageRow)
+                                                                    : nullptr,
+                                       !traceRows.isEmpty() && sharpRows.contains (imageRow)
+                                           ? trace.getLinePointer (imageRow)
+                                           : nullptr,
+                                       out.getLinePointer (imageRow), row, width);
         }
     }
 

@@ -335,6 +335,64 @@ TEST (Typography, aDashedLineInAClipNearItGetsThePixelsOfItsDashesStrokedThere)
     }
 }
 
+// Kept dashed lines draw drawDashed's pixels: whole and through bands like a glow's, at whole
+// and fractional scales, on and off the pixel grid; each outline is made once per line and
+// scale, and again when a line moves.
+TEST (Typography, keptDashedLinesDrawThePixelsOfDrawDashed)
+{
+    const struct
+    {
+        juce::Point<float> from, to;
+    } lines[] = {
+        {{4.0f, 20.5f}, {50.0f, 20.5f}}, {{30.5f, 3.0f}, {30.5f, 37.0f}},
+        {{4.3f, 9.7f}, {51.6f, 9.7f}},   {{12.2f, 5.1f}, {12.2f, 33.8f}},
+        {{5.0f, 5.0f}, {45.0f, 35.0f}},  {{40.0f, 6.0f}, {40.0f, 6.0f}},
+    };
+    const juce::Rectangle<int> clips[] = {
+        {0, 0, 90, 60}, {0, 11, 90, 7}, {0, 19, 90, 3}, {0, 30, 90, 30}, {31, 0, 5, 60}};
+    DashedLines kept;
+    for (const auto scale : {1.0f, 0.73f, 1.5f})
+        for (const auto& clip : clips)
+        {
+            SCOPED_TRACE (juce::String (scale) + ", clip " + clip.toString());
+            juce::Image expected (juce::Image::ARGB, 90, 60, true), actual = expected.createCopy();
+            for (auto* image : {&expected, &actual})
+            {
+                juce::Graphics g (*image);
+                g.reduceClipRegion (clip);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                g.setColour (juce::Colours::white);
+                for (size_t i = 0; i < std::size (lines); ++i)
+                    if (image == &expected)
+                        drawDashed (g, lines[i].from, lines[i].to);
+                    else
+                        kept.draw (g, i, lines[i].from, lines[i].to);
+            }
+            for (int y = 0; y < expected.getHeight(); ++y)
+                for (int x = 0; x < expected.getWidth(); ++x)
+                    ASSERT_EQ (actual.getPixelAt (x, y), expected.getPixelAt (x, y))
+                        << x << "," << y;
+        }
+    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (lines)));
+
+    // A line that moves gets a new outline.
+    juce::Image expected (juce::Image::ARGB, 90, 60, true), actual = expected.createCopy();
+    {
+        juce::Graphics g (expected);
+        g.setColour (juce::Colours::white);
+        drawDashed (g, {60.5f, 2.0f}, {60.5f, 50.0f});
+    }
+    {
+        juce::Graphics g (actual);
+        g.setColour (juce::Colours::white);
+        kept.draw (g, 1, {60.5f, 2.0f}, {60.5f, 50.0f});
+    }
+    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (lines)) + 1);
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            ASSERT_EQ (actual.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << "," << y;
+}
+
 TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "support/RenderedMeters.h"
 #include "ui/editor/EditorRig.h"
 #include "ui/theme/Typography.h"
+#include "ui/theme/WindowRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -256,3 +257,50 @@ TEST_F (EditorRepaint, theGlowsOpaqueRowsShowWhatBlendingTheirImagesOverTheTextu
     }
 }
 } // namespace
+
+// A window paints through the look-and-feel's renderer, which copies opaque images itself: the
+// editor shows through it what the framework's renderer shows, painted whole and in the areas
+// each frame of a playing note asks for, at whole and fractional scales.
+TEST_F (EditorRepaint, theWindowsRendererShowsWhatTheFrameworksRendererShows)
+{
+    const auto frames = noteFrames (6);
+    for (const auto scale : {1.0f, 0.73f})
+    {
+        SCOPED_TRACE (scale);
+        auto framework = render (scale);
+        auto window = framework.createCopy();
+        int copied = 0;
+        const auto paintThroughWindow = [&] (const juce::RectangleList<int>& areas)
+        {
+            tolvakor::ui::WindowRenderer renderer (window, {}, areas);
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paintEntireComponent (g, false);
+            copied += renderer.copiedImages;
+        };
+        const auto paintFramework = [&] (const juce::RectangleList<int>& areas)
+        {
+            juce::LowLevelGraphicsSoftwareRenderer renderer (framework, {}, areas);
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paintEntireComponent (g, false);
+        };
+        paintThroughWindow (window.getBounds());
+        paintFramework (framework.getBounds());
+        EXPECT_EQ (differingPixels (window, framework), 0);
+        for (const auto& frame : frames)
+        {
+            publish (frame);
+            juce::RectangleList<int> areas;
+            for (const auto& area : tick())
+                areas.add ((area.toFloat() * scale).getSmallestIntegerContainer());
+            paintThroughWindow (areas);
+            paintFramework (areas);
+            EXPECT_EQ (differingPixels (window, framework), 0);
+        }
+        if (scale == 1.0f)
+        {
+            EXPECT_GT (copied, 0);
+        }
+    }
+}

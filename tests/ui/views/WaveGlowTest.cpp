@@ -325,6 +325,56 @@ TEST (GlowSurface, afterglowLeavesTheBytesAndRowsOfPersistenceAndFourBlurPassesI
     }
 }
 
+// The lit rows the afterglow reports as it writes them are those a scan of its result finds:
+// a few specks in a transparent image, at both edges, none at all, and in the summed boxes.
+TEST (GlowSurface, afterglowReportsTheLitRowsAndLargestAlphaOfItsResult)
+{
+    struct Case
+    {
+        int width, height, from, to, radius;
+        std::vector<juce::Point<int>> specks;
+    };
+    const Case cases[] = {
+        {61, 40, 10, 30, 2, {{5, 20}}}, {61, 40, 0, 40, 2, {{0, 0}, {60, 39}}},
+        {61, 40, 12, 25, 2, {}},        {61, 40, 14, 16, 2, {{30, 15}, {31, 15}}},
+        {33, 20, 2, 18, 9, {{16, 9}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + "x" + juce::String (c.height) + " r " +
+                      juce::String (c.radius) + " specks " + juce::String (c.specks.size()));
+        for (const bool withOld : {false, true})
+        {
+            juce::Image old (juce::Image::ARGB, c.width, c.height, true);
+            juce::Image now (juce::Image::ARGB, c.width, c.height, true);
+            for (const auto p : c.specks)
+                (withOld ? old : now).setPixelAt (p.x, p.y, juce::Colour (0xf0a0c0e0u));
+
+            GlowSurface surface;
+            int start = c.from, end = c.to;
+            GlowSurface::LitRows lit;
+            surface.afterglow (old, now, 224, c.radius, start, end, &lit);
+
+            int first = -1, last = -1, largest = 0;
+            const juce::Image::BitmapData pixels (now, juce::Image::BitmapData::readOnly);
+            for (int y = start; y < end; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (const int a = pixels.getLinePointer (y)[4 * x + 3]; a > 0)
+                    {
+                        first = first < 0 ? y : first;
+                        last = y;
+                        largest = std::max (largest, a);
+                    }
+            EXPECT_EQ (lit.largestAlpha, largest);
+            EXPECT_EQ (lit.rows.isEmpty(), first < 0);
+            if (first >= 0)
+            {
+                EXPECT_EQ (lit.rows, juce::Range<int> (first, last + 1));
+            }
+        }
+    }
+}
+
 TEST (GlowSurface, largestAlphaReadsOnlyTheAlphaBytesOfTheGivenPixels)
 {
     struct Case
@@ -427,6 +477,52 @@ TEST (GlowSurface, blendOverAndTheRgbConversionsAreTheRenderersPixelOperations)
                 << "pixel " << i;
         }
     }
+}
+
+// A composite row in one pass leaves the bytes of converting, blending the glow and the trace
+// and converting back one step after another, with either image left out, at every length
+// around the vector widths; nothing past the row is written.
+TEST (GlowSurface, aCompositeRowIsItsStepsOneAfterAnother)
+{
+    std::mt19937 random (11);
+    std::uniform_int_distribution<int> byte (0, 255);
+    const auto premultiplied = [&] (std::vector<std::uint8_t>& pixels)
+    {
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        {
+            const auto alpha = byte (random);
+            pixels[i + 3] = static_cast<std::uint8_t> (alpha);
+            for (size_t c = 0; c < 3; ++c)
+                pixels[i + c] = static_cast<std::uint8_t> (byte (random) * alpha / 255);
+        }
+    };
+    for (int count = 0; count <= 41; ++count)
+        for (const bool withGlow : {true, false})
+            for (const bool withTrace : {true, false})
+            {
+                SCOPED_TRACE (juce::String (count) + (withGlow ? " glow" : "") +
+                              (withTrace ? " trace" : ""));
+                const auto n = static_cast<size_t> (count);
+                std::vector<std::uint8_t> under (3 * n + 1), glow (4 * n), trace (4 * n);
+                for (auto& b : under)
+                    b = static_cast<std::uint8_t> (byte (random));
+                premultiplied (glow);
+                premultiplied (trace);
+
+                std::vector<std::uint8_t> row (4 * n), expected (3 * n + 8, 0x5a);
+                GlowSurface::rgbToArgb (under.data(), row.data(), count);
+                if (withGlow)
+                    GlowSurface::blendOver (glow.data(), row.data(), count);
+                if (withTrace)
+                    GlowSurface::blendOver (trace.data(), row.data(), count);
+                GlowSurface::argbToRgb (row.data(), expected.data(), count);
+
+                std::vector<std::uint8_t> out (3 * n + 8, 0x5a), scratch (4 * n);
+                GlowSurface::compositeRow (under.data(), withGlow ? glow.data() : nullptr,
+                                           withTrace ? trace.data() : nullptr, out.data(),
+                                           scratch.data(), count);
+                EXPECT_EQ (out, expected);
+            }
 }
 
 TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
