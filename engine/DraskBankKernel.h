@@ -88,6 +88,24 @@ inline void convolve (const double (&ring)[Length][kLanes], int start, const dou
         sum[r] = (s0[r] + s1[r]) + (s2[r] + s3[r]);
 }
 
+// The partial sums of each register of two sums, added in order into their results.
+template <int P, int G>
+TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][G],
+                                        Vec (&first)[G], Vec (&second)[G]) noexcept
+{
+    for (int r = 0; r < G; ++r)
+    {
+        Vec sa = a[0][r], sb = b[0][r];
+        for (int k = 1; k < P; ++k)
+        {
+            sa += a[k][r];
+            sb += b[k][r];
+        }
+        first[r] = sa;
+        second[r] = sb;
+    }
+}
+
 // Two sums over the same ring, one row apart, for G registers of lanes: the first from `start`
 // on, the second from the row before it, which is given as `newest` (it is not in the ring yet
 // when the ring is the up stage's); the first's last row, start + 47, is given as `last` (the
@@ -122,17 +140,8 @@ inline void convolvePair (const double (&ring)[Length][kLanes], int start, const
             p = ring[0];
     }
     for (int r = 0; r < G; ++r)
-    {
         a[(kOddTaps - 1) % P][r] += coef[kOddTaps - 1] * last[r];
-        Vec sa = a[0][r], sb = b[0][r];
-        for (int k = 1; k < P; ++k)
-        {
-            sa += a[k][r];
-            sb += b[k][r];
-        }
-        first[r] = sa;
-        second[r] = sb;
-    }
+    addPartials (a, b, first, second);
 }
 
 // convolvePair for one register of lanes with the taps' symmetry (coef[j] = coef[47 - j]): each
@@ -186,17 +195,8 @@ inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start,
         }
     }
     for (int r = 0; r < G; ++r)
-    {
         b[(H - 1) % P][r] += coef[H - 1] * (twoBefore[r] + before[r]);
-        Vec sa = a[0][r], sb = b[0][r];
-        for (int k = 1; k < P; ++k)
-        {
-            sa += a[k][r];
-            sb += b[k][r];
-        }
-        first[r] = sa;
-        second[r] = sb;
-    }
+    addPartials (a, b, first, second);
 }
 
 struct Indices
