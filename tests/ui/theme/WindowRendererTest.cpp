@@ -69,19 +69,16 @@ TEST (WindowRenderer, rgbToArgbKeepsTheColourBytesAddsAnOpaqueAlphaAndWritesNoFu
     }
 }
 
-// An image drawn through the window's renderer leaves every byte the framework's renderer
-// leaves, whether it draws the image itself (at whole pixels and full opacity) or hands it on:
-// under clips of rectangles, with holes, and with anti-aliased edges; moved by whole pixels, partly
-// off the target, by fractions and scaled; and when the target is itself RGB.
-TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
+// Clips of rectangles, with a hole, with anti-aliased edges and outside the 97 x 71 target.
+struct Clip
 {
-    struct Clip
-    {
-        const char* name;
-        std::function<void (juce::Graphics&)> apply;
-        bool empty = false; // the framework then draws nothing at all
-    };
-    const Clip clips[] = {
+    const char* name;
+    std::function<void (juce::Graphics&)> apply;
+    bool empty = false; // the framework then draws nothing at all
+};
+const std::vector<Clip>& clipCases()
+{
+    static const std::vector<Clip> clips = {
         {"whole", [] (juce::Graphics&) {}},
         {"rectangle", [] (juce::Graphics& g) { g.reduceClipRegion (13, 7, 61, 40); }},
         {"list",
@@ -106,6 +103,15 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
          }},
         {"empty", [] (juce::Graphics& g) { g.reduceClipRegion (200, 200, 5, 5); }, true},
     };
+    return clips;
+}
+
+// An image drawn through the window's renderer leaves every byte the framework's renderer
+// leaves, whether it draws the image itself (at whole pixels and full opacity) or hands it on:
+// under clips of rectangles, with holes, and with anti-aliased edges; moved by whole pixels, partly
+// off the target, by fractions and scaled; and when the target is itself RGB.
+TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
+{
     struct Placement
     {
         const char* name;
@@ -134,7 +140,7 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
 
     juce::uint32 seed = 1;
     for (const auto targetFormat : {juce::Image::ARGB, juce::Image::RGB})
-        for (const auto& clip : clips)
+        for (const auto& clip : clipCases())
             for (const auto& placement : placements)
                 for (const auto& source : sources)
                     for (const auto origin : origins)
@@ -195,28 +201,6 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
     const std::pair<const char*, const juce::Path*> paths[] = {
         {"ellipse", &ellipse}, {"spectrum", &spectrum}, {"stroke", &outline}, {"box", &box}};
 
-    const std::pair<const char*, std::function<void (juce::Graphics&)>> clips[] = {
-        {"whole", [] (juce::Graphics&) {}},
-        {"list",
-         [] (juce::Graphics& g)
-         {
-             juce::RectangleList<int> list;
-             list.add ({3, 2, 30, 20});
-             list.add ({40, 25, 41, 30});
-             g.reduceClipRegion (list);
-         }},
-        {"hole",
-         [] (juce::Graphics& g) {
-             g.excludeClipRegion ({30, 20, 17, 25});
-         }},
-        {"ellipse",
-         [] (juce::Graphics& g)
-         {
-             juce::Path p;
-             p.addEllipse (9.3f, 4.6f, 57.1f, 45.7f);
-             g.reduceClipRegion (p);
-         }},
-    };
     const std::pair<const char*, juce::AffineTransform> placements[] = {
         {"as it is", {}},
         {"moved by a fraction", juce::AffineTransform::translation (3.3f, -2.6f)},
@@ -228,19 +212,19 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
     juce::uint32 seed = 100;
     for (const auto targetFormat : {juce::Image::ARGB, juce::Image::RGB})
         for (const auto& [pathName, path] : paths)
-            for (const auto& [clipName, clip] : clips)
+            for (const auto& clip : clipCases())
                 for (const auto& [placementName, placement] : placements)
                     for (const auto colour : colours)
                         for (const bool gradient : {false, true})
                         {
-                            SCOPED_TRACE (juce::String (pathName) + ", clip " + clipName + ", " +
+                            SCOPED_TRACE (juce::String (pathName) + ", clip " + clip.name + ", " +
                                           placementName + ", " + colour.toDisplayString (true) +
                                           (gradient ? ", gradient" : "") + ", target " +
                                           (targetFormat == juce::Image::RGB ? "RGB" : "ARGB"));
                             const auto screen = noise (targetFormat, 97, 71, ++seed);
                             const auto draw = [&] (juce::Graphics& g)
                             {
-                                clip (g);
+                                clip.apply (g);
                                 if (gradient)
                                     g.setGradientFill (juce::ColourGradient::vertical (
                                         colour, 0.0f, juce::Colours::white, 60.0f));
@@ -261,7 +245,9 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
                             }
                             EXPECT_TRUE (sameBytes (actual, expected));
                             EXPECT_EQ (renderer.filledPaths,
-                                       targetFormat == juce::Image::ARGB && !gradient ? 1 : 0);
+                                       targetFormat == juce::Image::ARGB && !gradient && !clip.empty
+                                           ? 1
+                                           : 0);
                         }
 }
 
