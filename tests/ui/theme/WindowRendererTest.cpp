@@ -69,6 +69,24 @@ TEST (WindowRenderer, rgbToArgbKeepsTheColourBytesAddsAnOpaqueAlphaAndWritesNoFu
     }
 }
 
+// Draws with `renderer` onto `actual`, a copy of `screen`, and with the framework's renderer onto
+// another copy: true when both leave the same bytes.
+bool drawsAsTheFramework (WindowRenderer& renderer, const juce::Image& actual,
+                          const juce::Image& screen,
+                          const std::function<void (juce::Graphics&)>& draw)
+{
+    auto expected = screen.createCopy();
+    {
+        juce::Graphics g (expected);
+        draw (g);
+    }
+    {
+        juce::Graphics g (renderer);
+        draw (g);
+    }
+    return sameBytes (actual, expected);
+}
+
 // Clips of rectangles, with a hole, with anti-aliased edges and outside the 97 x 71 target.
 struct Clip
 {
@@ -160,18 +178,9 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
                             g.drawImageTransformed (image, placement.transform);
                         };
 
-                        auto expected = screen.createCopy();
-                        {
-                            juce::Graphics g (expected);
-                            draw (g);
-                        }
                         auto actual = screen.createCopy();
                         WindowRenderer renderer (actual, {}, actual.getBounds());
-                        {
-                            juce::Graphics g (renderer);
-                            draw (g);
-                        }
-                        EXPECT_TRUE (sameBytes (actual, expected));
+                        EXPECT_TRUE (drawsAsTheFramework (renderer, actual, screen, draw));
                         const auto copied = targetFormat == juce::Image::ARGB && !clip.empty &&
                                             placement.copied && source.copied;
                         EXPECT_EQ (renderer.copiedImages, copied ? 1 : 0);
@@ -232,18 +241,9 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
                                     g.setColour (colour);
                                 g.fillPath (*path, placement);
                             };
-                            auto expected = screen.createCopy();
-                            {
-                                juce::Graphics g (expected);
-                                draw (g);
-                            }
                             auto actual = screen.createCopy();
                             WindowRenderer renderer (actual, {}, actual.getBounds());
-                            {
-                                juce::Graphics g (renderer);
-                                draw (g);
-                            }
-                            EXPECT_TRUE (sameBytes (actual, expected));
+                            EXPECT_TRUE (drawsAsTheFramework (renderer, actual, screen, draw));
                             EXPECT_EQ (renderer.filledPaths,
                                        targetFormat == juce::Image::ARGB && !gradient && !clip.empty
                                            ? 1
