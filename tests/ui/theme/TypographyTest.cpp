@@ -249,6 +249,16 @@ TEST (Typography, untrackedRolesFollowTheVerticalJustification)
     EXPECT_EQ (trackedTop, trackedBottom);
 }
 
+// Dashed lines along and across the pixel grid, on and off it, slanted, and a single point.
+const struct
+{
+    juce::Point<float> from, to;
+} dashedLines[] = {
+    {{4.0f, 20.5f}, {50.0f, 20.5f}}, {{30.5f, 3.0f}, {30.5f, 37.0f}},
+    {{4.3f, 9.7f}, {51.6f, 9.7f}},   {{12.2f, 5.1f}, {12.2f, 33.8f}},
+    {{5.0f, 5.0f}, {45.0f, 35.0f}},  {{40.0f, 6.0f}, {40.0f, 6.0f}},
+};
+
 TEST (Typography, dashedLineIsThreeOnThreeOff)
 {
     juce::Image image (juce::Image::ARGB, 40, 10, true);
@@ -291,15 +301,7 @@ TEST (Typography, aDashedLineInAClipNearItGetsThePixelsOfItsDashesStrokedThere)
         stroke.createDashedStroke (dashes, line, pattern, 2);
         g.strokePath (dashes, stroke);
     };
-    const struct
-    {
-        juce::Point<float> from, to;
-    } lines[] = {
-        {{4.0f, 20.5f}, {50.0f, 20.5f}}, {{30.5f, 3.0f}, {30.5f, 37.0f}},
-        {{4.3f, 9.7f}, {51.6f, 9.7f}},   {{12.2f, 5.1f}, {12.2f, 33.8f}},
-        {{5.0f, 5.0f}, {45.0f, 35.0f}},  {{40.0f, 6.0f}, {40.0f, 6.0f}},
-    };
-    for (const auto& line : lines)
+    for (const auto& line : dashedLines)
     {
         const auto bounds =
             juce::Rectangle<float> (line.from, line.to).getSmallestIntegerContainer();
@@ -340,14 +342,6 @@ TEST (Typography, aDashedLineInAClipNearItGetsThePixelsOfItsDashesStrokedThere)
 // scale, and again when a line moves.
 TEST (Typography, keptDashedLinesDrawThePixelsOfDrawDashed)
 {
-    const struct
-    {
-        juce::Point<float> from, to;
-    } lines[] = {
-        {{4.0f, 20.5f}, {50.0f, 20.5f}}, {{30.5f, 3.0f}, {30.5f, 37.0f}},
-        {{4.3f, 9.7f}, {51.6f, 9.7f}},   {{12.2f, 5.1f}, {12.2f, 33.8f}},
-        {{5.0f, 5.0f}, {45.0f, 35.0f}},  {{40.0f, 6.0f}, {40.0f, 6.0f}},
-    };
     const juce::Rectangle<int> clips[] = {
         {0, 0, 90, 60}, {0, 11, 90, 7}, {0, 19, 90, 3}, {0, 30, 90, 30}, {31, 0, 5, 60}};
     DashedLines kept;
@@ -362,18 +356,18 @@ TEST (Typography, keptDashedLinesDrawThePixelsOfDrawDashed)
                 g.reduceClipRegion (clip);
                 g.addTransform (juce::AffineTransform::scale (scale));
                 g.setColour (juce::Colours::white);
-                for (size_t i = 0; i < std::size (lines); ++i)
+                for (size_t i = 0; i < std::size (dashedLines); ++i)
                     if (image == &expected)
-                        drawDashed (g, lines[i].from, lines[i].to);
+                        drawDashed (g, dashedLines[i].from, dashedLines[i].to);
                     else
-                        kept.draw (g, i, lines[i].from, lines[i].to);
+                        kept.draw (g, i, dashedLines[i].from, dashedLines[i].to);
             }
             for (int y = 0; y < expected.getHeight(); ++y)
                 for (int x = 0; x < expected.getWidth(); ++x)
                     ASSERT_EQ (actual.getPixelAt (x, y), expected.getPixelAt (x, y))
                         << x << "," << y;
         }
-    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (lines)));
+    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (dashedLines)));
 
     // A line that moves gets a new outline.
     juce::Image expected (juce::Image::ARGB, 90, 60, true), actual = expected.createCopy();
@@ -387,7 +381,7 @@ TEST (Typography, keptDashedLinesDrawThePixelsOfDrawDashed)
         g.setColour (juce::Colours::white);
         kept.draw (g, 1, {60.5f, 2.0f}, {60.5f, 50.0f});
     }
-    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (lines)) + 1);
+    EXPECT_EQ (kept.outlinesMade, 3 * static_cast<int> (std::size (dashedLines)) + 1);
     for (int y = 0; y < expected.getHeight(); ++y)
         for (int x = 0; x < expected.getWidth(); ++x)
             ASSERT_EQ (actual.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << "," << y;
