@@ -232,20 +232,20 @@ TOLVAKOR_FORCE_INLINE void pack (const Vec (&v)[G][4], Vec (&out)[kSlots<G, Live
         const Vec (&u)[4] = v[1];
         if constexpr (Live == 3)
         {
-            out[4] = __builtin_shuffle (u[0], u[3], Mask {0, 1, 2, 4});
-            out[5] = __builtin_shuffle (u[1], u[3], Mask {0, 1, 2, 5});
-            out[6] = __builtin_shuffle (u[2], u[3], Mask {0, 1, 2, 6});
+            out[4] = __builtin_shufflevector (u[0], u[3], 0, 1, 2, 4);
+            out[5] = __builtin_shufflevector (u[1], u[3], 0, 1, 2, 5);
+            out[6] = __builtin_shufflevector (u[2], u[3], 0, 1, 2, 6);
         }
         else if constexpr (Live == 2)
         {
-            out[4] = __builtin_shuffle (u[0], u[1], Mask {0, 1, 4, 5});
-            out[5] = __builtin_shuffle (u[2], u[3], Mask {0, 1, 4, 5});
+            out[4] = __builtin_shufflevector (u[0], u[1], 0, 1, 4, 5);
+            out[5] = __builtin_shufflevector (u[2], u[3], 0, 1, 4, 5);
         }
         else
         {
-            const Vec ab = __builtin_shuffle (u[0], u[1], Mask {0, 4, 0, 4});
-            const Vec cd = __builtin_shuffle (u[2], u[3], Mask {0, 4, 0, 4});
-            out[4] = __builtin_shuffle (ab, cd, Mask {0, 1, 4, 5});
+            const Vec ab = __builtin_shufflevector (u[0], u[1], 0, 4, 0, 4);
+            const Vec cd = __builtin_shufflevector (u[2], u[3], 0, 4, 0, 4);
+            out[4] = __builtin_shufflevector (ab, cd, 0, 1, 4, 5);
         }
     }
     else
@@ -274,22 +274,22 @@ TOLVAKOR_FORCE_INLINE void unpack (const Vec (&v)[kSlots<G, Live>], Vec (&out)[G
             u[0] = v[4];
             u[1] = v[5];
             u[2] = v[6];
-            const Vec lastTwo = __builtin_shuffle (v[4], v[5], Mask {3, 7, 3, 7});
-            u[3] = __builtin_shuffle (lastTwo, v[6], Mask {0, 1, 7, 7});
+            const Vec lastTwo = __builtin_shufflevector (v[4], v[5], 3, 7, 3, 7);
+            u[3] = __builtin_shufflevector (lastTwo, v[6], 0, 1, 7, 7);
         }
         else if constexpr (Live == 2)
         {
             u[0] = v[4];
-            u[1] = __builtin_shuffle (v[4], Mask {2, 3, 2, 3});
+            u[1] = __builtin_shufflevector (v[4], v[4], 2, 3, 2, 3);
             u[2] = v[5];
-            u[3] = __builtin_shuffle (v[5], Mask {2, 3, 2, 3});
+            u[3] = __builtin_shufflevector (v[5], v[5], 2, 3, 2, 3);
         }
         else
         {
             u[0] = v[4];
-            u[1] = __builtin_shuffle (v[4], Mask {1, 1, 1, 1});
-            u[2] = __builtin_shuffle (v[4], Mask {2, 2, 2, 2});
-            u[3] = __builtin_shuffle (v[4], Mask {3, 3, 3, 3});
+            u[1] = __builtin_shufflevector (v[4], v[4], 1, 1, 1, 1);
+            u[2] = __builtin_shufflevector (v[4], v[4], 2, 2, 2, 2);
+            u[3] = __builtin_shufflevector (v[4], v[4], 3, 3, 3, 3);
         }
     }
     else
