@@ -9,6 +9,20 @@
 
 namespace tolvakor::ui::pixels
 {
+// What the CPU offers, asked once: the pixel loops are compiled for each set and chosen at run
+// time.
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports ("avx2") != 0;
+    return has;
+}
+
+inline bool hasSsse3()
+{
+    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
+    return has;
+}
+
 // One register of pixels widened to 16-bit words.
 __attribute__ ((target ("avx2"))) inline __m256i blendWordsAvx2 (__m256i src, __m256i dest)
 {

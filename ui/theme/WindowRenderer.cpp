@@ -123,18 +123,6 @@ struct ColourFill : SolidColour
 };
 
 #if defined(__x86_64__)
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports ("avx2") != 0;
-    return has;
-}
-
-bool hasSsse3()
-{
-    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
-    return has;
-}
-
 // Eight pixels a step, four from each 16-byte load, so the steps stop two pixels short of the
 // row's end; the rest go four or one at a time.
 __attribute__ ((target ("avx2"))) int rgbToArgbAvx2 (const std::uint8_t* rgb, std::uint8_t* argb,
@@ -211,9 +199,9 @@ void WindowRenderer::rgbToArgb (const std::uint8_t* rgb, std::uint8_t* argb, int
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = rgbToArgbAvx2 (rgb, argb, count);
-    if (hasSsse3())
+    if (pixels::hasSsse3())
         i = rgbToArgbSsse3 (rgb, argb, i, count);
 #endif
     for (; i < count; ++i)
@@ -227,7 +215,7 @@ void WindowRenderer::blendOver (const std::uint8_t* over, std::uint8_t* under, i
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = blendOverAvx2 (over, under, count);
 #endif
 #if defined(__SSE2__)
@@ -264,7 +252,7 @@ void WindowRenderer::drawColour (juce::PixelARGB colour, std::uint8_t* pixels, i
     const auto opaque = colour.getAlpha() >= 0xff;
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = drawColourAvx2 (colour.getNativeARGB(), opaque, pixels, count);
 #endif
     for (auto* p = reinterpret_cast<juce::PixelARGB*> (pixels) + i; i < count; ++i, ++p)

@@ -73,19 +73,13 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
     }
     return i;
 }
-
-bool hasAvx2()
-{
-    static const bool has = __builtin_cpu_supports ("avx2") != 0;
-    return has;
-}
 #endif
 
 void averageTaps (const std::uint8_t* const* taps, int numTaps, int count, int m, std::uint8_t* out)
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = numTaps == 5 ? averageTapsAvx2<5> (taps, numTaps, count, m, out)
                          : averageTapsAvx2<0> (taps, numTaps, count, m, out);
 #endif
@@ -165,7 +159,7 @@ void slide (std::uint16_t* sums, const std::uint8_t* add, const std::uint8_t* dr
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = slideAvx2 (sums, add, drop, bytes, m, out);
 #endif
     for (; i < bytes; ++i)
@@ -214,7 +208,7 @@ void addDimmedBytes (const std::uint8_t* o, const std::uint8_t* n, std::uint8_t*
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2() && keep >= 0 && keep <= 255)
+    if (pixels::hasAvx2() && keep >= 0 && keep <= 255)
         i = addDimmedAvx2 (o, n, out, bytes, keep);
 #endif
 #if defined(__SSE2__)
@@ -387,12 +381,6 @@ void GlowSurface::blendOver (const std::uint8_t* over, std::uint8_t* under, int 
 namespace
 {
 #if defined(__x86_64__)
-bool hasSsse3()
-{
-    static const bool has = __builtin_cpu_supports ("ssse3") != 0;
-    return has;
-}
-
 // Four pixels a step; each step writes 16 bytes of the RGB row, so the steps stop two pixels
 // short of its end and the rest go one at a time.
 __attribute__ ((target ("ssse3"))) int argbToRgbSsse3 (const std::uint8_t* argb, std::uint8_t* rgb,
@@ -419,7 +407,7 @@ void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int co
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasSsse3())
+    if (pixels::hasSsse3())
         i = argbToRgbSsse3 (argb, rgb, count);
 #endif
     for (; i < count; ++i)
@@ -474,7 +462,7 @@ void GlowSurface::compositeRow (const std::uint8_t* under, const std::uint8_t* g
 {
     int i = 0;
 #if defined(__x86_64__)
-    if (hasAvx2())
+    if (pixels::hasAvx2())
         i = compositeRowAvx2 (under, glow, trace, out, count);
 #endif
     const auto rest = count - i;
