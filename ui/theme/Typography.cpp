@@ -1,9 +1,16 @@
 #include "ui/theme/Typography.h"
 
 #include "ui/theme/ThemeResources.h"
+#include "ui/theme/WindowRenderer.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 namespace tolvakor::ui
 {
@@ -94,6 +101,132 @@ float width (Role role, const juce::String& text)
 }
 } // namespace type
 
+bool trackedTextImages = true;
+int trackedTextImageDraws = 0;
+
+namespace
+{
+// A tracked text as its glyphs left it on a transparent image: the glyphs at the same device
+// positions to the 1/256 pixel the renderer places them at, each pixel blended from nothing.
+// Drawn at whole pixels over any background it gives the bytes the glyphs give, as long as
+// no two glyphs touch the same pixel; the window repaints the sections' texts under the glows
+// thirty times a second, and their glyphs cost more than blending one image.
+struct TextImage
+{
+    juce::Image image;       // invalid: the text is drawn glyph by glyph
+    juce::Point<int> origin; // of the image, in the target's pixels
+};
+
+// The place first: texts seldom share one, so finding a text rarely compares strings twice.
+using TextImageKey =
+    std::tuple<int, int, float, float, float, float, int, int, juce::uint32, juce::String>;
+
+std::map<TextImageKey, TextImage>& textImages()
+{
+    static std::map<TextImageKey, TextImage> images;
+    return images;
+}
+
+bool anyPixel (const juce::Image::BitmapData& data, int x, int y)
+{
+    return *reinterpret_cast<const juce::uint32*> (data.getPixelPointer (x, y)) != 0;
+}
+
+// The glyphs of `glyphs`, laid out in user space whose origin is at `offset` in the target,
+// drawn one by one onto a transparent image; an invalid image where that would not give the
+// same bytes.
+TextImage makeTextImage (juce::GlyphArrangement& glyphs, const juce::String& text,
+                         const juce::Font& font, juce::Colour colour, juce::Point<int> offset)
+{
+    const auto typeface = font.getTypefacePtr();
+    juce::Array<int> numbers;
+    juce::Array<float> advances;
+    font.getGlyphPositions (text, numbers, advances);
+    const auto n = glyphs.getNumGlyphs();
+    if (typeface == nullptr || typeface->isHinted() || numbers.size() != n)
+        return {};
+
+    // Where the renderer puts each glyph: user position plus the offset, added in floats.
+    std::vector<juce::Point<float>> at;
+    auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    auto top = left, bottom = right;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& glyph = glyphs.getGlyph (i);
+        const juce::Point<float> p (glyph.getLeft() + static_cast<float> (offset.x),
+                                    glyph.getBaselineY() + static_cast<float> (offset.y));
+        at.push_back (p);
+        if (glyph.isWhitespace())
+            continue;
+        left = std::min (left, p.x);
+        right = std::max (right, p.x + glyph.getRight() - glyph.getLeft());
+        top = std::min (top, p.y - font.getAscent());
+        bottom = std::max (bottom, p.y + font.getDescent());
+    }
+    if (!(left <= right) || left < 0.0f || top < 0.0f || right > 16000.0f || bottom > 16000.0f)
+        return {};
+
+    // A margin of a font height; the origin even and not negative, so that moving a position
+    // by it is exact and rounds a half the same way.
+    const auto margin = static_cast<int> (std::ceil (font.getHeight())) + 2;
+    const auto x0 = std::max (0, static_cast<int> (std::floor (left)) - margin) & ~1;
+    const auto y0 = std::max (0, static_cast<int> (std::floor (top)) - margin) & ~1;
+    const auto w = static_cast<int> (std::ceil (right)) + margin - x0;
+    const auto h = static_cast<int> (std::ceil (bottom)) + margin - y0;
+    if (static_cast<float> (x0) > left - 2.0f || static_cast<float> (y0) > top - 2.0f)
+        return {};
+
+    juce::Image out (juce::Image::ARGB, w, h, true);
+    juce::Image one (juce::Image::ARGB, w, h, true);
+    for (int i = 0; i < n; ++i)
+    {
+        if (glyphs.getGlyph (i).isWhitespace())
+            continue;
+        one.clear (one.getBounds());
+        {
+            juce::Graphics g (one);
+            g.setColour (colour);
+            auto& context = g.getInternalContext();
+            context.setFont (font);
+            context.drawGlyph (numbers[i],
+                               juce::AffineTransform::translation (
+                                   at[static_cast<size_t> (i)].x - static_cast<float> (x0),
+                                   at[static_cast<size_t> (i)].y - static_cast<float> (y0)));
+        }
+        const juce::Image::BitmapData from (one, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (out, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (anyPixel (from, x, y))
+                {
+                    // Two glyphs on one pixel blend in turn on the screen, not here.
+                    if (anyPixel (to, x, y))
+                        return {};
+                    std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (x, y), 4);
+                }
+    }
+
+    // Nothing may have been cut off at the image's edges.
+    const juce::Image::BitmapData data (out, juce::Image::BitmapData::readOnly);
+    for (int x = 0; x < w; ++x)
+        if (anyPixel (data, x, 0) || anyPixel (data, x, h - 1))
+            return {};
+    for (int y = 0; y < h; ++y)
+        if (anyPixel (data, 0, y) || anyPixel (data, w - 1, y))
+            return {};
+    return {out, {x0, y0}};
+}
+
+// Draws the image at whole pixels, fully opaque, leaving the graphics' state as it was.
+void drawTextImage (juce::Graphics& g, const TextImage& text, juce::Point<int> offset)
+{
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.drawImageAt (text.image, text.origin.x - offset.x, text.origin.y - offset.y);
+    ++trackedTextImageDraws;
+}
+} // namespace
+
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification)
 {
@@ -122,6 +255,49 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
         return;
     }
 
+    // Only the window's renderer says where user space lies in its pixels; only the message
+    // thread paints windows.
+    const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext());
+    juce::Point<int> offset;
+    auto placed = false;
+    if (trackedTextImages && window != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        if (const auto device = window->deviceOffset())
+        {
+            offset = *device;
+            placed = true;
+        }
+    TextImage* kept = nullptr;
+    if (placed)
+    {
+        auto& images = textImages();
+        const TextImageKey key {offset.x,
+                                offset.y,
+                                area.getX(),
+                                area.getY(),
+                                area.getWidth(),
+                                area.getHeight(),
+                                justification.getFlags(),
+                                static_cast<int> (role),
+                                colour.getARGB(),
+                                text};
+        if (const auto found = images.find (key); found != images.end())
+        {
+            if (found->second.image.isValid())
+            {
+                drawTextImage (g, found->second, offset);
+                return;
+            }
+        }
+        else
+        {
+            // The editor's texts number about a hundred; texts that change (or move) are let go
+            // all at once when the store fills.
+            if (images.size() >= 256)
+                images.clear();
+            kept = &images[key];
+        }
+    }
+
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (f, text, 0.0f, 0.0f);
     const auto n = glyphs.getNumGlyphs();
@@ -147,6 +323,16 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
         const auto& glyph = glyphs.getGlyph (i);
         glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
                                   baseline - glyph.getBaselineY());
+    }
+
+    if (kept != nullptr)
+    {
+        *kept = makeTextImage (glyphs, text, f, colour, offset);
+        if (kept->image.isValid())
+        {
+            drawTextImage (g, *kept, offset);
+            return;
+        }
     }
 
     // The arrangement skips whitespace glyphs when it draws.

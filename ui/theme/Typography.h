@@ -60,6 +60,12 @@ float stringWidth (const juce::Font& font, const juce::String& text);
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification);
 
+// Seam: while false, drawTracked lays out and draws every glyph each time instead of drawing
+// the text from an image of the same pixels kept for the window's renderer.
+extern bool trackedTextImages;
+// How many times drawTracked drew a text from its image; for tests.
+extern int trackedTextImageDraws;
+
 // Fills a thin rule (a horizontal one when it is wider than high, else a vertical one) on whole
 // device pixels, at least one device pixel thick, so that it shows at every scale and stays
 // unbroken. It stays inside `within` (the painting component's bounds) when one is given.

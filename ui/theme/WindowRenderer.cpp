@@ -294,6 +294,14 @@ void WindowRenderer::fillPath (const juce::Path& path, const juce::AffineTransfo
     ++filledPaths;
 }
 
+std::optional<juce::Point<int>> WindowRenderer::deviceOffset() const
+{
+    const auto& transform = stack->transform;
+    if (!transform.isOnlyTranslated)
+        return std::nullopt;
+    return transform.offset;
+}
+
 void WindowRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
     if (copyImage (image, transform))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -35,6 +36,10 @@ public:
     // Draws `colour` (premultiplied) over `count` ARGB pixels as the renderer fills a run of a
     // shape: an opaque colour replaces them, any other is blended over each.
     static void drawColour (juce::PixelARGB colour, std::uint8_t* pixels, int count);
+
+    // Where user space's origin lies in the target's pixels while the transform is a move by
+    // whole pixels; empty under any other transform.
+    std::optional<juce::Point<int>> deviceOffset() const;
 
     // How many images drawImage drew itself; for tests.
     int copiedImages = 0;

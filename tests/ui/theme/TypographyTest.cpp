@@ -1,8 +1,10 @@
 #include "ui/theme/Typography.h"
 #include "ui/theme/ThemeResources.h"
+#include "ui/theme/WindowRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -402,3 +404,109 @@ TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)
         EXPECT_EQ (noteName (c.note), juce::String (c.name)) << c.note;
 }
 } // namespace
+
+namespace
+{
+// Noise of every byte value, premultiplied where the format holds an alpha.
+juce::Image noiseScreen (juce::Image::PixelFormat format, int width, int height, int seed)
+{
+    juce::Image image (format, width, height, false);
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    juce::Random random (seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            auto* p = pixels.getPixelPointer (x, y);
+            for (int c = 0; c < pixels.pixelStride; ++c)
+                p[c] = static_cast<juce::uint8> (random.nextInt (256));
+            if (format == juce::Image::ARGB)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::min (p[c], p[3]);
+        }
+    return image;
+}
+
+bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
+                         static_cast<size_t> (a.getWidth() * pa.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// Draws the text through the window's renderer, user space at `origin`, into `work` whose
+// `region` first gets the bytes of `screen`; returns what the region then holds.
+juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
+                           juce::Rectangle<int> region, juce::Point<int> origin,
+                           const juce::String& text, juce::Rectangle<float> area, Role role,
+                           juce::Colour colour, bool fromImages)
+{
+    {
+        const juce::Image::BitmapData from (screen, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (work, juce::Image::BitmapData::writeOnly);
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            std::memcpy (to.getPixelPointer (region.getX(), y),
+                         from.getPixelPointer (region.getX(), y),
+                         static_cast<size_t> (region.getWidth() * from.pixelStride));
+    }
+    const auto kept = trackedTextImages;
+    trackedTextImages = fromImages;
+    {
+        WindowRenderer renderer (work, origin, region);
+        juce::Graphics g (renderer);
+        drawTracked (g, text, area, role, colour, juce::Justification::centredLeft);
+    }
+    trackedTextImages = kept;
+    return work.getClippedImage (region).createCopy();
+}
+} // namespace
+
+// The window draws a tracked text from an image of its glyphs; the screen gets the bytes the
+// glyphs give, the first time and every time after, for every tracked role, opaque, bright and
+// translucent colours, positions at fractions of a pixel (halves included, which round to
+// even), user space at odd and even places near and far from the screen's corner (where
+// adding the place to a position rounds), over any background of either format.
+TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+{
+    const juce::Colour colours[] = {juce::Colour (0xff4fd1c5), juce::Colours::white,
+                                    juce::Colour (0x8cd7dde6)};
+    const float xs[] = {0.0f, 0.37f, 0.5f, 1.99609375f, 40.8f, 0.123456f};
+    const float ys[] = {0.0f, 0.25f, 0.5f, 1.5f};
+    const juce::Point<int> origins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, {1514, 1018}};
+    const auto drawnBefore = trackedTextImageDraws;
+    for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
+    {
+        const auto screen = noiseScreen (format, 1800, 1080, 11);
+        auto work = screen.createCopy();
+        for (int r = 0; r <= static_cast<int> (Role::matrixHeading); ++r)
+        {
+            const auto role = static_cast<Role> (r);
+            if (type::style (role).tracking <= 0.0f)
+                continue;
+            for (const auto& colour : colours)
+                for (const auto x : xs)
+                    for (const auto y : ys)
+                        for (const auto origin : origins)
+                        {
+                            SCOPED_TRACE (juce::String (r) + " at " + juce::String (x) + "," +
+                                          juce::String (y) + " from " + origin.toString() + " in " +
+                                          colour.toString());
+                            const juce::Rectangle<float> area (8.0f + x, 10.0f + y, 250.0f, 17.0f);
+                            const auto region = juce::Rectangle<int> (0, 0, 280, 50) + origin;
+                            const juce::String text ("OSC Wg 1/2 % FILTER DRIVE");
+                            const auto glyphs = drawnInWindow (work, screen, region, origin, text,
+                                                               area, role, colour, false);
+                            for (int pass = 0; pass < 2; ++pass)
+                                ASSERT_TRUE (
+                                    sameBytes (drawnInWindow (work, screen, region, origin, text,
+                                                              area, role, colour, true),
+                                               glyphs))
+                                    << "pass " << pass;
+                        }
+        }
+    }
+    EXPECT_GT (trackedTextImageDraws, drawnBefore);
+}

@@ -270,6 +270,7 @@ TEST_F (EditorRepaint, theWindowsRendererShowsWhatTheFrameworksRendererShows)
         auto framework = render (scale);
         auto window = framework.createCopy();
         int copied = 0;
+        const auto textsFromImages = tolvakor::ui::trackedTextImageDraws;
         const auto paintThroughWindow = [&] (const juce::RectangleList<int>& areas)
         {
             tolvakor::ui::WindowRenderer renderer (window, {}, areas);
@@ -301,6 +302,8 @@ TEST_F (EditorRepaint, theWindowsRendererShowsWhatTheFrameworksRendererShows)
         if (scale == 1.0f)
         {
             EXPECT_GT (copied, 0);
+            // The sections' titles and captions come from their images.
+            EXPECT_GT (tolvakor::ui::trackedTextImageDraws, textsFromImages);
         }
     }
 }
