@@ -3,8 +3,10 @@
 #include "ui/theme/ThemeResources.h"
 #include "ui/theme/WindowRenderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -115,11 +117,20 @@ struct TextImage
 {
     juce::Image image;       // invalid: the text is drawn glyph by glyph
     juce::Point<int> origin; // of the image, in the target's pixels
+    std::uint64_t lastUse = 0;
+};
+
+// How the glyphs are laid out: tracked, or in a line as Graphics::drawText lays them out.
+enum class Layout
+{
+    tracked,
+    line,
+    lineWithEllipsis
 };
 
 // The place first: texts seldom share one, so finding a text rarely compares strings twice.
 using TextImageKey =
-    std::tuple<int, int, float, float, float, float, int, int, juce::uint32, juce::String>;
+    std::tuple<int, int, float, float, float, float, int, int, int, juce::uint32, juce::String>;
 
 std::map<TextImageKey, TextImage>& textImages()
 {
@@ -135,7 +146,7 @@ bool anyPixel (const juce::Image::BitmapData& data, int x, int y)
 // The glyphs of `glyphs`, laid out in user space whose origin is at `offset` in the target,
 // drawn one by one onto a transparent image; an invalid image where that would not give the
 // same bytes.
-TextImage makeTextImage (juce::GlyphArrangement& glyphs, const juce::String& text,
+TextImage makeTextImage (juce::GlyphArrangement glyphs, const juce::String& text,
                          const juce::Font& font, juce::Colour colour, juce::Point<int> offset)
 {
     const auto typeface = font.getTypefacePtr();
@@ -145,6 +156,11 @@ TextImage makeTextImage (juce::GlyphArrangement& glyphs, const juce::String& tex
     const auto n = glyphs.getNumGlyphs();
     if (typeface == nullptr || typeface->isHinted() || numbers.size() != n)
         return {};
+    // A line cut short or ended with an ellipsis holds other glyphs than the text's.
+    auto character = text.getCharPointer();
+    for (int i = 0; i < n; ++i)
+        if (glyphs.getGlyph (i).getCharacter() != character.getAndAdvance())
+            return {};
 
     // Where the renderer puts each glyph: user position plus the offset, added in floats.
     std::vector<juce::Point<float>> at;
@@ -218,12 +234,84 @@ TextImage makeTextImage (juce::GlyphArrangement& glyphs, const juce::String& tex
 }
 
 // Draws the image at whole pixels, fully opaque, leaving the graphics' state as it was.
-void drawTextImage (juce::Graphics& g, const TextImage& text, juce::Point<int> offset)
+void drawTextImage (juce::Graphics& g, TextImage& text, juce::Point<int> offset)
 {
+    static std::uint64_t uses = 0;
+    text.lastUse = ++uses;
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.drawImageAt (text.image, text.origin.x - offset.x, text.origin.y - offset.y);
     ++trackedTextImageDraws;
+}
+
+// Draws the text from its kept image, made from `arrange`'s glyphs the first time; false when
+// it did not, and the caller draws the glyphs. The graphics' font and colour are the text's.
+template <typename Arrange>
+bool drawKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+               type::Role role, juce::Colour colour, juce::Justification justification,
+               Layout layout, Arrange&& arrange)
+{
+    // Only the window's renderer says where user space lies in its pixels; only the message
+    // thread paints windows.
+    const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext());
+    if (!trackedTextImages || window == nullptr ||
+        !juce::MessageManager::existsAndIsCurrentThread())
+        return false;
+    const auto device = window->deviceOffset();
+    if (!device)
+        return false;
+    const auto offset = *device;
+
+    auto& images = textImages();
+    const TextImageKey key {offset.x,
+                            offset.y,
+                            area.getX(),
+                            area.getY(),
+                            area.getWidth(),
+                            area.getHeight(),
+                            justification.getFlags(),
+                            static_cast<int> (layout),
+                            static_cast<int> (role),
+                            colour.getARGB(),
+                            text};
+    if (const auto found = images.find (key); found != images.end())
+    {
+        if (!found->second.image.isValid())
+            return false;
+        drawTextImage (g, found->second, offset);
+        return true;
+    }
+
+    // The editor's static texts number about a hundred; when texts that change or move fill
+    // the store, the half used longest ago goes.
+    if (images.size() >= 256)
+    {
+        std::vector<std::uint64_t> uses;
+        for (const auto& entry : images)
+            uses.push_back (entry.second.lastUse);
+        const auto middle = uses.begin() + static_cast<std::ptrdiff_t> (uses.size() / 2);
+        std::nth_element (uses.begin(), middle, uses.end());
+        for (auto it = images.begin(); it != images.end();)
+            it = it->second.lastUse <= *middle ? images.erase (it) : std::next (it);
+    }
+    auto& kept = images[key];
+    kept = makeTextImage (arrange(), text, type::font (role), colour, offset);
+    if (!kept.image.isValid())
+        return false;
+    drawTextImage (g, kept, offset);
+    return true;
+}
+
+// The glyphs in a line as Graphics::drawText lays them out.
+juce::GlyphArrangement lineOfGlyphs (const juce::Font& font, const juce::String& text,
+                                     juce::Rectangle<float> area, juce::Justification justification,
+                                     bool useEllipses)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), useEllipses);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                          area.getHeight(), justification);
+    return glyphs;
 }
 } // namespace
 
@@ -251,92 +339,60 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     const auto tracking = s.size * s.tracking;
     if (tracking <= 0.0f)
     {
-        g.drawText (text, area, justification, false);
+        drawTextLine (g, text, area, role, colour, justification, false);
         return;
     }
 
-    // Only the window's renderer says where user space lies in its pixels; only the message
-    // thread paints windows.
-    const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext());
-    juce::Point<int> offset;
-    auto placed = false;
-    if (trackedTextImages && window != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-        if (const auto device = window->deviceOffset())
-        {
-            offset = *device;
-            placed = true;
-        }
-    TextImage* kept = nullptr;
-    if (placed)
-    {
-        auto& images = textImages();
-        const TextImageKey key {offset.x,
-                                offset.y,
-                                area.getX(),
-                                area.getY(),
-                                area.getWidth(),
-                                area.getHeight(),
-                                justification.getFlags(),
-                                static_cast<int> (role),
-                                colour.getARGB(),
-                                text};
-        if (const auto found = images.find (key); found != images.end())
-        {
-            if (found->second.image.isValid())
-            {
-                drawTextImage (g, found->second, offset);
-                return;
-            }
-        }
-        else
-        {
-            // The editor's texts number about a hundred; texts that change (or move) are let go
-            // all at once when the store fills.
-            if (images.size() >= 256)
-                images.clear();
-            kept = &images[key];
-        }
-    }
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (f, text, 0.0f, 0.0f);
-    const auto n = glyphs.getNumGlyphs();
-    if (n == 0)
+    if (text.isEmpty())
         return;
-
-    // Every cut of the font is monospaced, so one space is the width of every glyph cell.
-    const auto step = type::stringWidth (f, " ") + tracking;
-    const auto total = static_cast<float> (n) * step - tracking;
-
-    auto x0 = area.getX();
-    if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x0 = area.getX() + area.getWidth() / 2.0f - total / 2.0f;
-    else if (justification.testFlags (juce::Justification::right))
-        x0 = area.getRight() - total;
-
-    const auto ascent = f.getAscent();
-    const auto descent = f.getHeight() - ascent;
-    const auto baseline = area.getCentreY() + ascent / 2.0f - descent / 4.0f;
-
-    for (int i = 0; i < n; ++i)
+    const auto arrange = [&]
     {
-        const auto& glyph = glyphs.getGlyph (i);
-        glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
-                                  baseline - glyph.getBaselineY());
-    }
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (f, text, 0.0f, 0.0f);
+        const auto n = glyphs.getNumGlyphs();
 
-    if (kept != nullptr)
-    {
-        *kept = makeTextImage (glyphs, text, f, colour, offset);
-        if (kept->image.isValid())
+        // Every cut of the font is monospaced, so one space is the width of every glyph cell.
+        const auto step = type::stringWidth (f, " ") + tracking;
+        const auto total = static_cast<float> (n) * step - tracking;
+
+        auto x0 = area.getX();
+        if (justification.testFlags (juce::Justification::horizontallyCentred))
+            x0 = area.getX() + area.getWidth() / 2.0f - total / 2.0f;
+        else if (justification.testFlags (juce::Justification::right))
+            x0 = area.getRight() - total;
+
+        const auto ascent = f.getAscent();
+        const auto descent = f.getHeight() - ascent;
+        const auto baseline = area.getCentreY() + ascent / 2.0f - descent / 4.0f;
+
+        for (int i = 0; i < n; ++i)
         {
-            drawTextImage (g, *kept, offset);
-            return;
+            const auto& glyph = glyphs.getGlyph (i);
+            glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
+                                      baseline - glyph.getBaselineY());
         }
-    }
-
+        return glyphs;
+    };
+    if (drawKept (g, text, area, role, colour, justification, Layout::tracked, arrange))
+        return;
     // The arrangement skips whitespace glyphs when it draws.
-    glyphs.draw (g);
+    arrange().draw (g);
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   type::Role role, juce::Colour colour, juce::Justification justification,
+                   bool useEllipses)
+{
+    const auto f = type::font (role);
+    g.setFont (f);
+    g.setColour (colour);
+    // As the framework, nothing where the area misses the clip, whatever the glyphs overhang.
+    if (text.isEmpty() || !g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+    const auto layout = useEllipses ? Layout::lineWithEllipsis : Layout::line;
+    if (!drawKept (g, text, area, role, colour, justification, layout,
+                   [&] { return lineOfGlyphs (f, text, area, justification, useEllipses); }))
+        g.drawText (text, area, justification, useEllipses);
 }
 
 void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<float> within)

@@ -60,10 +60,15 @@ float stringWidth (const juce::Font& font, const juce::String& text);
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification);
 
-// Seam: while false, drawTracked lays out and draws every glyph each time instead of drawing
-// the text from an image of the same pixels kept for the window's renderer.
+// One line of text in the role's font and colour, as Graphics::drawText draws it.
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   type::Role role, juce::Colour colour, juce::Justification justification,
+                   bool useEllipses);
+
+// Seam: while false, drawTracked and drawTextLine lay out and draw every glyph each time instead
+// of drawing the text from an image of the same pixels kept for the window's renderer.
 extern bool trackedTextImages;
-// How many times drawTracked drew a text from its image; for tests.
+// How many times a text was drawn from its image; for tests.
 extern int trackedTextImageDraws;
 
 // Fills a thin rule (a horizontal one when it is wider than high, else a vertical one) on whole

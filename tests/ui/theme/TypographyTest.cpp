@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -437,12 +438,11 @@ bool sameBytes (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// Draws the text through the window's renderer, user space at `origin`, into `work` whose
-// `region` first gets the bytes of `screen`; returns what the region then holds.
+// Draws through the window's renderer, user space at `origin`, into `work` whose `region`
+// first gets the bytes of `screen`; returns what the region then holds.
 juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
-                           juce::Rectangle<int> region, juce::Point<int> origin,
-                           const juce::String& text, juce::Rectangle<float> area, Role role,
-                           juce::Colour colour, bool fromImages)
+                           juce::Rectangle<int> region, juce::Point<int> origin, bool fromImages,
+                           const std::function<void (juce::Graphics&)>& draw)
 {
     {
         const juce::Image::BitmapData from (screen, juce::Image::BitmapData::readOnly);
@@ -457,56 +457,93 @@ juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
     {
         WindowRenderer renderer (work, origin, region);
         juce::Graphics g (renderer);
-        drawTracked (g, text, area, role, colour, juce::Justification::centredLeft);
+        draw (g);
     }
     trackedTextImages = kept;
     return work.getClippedImage (region).createCopy();
 }
+
+// The bytes the glyphs give, and those drawn from the kept image the first time and after.
+void expectTheGlyphsBytes (juce::Image& work, const juce::Image& screen, juce::Point<int> origin,
+                           const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto region = juce::Rectangle<int> (0, 0, 280, 50) + origin;
+    const auto glyphs = drawnInWindow (work, screen, region, origin, false, draw);
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_TRUE (sameBytes (drawnInWindow (work, screen, region, origin, true, draw), glyphs))
+            << "pass " << pass;
+}
+
+const juce::Colour textColours[] = {juce::Colour (0xff4fd1c5), juce::Colours::white,
+                                    juce::Colour (0x8cd7dde6)};
+// Places of user space near and far from the screen's corner, where adding the place to a
+// position rounds.
+const juce::Point<int> textOrigins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, {1514, 1018}};
 } // namespace
 
-// The window draws a tracked text from an image of its glyphs; the screen gets the bytes the
-// glyphs give, the first time and every time after, for every tracked role, opaque, bright and
-// translucent colours, positions at fractions of a pixel (halves included, which round to
-// even), user space at odd and even places near and far from the screen's corner (where
-// adding the place to a position rounds), over any background of either format.
+// The window draws a text from an image of its glyphs; the screen gets the bytes the glyphs
+// give, the first time and every time after, for every role, opaque, bright and translucent
+// colours, positions at fractions of a pixel (halves included, which round to even), user
+// space at odd and even places, over any background of either format.
 TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
-    const juce::Colour colours[] = {juce::Colour (0xff4fd1c5), juce::Colours::white,
-                                    juce::Colour (0x8cd7dde6)};
     const float xs[] = {0.0f, 0.37f, 0.5f, 1.99609375f, 40.8f, 0.123456f};
     const float ys[] = {0.0f, 0.25f, 0.5f, 1.5f};
-    const juce::Point<int> origins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, {1514, 1018}};
     const auto drawnBefore = trackedTextImageDraws;
     for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
     {
         const auto screen = noiseScreen (format, 1800, 1080, 11);
         auto work = screen.createCopy();
         for (int r = 0; r <= static_cast<int> (Role::matrixHeading); ++r)
-        {
-            const auto role = static_cast<Role> (r);
-            if (type::style (role).tracking <= 0.0f)
-                continue;
-            for (const auto& colour : colours)
+            for (const auto& colour : textColours)
                 for (const auto x : xs)
                     for (const auto y : ys)
-                        for (const auto origin : origins)
+                        for (const auto origin : textOrigins)
                         {
                             SCOPED_TRACE (juce::String (r) + " at " + juce::String (x) + "," +
                                           juce::String (y) + " from " + origin.toString() + " in " +
                                           colour.toString());
                             const juce::Rectangle<float> area (8.0f + x, 10.0f + y, 250.0f, 17.0f);
-                            const auto region = juce::Rectangle<int> (0, 0, 280, 50) + origin;
-                            const juce::String text ("OSC Wg 1/2 % FILTER DRIVE");
-                            const auto glyphs = drawnInWindow (work, screen, region, origin, text,
-                                                               area, role, colour, false);
-                            for (int pass = 0; pass < 2; ++pass)
-                                ASSERT_TRUE (
-                                    sameBytes (drawnInWindow (work, screen, region, origin, text,
-                                                              area, role, colour, true),
-                                               glyphs))
-                                    << "pass " << pass;
+                            expectTheGlyphsBytes (work, screen, origin,
+                                                  [&] (juce::Graphics& g)
+                                                  {
+                                                      drawTracked (
+                                                          g, "OSC Wg 1/2 % FILTER DRIVE", area,
+                                                          static_cast<Role> (r), colour,
+                                                          juce::Justification::centredLeft);
+                                                  });
                         }
-        }
     }
+    EXPECT_GT (trackedTextImageDraws, drawnBefore);
+}
+
+// The same for a line as the framework draws it, whole, cut short, or ended with an ellipsis
+// (whose glyphs are not the text's), in each justification.
+TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+{
+    const auto drawnBefore = trackedTextImageDraws;
+    const auto screen = noiseScreen (juce::Image::ARGB, 1800, 1080, 12);
+    auto work = screen.createCopy();
+    for (const auto role : {Role::small, Role::value, Role::caption})
+        for (const auto ellipsis : {false, true})
+            for (const auto width : {250.0f, 40.0f, 24.0f})
+                for (const auto justification :
+                     {juce::Justification::centredLeft, juce::Justification::centred,
+                      juce::Justification::bottomRight})
+                    for (const auto& colour : textColours)
+                        for (const auto x : {0.0f, 0.37f, 0.5f})
+                            for (const auto origin : textOrigins)
+                            {
+                                SCOPED_TRACE (juce::String (static_cast<int> (role)) + " " +
+                                              juce::String (width) + (ellipsis ? " ... " : " ") +
+                                              juce::String (x) + " from " + origin.toString());
+                                const juce::Rectangle<float> area (8.0f + x, 10.5f, width, 14.0f);
+                                expectTheGlyphsBytes (work, screen, origin,
+                                                      [&] (juce::Graphics& g) {
+                                                          drawTextLine (g, "res -6.2 dB", area,
+                                                                        role, colour, justification,
+                                                                        ellipsis);
+                                                      });
+                            }
     EXPECT_GT (trackedTextImageDraws, drawnBefore);
 }
