@@ -480,10 +480,56 @@ void DashedLines::draw (juce::Graphics& g, std::size_t index, juce::Point<float>
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (outline.from != from || outline.to != to || outline.scale != scale)
     {
-        outline = {from, to, scale, dashedOutline (from, to, scale)};
+        outline = {from, to, scale, dashedOutline (from, to, scale), {}, {}};
         ++outlinesMade;
+        for (juce::Path::Iterator element (outline.path); element.next();)
+        {
+            using Type = juce::Path::Iterator::PathElementType;
+            if (element.elementType == Type::startNewSubPath)
+            {
+                outline.dashes.emplace_back();
+                outline.dashes.back().setUsingNonZeroWinding (outline.path.isUsingNonZeroWinding());
+                outline.dashes.back().startNewSubPath (element.x1, element.y1);
+            }
+            else if (element.elementType == Type::lineTo && !outline.dashes.empty())
+                outline.dashes.back().lineTo (element.x1, element.y1);
+            else if (element.elementType == Type::closePath && !outline.dashes.empty())
+                outline.dashes.back().closeSubPath();
+            else
+            {
+                // Only straight dashes are taken apart.
+                outline.dashes.clear();
+                break;
+            }
+        }
+        for (const auto& dash : outline.dashes)
+        {
+            const auto bounds = dash.getBounds();
+            outline.rows.emplace_back (bounds.getY(), bounds.getBottom());
+        }
     }
-    g.fillPath (outline.path);
+
+    // A row of the fill takes its coverage only from the dashes that cross it, so a clip of
+    // a few rows (a glow's band across a divider) needs only those dashes.
+    const auto clip = g.getClipBounds();
+    const auto margin = 2.0f + 1.0f / std::max (scale, 0.01f);
+    const juce::Range<float> reach (static_cast<float> (clip.getY()) - margin,
+                                    static_cast<float> (clip.getBottom()) + margin);
+    const auto whole = outline.path.getBounds();
+    if (outline.dashes.empty() ||
+        (reach.getStart() <= whole.getY() && reach.getEnd() >= whole.getBottom()))
+    {
+        g.fillPath (outline.path);
+        return;
+    }
+    juce::Path some;
+    some.setUsingNonZeroWinding (outline.path.isUsingNonZeroWinding());
+    for (size_t i = 0; i < outline.dashes.size(); ++i)
+        if (outline.rows[i].getEnd() >= reach.getStart() &&
+            outline.rows[i].getStart() <= reach.getEnd())
+            some.addPath (outline.dashes[i]);
+    if (!some.isEmpty())
+        g.fillPath (some);
 }
 
 juce::String noteName (double note)

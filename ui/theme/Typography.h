@@ -99,6 +99,9 @@ private:
         juce::Point<float> from, to;
         float scale = 0.0f;
         juce::Path path;
+        // Each dash of the path on its own, with the rows it spans.
+        std::vector<juce::Path> dashes;
+        std::vector<juce::Range<float>> rows;
     };
     std::vector<Outline> outlines;
 };
