@@ -143,6 +143,18 @@ bool anyPixel (const juce::Image::BitmapData& data, int x, int y)
     return *reinterpret_cast<const juce::uint32*> (data.getPixelPointer (x, y)) != 0;
 }
 
+// True when no pixel on the image's four edges holds anything.
+bool edgesBlank (const juce::Image::BitmapData& data)
+{
+    for (int x = 0; x < data.width; ++x)
+        if (anyPixel (data, x, 0) || anyPixel (data, x, data.height - 1))
+            return false;
+    for (int y = 0; y < data.height; ++y)
+        if (anyPixel (data, 0, y) || anyPixel (data, data.width - 1, y))
+            return false;
+    return true;
+}
+
 // The glyphs of `glyphs`, laid out in user space whose origin is at `offset` in the target,
 // drawn one by one onto a transparent image; an invalid image where that would not give the
 // same bytes.
@@ -193,43 +205,47 @@ TextImage makeTextImage (juce::GlyphArrangement glyphs, const juce::String& text
         return {};
 
     juce::Image out (juce::Image::ARGB, w, h, true);
-    juce::Image one (juce::Image::ARGB, w, h, true);
+    const juce::Image::BitmapData to (out, juce::Image::BitmapData::readWrite);
     for (int i = 0; i < n; ++i)
     {
-        if (glyphs.getGlyph (i).isWhitespace())
+        const auto& glyph = glyphs.getGlyph (i);
+        if (glyph.isWhitespace())
             continue;
-        one.clear (one.getBounds());
+        // Each glyph alone on an image of its cell and the margin, placed within the text's at
+        // an even column; an edge with ink means the margin was too small.
+        const auto p = at[static_cast<size_t> (i)];
+        const auto gx = std::max (x0, static_cast<int> (std::floor (p.x)) - margin) & ~1;
+        const auto gw =
+            std::min (x0 + w,
+                      static_cast<int> (std::ceil (p.x + glyph.getRight() - glyph.getLeft())) +
+                          margin) -
+            gx;
+        if (gx < x0 || gw <= 2)
+            return {};
+        juce::Image one (juce::Image::ARGB, gw, h, true);
         {
             juce::Graphics g (one);
             g.setColour (colour);
             auto& context = g.getInternalContext();
             context.setFont (font);
             context.drawGlyph (numbers[i],
-                               juce::AffineTransform::translation (
-                                   at[static_cast<size_t> (i)].x - static_cast<float> (x0),
-                                   at[static_cast<size_t> (i)].y - static_cast<float> (y0)));
+                               juce::AffineTransform::translation (p.x - static_cast<float> (gx),
+                                                                   p.y - static_cast<float> (y0)));
         }
         const juce::Image::BitmapData from (one, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (out, juce::Image::BitmapData::readWrite);
+        if (!edgesBlank (from))
+            return {};
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < gw; ++x)
                 if (anyPixel (from, x, y))
                 {
                     // Two glyphs on one pixel blend in turn on the screen, not here.
-                    if (anyPixel (to, x, y))
+                    if (anyPixel (to, gx - x0 + x, y))
                         return {};
-                    std::memcpy (to.getPixelPointer (x, y), from.getPixelPointer (x, y), 4);
+                    std::memcpy (to.getPixelPointer (gx - x0 + x, y), from.getPixelPointer (x, y),
+                                 4);
                 }
     }
-
-    // Nothing may have been cut off at the image's edges.
-    const juce::Image::BitmapData data (out, juce::Image::BitmapData::readOnly);
-    for (int x = 0; x < w; ++x)
-        if (anyPixel (data, x, 0) || anyPixel (data, x, h - 1))
-            return {};
-    for (int y = 0; y < h; ++y)
-        if (anyPixel (data, 0, y) || anyPixel (data, w - 1, y))
-            return {};
     return {out, {x0, y0}};
 }
 

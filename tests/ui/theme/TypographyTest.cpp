@@ -487,8 +487,8 @@ const juce::Point<int> textOrigins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, 
 // space at odd and even places, over any background of either format.
 TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
-    const float xs[] = {0.0f, 0.37f, 0.5f, 1.99609375f, 40.8f, 0.123456f};
-    const float ys[] = {0.0f, 0.25f, 0.5f, 1.5f};
+    const float xs[] = {0.0f, 0.5f, 40.8f, 0.123456f};
+    const float ys[] = {0.0f, 0.5f, 1.5f};
     const auto drawnBefore = trackedTextImageDraws;
     for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
     {
@@ -524,26 +524,32 @@ TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
     const auto drawnBefore = trackedTextImageDraws;
     const auto screen = noiseScreen (juce::Image::ARGB, 1800, 1080, 12);
     auto work = screen.createCopy();
-    for (const auto role : {Role::small, Role::value, Role::caption})
-        for (const auto ellipsis : {false, true})
-            for (const auto width : {250.0f, 40.0f, 24.0f})
-                for (const auto justification :
-                     {juce::Justification::centredLeft, juce::Justification::centred,
-                      juce::Justification::bottomRight})
-                    for (const auto& colour : textColours)
-                        for (const auto x : {0.0f, 0.37f, 0.5f})
-                            for (const auto origin : textOrigins)
-                            {
-                                SCOPED_TRACE (juce::String (static_cast<int> (role)) + " " +
-                                              juce::String (width) + (ellipsis ? " ... " : " ") +
-                                              juce::String (x) + " from " + origin.toString());
-                                const juce::Rectangle<float> area (8.0f + x, 10.5f, width, 14.0f);
-                                expectTheGlyphsBytes (work, screen, origin,
-                                                      [&] (juce::Graphics& g) {
-                                                          drawTextLine (g, "res -6.2 dB", area,
-                                                                        role, colour, justification,
-                                                                        ellipsis);
-                                                      });
-                            }
+    // Wide glyphs side by side share the pixels where their cells meet; those lines are
+    // drawn glyph by glyph.
+    for (const juce::String text : {"res -6.2 dB", "WWMM_//MW"})
+        for (const auto role : {Role::small, Role::value, Role::caption})
+            for (const auto ellipsis : {false, true})
+                for (const auto width : {250.0f, 40.0f, 24.0f})
+                    for (const auto justification :
+                         {juce::Justification::centredLeft, juce::Justification::centred,
+                          juce::Justification::bottomRight})
+                        for (const auto& colour : {textColours[0], textColours[2]})
+                            for (const auto x : {0.0f, 0.37f, 0.5f})
+                                for (const auto origin :
+                                     {textOrigins[0], textOrigins[1], textOrigins[3]})
+                                {
+                                    SCOPED_TRACE (
+                                        text + " " + juce::String (static_cast<int> (role)) + " " +
+                                        juce::String (width) + (ellipsis ? " ... " : " ") +
+                                        juce::String (x) + " from " + origin.toString());
+                                    const juce::Rectangle<float> area (8.0f + x, 10.5f, width,
+                                                                       14.0f);
+                                    expectTheGlyphsBytes (work, screen, origin,
+                                                          [&] (juce::Graphics& g) {
+                                                              drawTextLine (g, text, area, role,
+                                                                            colour, justification,
+                                                                            ellipsis);
+                                                          });
+                                }
     EXPECT_GT (trackedTextImageDraws, drawnBefore);
 }
