@@ -34,14 +34,23 @@ StrokeCache::StrokeCache (std::size_t budgetBytes)
 std::uint64_t StrokeCache::hashOf (const Wave& wave)
 {
     // FNV-1a over the 32-bit patterns: equal bits, equal hash; a match is then checked whole.
-    std::uint64_t h = 14695981039346656037ull;
-    for (const auto v : wave)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-    }
-    return h;
+    // Eight interleaved chains, folded at the end, so that the multiplies overlap instead of
+    // each waiting for the last: a frame asks for the hash of its trace twice.
+    constexpr std::size_t chains = 8;
+    static_assert (wavePoints % chains == 0);
+    std::array<std::uint64_t, chains> h;
+    h.fill (14695981039346656037ull);
+    for (std::size_t i = 0; i < wave.size(); i += chains)
+        for (std::size_t c = 0; c < chains; ++c)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &wave[i + c], sizeof bits);
+            h[c] = (h[c] ^ bits) * 1099511628211ull;
+        }
+    std::uint64_t folded = 14695981039346656037ull;
+    for (const auto v : h)
+        folded = (folded ^ v) * 1099511628211ull;
+    return folded;
 }
 
 std::size_t StrokeCache::rowBytes (const juce::Image& image)
@@ -93,7 +102,7 @@ bool StrokeCache::restore (const Wave& wave, juce::Image& trace, juce::Image& sc
 
     slot->lastUsed = ++clock;
     rows = slot->rows;
-    pasteRows (scratch, rows, pasteRows (trace, rows, slot->pixels.data()));
+    pasteRows (scratch, rows, pasteRows (trace, rows, slot->pixels.get()));
     return true;
 }
 
@@ -118,7 +127,7 @@ void StrokeCache::store (const Wave& wave, const juce::Image& trace, const juce:
         const auto oldest = std::min_element (slots.begin(), slots.end(),
                                               [] (const Slot& a, const Slot& b)
                                               { return a.lastUsed < b.lastUsed; });
-        held -= oldest->pixels.size();
+        held -= oldest->size;
         spare = std::move (*oldest);
         slots.erase (oldest);
     }
@@ -128,10 +137,16 @@ void StrokeCache::store (const Wave& wave, const juce::Image& trace, const juce:
     spare.width = trace.getWidth();
     spare.height = trace.getHeight();
     spare.rows = rows;
-    spare.pixels.resize (bytes);
+    // Every byte is copied over below, so a larger buffer is not zero-filled first.
+    if (spare.capacity < bytes)
+    {
+        spare.pixels.reset (new std::uint8_t[bytes]);
+        spare.capacity = bytes;
+    }
+    spare.size = bytes;
     spare.lastUsed = ++clock;
-    copyRows (trace, rows, spare.pixels.data());
-    copyRows (scratch, rows, spare.pixels.data() + bytes / 2);
+    copyRows (trace, rows, spare.pixels.get());
+    copyRows (scratch, rows, spare.pixels.get() + bytes / 2);
     held += bytes;
     slots.push_back (std::move (spare));
 }

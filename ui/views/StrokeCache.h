@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <juce_graphics/juce_graphics.h>
@@ -49,7 +50,9 @@ private:
         Wave wave {};
         int width = 0, height = 0;
         juce::Range<int> rows;
-        std::vector<std::uint8_t> pixels; // the rows of trace, then the same rows of scratch
+        // The rows of trace, then the same rows of scratch: `size` bytes of `capacity`.
+        std::unique_ptr<std::uint8_t[]> pixels;
+        std::size_t size = 0, capacity = 0;
         std::uint64_t lastUsed = 0;
     };
 

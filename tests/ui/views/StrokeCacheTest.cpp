@@ -155,4 +155,63 @@ TEST (StrokeCache, staysWithinItsBudgetDroppingTheLeastRecentlyUsed)
     EXPECT_FALSE (cache.restore (waves[4], trace, scratch, rows));
     EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
 }
+
+// An evicted entry's storage is reused by the next, smaller or larger: each restore gives back
+// exactly the rows of its own strokes. Two of the traces differ only in the order of two
+// values, which a hash of the values alone would confuse.
+TEST (StrokeCache, aReusedEntryGivesBackOnlyItsOwnStrokes)
+{
+    constexpr int width = 24, height = 40;
+    StrokeCache cache (2u * width * 4 * 30); // one entry of 30 rows, or a few smaller ones
+    auto swapped = sine (0.4f, 3.0f);
+    std::swap (swapped[3], swapped[12]);
+    const std::vector<Wave> waves {sine (0.4f, 3.0f), swapped, sine (0.2f, 5.0f),
+                                   sine (0.7f, 1.0f)};
+    const juce::Range<int> kept[] = {{0, 20}, {5, 10}, {0, 30}, {12, 14}};
+
+    for (size_t i = 0; i < waves.size(); ++i)
+    {
+        juce::Image trace (juce::Image::ARGB, width, height, true);
+        juce::Image scratch (juce::Image::ARGB, width, height, true);
+        const auto value = static_cast<std::uint8_t> (0x10 * (i + 1));
+        fillRows (trace, kept[i].getStart(), kept[i].getEnd(), value);
+        fillRows (scratch, kept[i].getStart(), kept[i].getEnd(),
+                  static_cast<std::uint8_t> (value + 1));
+        cache.store (waves[i], trace, scratch, kept[i]);
+
+        // Restored into images full of another pattern, every kept row and only those change.
+        for (size_t j = 0; j <= i; ++j)
+        {
+            juce::Image intoTrace (juce::Image::ARGB, width, height, true);
+            juce::Image intoScratch (juce::Image::ARGB, width, height, true);
+            fillRows (intoTrace, 0, height, 0xee);
+            fillRows (intoScratch, 0, height, 0xee);
+            juce::Range<int> rows;
+            if (!cache.restore (waves[j], intoTrace, intoScratch, rows))
+                continue;
+            SCOPED_TRACE ("stored " + juce::String (static_cast<int> (i)) + ", restored " +
+                          juce::String (static_cast<int> (j)));
+            EXPECT_EQ (rows, kept[j]);
+            auto expectedTrace = intoTrace.createCopy(), expectedScratch = intoScratch.createCopy();
+            fillRows (expectedTrace, 0, height, 0xee);
+            fillRows (expectedScratch, 0, height, 0xee);
+            const auto v = static_cast<std::uint8_t> (0x10 * (j + 1));
+            fillRows (expectedTrace, kept[j].getStart(), kept[j].getEnd(), v);
+            fillRows (expectedScratch, kept[j].getStart(), kept[j].getEnd(),
+                      static_cast<std::uint8_t> (v + 1));
+            EXPECT_EQ (differingBytes (intoTrace, expectedTrace), 0);
+            EXPECT_EQ (differingBytes (intoScratch, expectedScratch), 0);
+        }
+        // The latest is always kept, and the budget holds.
+        juce::Range<int> rows;
+        EXPECT_TRUE (cache.holds (waves[i], trace, scratch, rows));
+        EXPECT_LE (cache.bytesHeld(), 2u * width * 4 * 30);
+    }
+    // The swapped trace was evicted for the larger one; the first two shared no entry.
+    juce::Image trace (juce::Image::ARGB, width, height, true);
+    juce::Image scratch (juce::Image::ARGB, width, height, true);
+    juce::Range<int> rows;
+    EXPECT_FALSE (cache.holds (waves[0], trace, scratch, rows));
+    EXPECT_FALSE (cache.holds (waves[1], trace, scratch, rows));
+}
 } // namespace
