@@ -8,23 +8,69 @@ namespace tolvakor::ui
 {
 namespace
 {
-void copyRows (const juce::Image& image, juce::Range<int> rows, std::uint8_t* to)
+// Whether any of `count` bytes is not zero.
+bool anyLit (const std::uint8_t* bytes, int count)
 {
+    std::uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < count; ++i)
+        any |= bytes[i];
+    return any != 0;
+}
+} // namespace
+
+// Runs are found in blocks of `block` bytes: fine enough that a thin stroke's crossing of a row
+// is kept with little of the zeros around it, coarse enough to scan a row quickly.
+void StrokeCache::keepRuns (const juce::Image& image, juce::Range<int> rows, Slot& slot)
+{
+    constexpr int block = 32;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    const auto bytes = static_cast<std::size_t> (pixels.width * pixels.pixelStride);
-    for (int y = rows.getStart(); y < rows.getEnd(); ++y, to += bytes)
-        std::memcpy (to, pixels.getLinePointer (y), bytes);
+    const auto bytes = pixels.width * pixels.pixelStride;
+    for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+    {
+        const auto* line = pixels.getLinePointer (y);
+        for (int i = 0; i < bytes;)
+        {
+            if (!anyLit (line + i, std::min (block, bytes - i)))
+            {
+                i += block;
+                continue;
+            }
+            const auto begin = i;
+            while (i < bytes && anyLit (line + i, std::min (block, bytes - i)))
+                i += block;
+            const auto end = std::min (i, bytes);
+            slot.runs.push_back ({y, begin, end});
+            slot.bytes.insert (slot.bytes.end(), line + begin, line + end);
+        }
+    }
 }
 
-const std::uint8_t* pasteRows (juce::Image& image, juce::Range<int> rows, const std::uint8_t* from)
+const std::uint8_t* StrokeCache::pasteRuns (juce::Image& image, juce::Range<int> rows,
+                                            const Run* run, const Run* end,
+                                            const std::uint8_t* from)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     const auto bytes = static_cast<std::size_t> (pixels.width * pixels.pixelStride);
-    for (int y = rows.getStart(); y < rows.getEnd(); ++y, from += bytes)
-        std::memcpy (pixels.getLinePointer (y), from, bytes);
+    for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+        std::memset (line, 0, bytes);
+        for (; run != end && run->y == y; ++run)
+        {
+            const auto length = static_cast<std::size_t> (run->end - run->begin);
+            std::memcpy (line + run->begin, from, length);
+            from += length;
+        }
+    }
     return from;
 }
-} // namespace
 
 StrokeCache::StrokeCache (std::size_t budgetBytes)
     : budget (budgetBytes)
@@ -102,7 +148,10 @@ bool StrokeCache::restore (const Wave& wave, juce::Image& trace, juce::Image& sc
 
     slot->lastUsed = ++clock;
     rows = slot->rows;
-    pasteRows (scratch, rows, pasteRows (trace, rows, slot->pixels.get()));
+    const auto* runs = slot->runs.data();
+    const auto* traceEnd = runs + slot->traceRuns;
+    pasteRuns (scratch, rows, traceEnd, runs + slot->runs.size(),
+               pasteRuns (trace, rows, runs, traceEnd, slot->bytes.data()));
     return true;
 }
 
@@ -137,16 +186,13 @@ void StrokeCache::store (const Wave& wave, const juce::Image& trace, const juce:
     spare.width = trace.getWidth();
     spare.height = trace.getHeight();
     spare.rows = rows;
-    // Every byte is copied over below, so a larger buffer is not zero-filled first.
-    if (spare.capacity < bytes)
-    {
-        spare.pixels.reset (new std::uint8_t[bytes]);
-        spare.capacity = bytes;
-    }
     spare.size = bytes;
     spare.lastUsed = ++clock;
-    copyRows (trace, rows, spare.pixels.get());
-    copyRows (scratch, rows, spare.pixels.get() + bytes / 2);
+    spare.runs.clear();
+    spare.bytes.clear();
+    keepRuns (trace, rows, spare);
+    spare.traceRuns = spare.runs.size();
+    keepRuns (scratch, rows, spare);
     held += bytes;
     slots.push_back (std::move (spare));
 }

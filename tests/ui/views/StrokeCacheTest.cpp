@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -154,6 +155,63 @@ TEST (StrokeCache, staysWithinItsBudgetDroppingTheLeastRecentlyUsed)
     cache.store (waves[4], trace, scratch, {0, 40});
     EXPECT_FALSE (cache.restore (waves[4], trace, scratch, rows));
     EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
+}
+
+// Lit bytes anywhere in the kept rows come back, and every other byte of those rows comes back
+// transparent, whatever the images held: lone bytes at the first and last byte of a row, in the
+// middle, at the edges of blocks, runs across them, and rows left empty, over widths whose rows
+// do and do not end on a whole block.
+TEST (StrokeCache, restoresEveryLitByteAndClearsTheRestOfTheKeptRows)
+{
+    std::mt19937 random (11);
+    for (const auto width : {1, 7, 8, 9, 24, 61, 300})
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        constexpr int height = 12;
+        const juce::Range<int> kept (2, 11);
+        const auto bytes = 4 * width;
+        juce::Image trace (juce::Image::ARGB, width, height, true);
+        juce::Image scratch (juce::Image::ARGB, width, height, true);
+        {
+            const juce::Image::BitmapData t (trace, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData s (scratch, juce::Image::BitmapData::readWrite);
+            std::uniform_int_distribution<int> at (0, bytes - 1);
+            t.getLinePointer (2)[0] = 1;
+            t.getLinePointer (3)[bytes - 1] = 2;
+            t.getLinePointer (4)[bytes / 2] = 3;
+            for (int i = std::min (31, bytes - 1); i < std::min (33, bytes); ++i)
+                t.getLinePointer (5)[i] = 4;
+            for (int i = bytes / 3; i < bytes; ++i)
+                s.getLinePointer (6)[i] = static_cast<std::uint8_t> (i % 255 + 1);
+            for (int k = 0; k < 6; ++k)
+                s.getLinePointer (9)[at (random)] = 0x80;
+            s.getLinePointer (10)[0] = 5;
+            s.getLinePointer (10)[bytes - 1] = 6;
+            // Outside the kept rows: never restored.
+            t.getLinePointer (0)[0] = 7;
+            s.getLinePointer (11)[bytes - 1] = 8;
+        }
+        StrokeCache cache;
+        const auto wave = sine (0.3f, 2.0f);
+        cache.store (wave, trace, scratch, kept);
+
+        juce::Image intoTrace (juce::Image::ARGB, width, height, true);
+        juce::Image intoScratch (juce::Image::ARGB, width, height, true);
+        fillRows (intoTrace, 0, height, 0x5a);
+        fillRows (intoScratch, 0, height, 0x5a);
+        juce::Range<int> rows;
+        ASSERT_TRUE (cache.restore (wave, intoTrace, intoScratch, rows));
+        EXPECT_EQ (rows, kept);
+        auto expectedTrace = trace.createCopy(), expectedScratch = scratch.createCopy();
+        fillRows (expectedTrace, 0, kept.getStart(), 0x5a);
+        fillRows (expectedTrace, kept.getEnd(), height, 0x5a);
+        fillRows (expectedScratch, 0, kept.getStart(), 0x5a);
+        fillRows (expectedScratch, kept.getEnd(), height, 0x5a);
+        EXPECT_EQ (differingBytes (intoTrace, expectedTrace), 0);
+        EXPECT_EQ (differingBytes (intoScratch, expectedScratch), 0);
+        // The budget counts the rows whole, lit or not.
+        EXPECT_EQ (cache.bytesHeld(), 2u * static_cast<size_t> (bytes * kept.getLength()));
+    }
 }
 
 // An evicted entry's storage is reused by the next, smaller or larger: each restore gives back
