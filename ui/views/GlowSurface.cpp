@@ -53,17 +53,30 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
     for (int k = 0; k < n; ++k)
         tap[static_cast<size_t> (k)] = taps[k];
     const auto zero = _mm256_setzero_si256();
+    const auto ones = _mm256_set1_epi8 (1);
     const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
     int i = 0;
     for (; i + 32 <= count; i += 32)
     {
         auto low = _mm256_setzero_si256();
         auto high = _mm256_setzero_si256();
-        for (int k = 0; k < n; ++k)
+        // Two taps' bytes interleaved, then each neighbouring pair multiplied by one and added:
+        // the sums of two taps in words, in half the unpacking. Within each 128-bit half, as the
+        // pack below works, so the bytes keep their order.
+        int k = 0;
+        for (; k + 2 <= n; k += 2)
+        {
+            const auto a = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
+            const auto b = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k + 1)] + i));
+            low = _mm256_add_epi16 (low, _mm256_maddubs_epi16 (_mm256_unpacklo_epi8 (a, b), ones));
+            high = _mm256_add_epi16 (high, _mm256_maddubs_epi16 (_mm256_unpackhi_epi8 (a, b), ones));
+        }
+        if (k < n)
         {
             const auto bytes = _mm256_loadu_si256 (
                 reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
-            // Within each 128-bit half, as the pack below works, so the bytes keep their order.
             low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
             high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
         }
