@@ -1,13 +1,23 @@
 #include "ui/views/StrokeCache.h"
 
+#include "ui/theme/PixelBlend.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tolvakor::ui
 {
 namespace
 {
+// Runs are found in blocks of this many bytes: fine enough that a thin stroke's crossing of a
+// row is kept with little of the zeros around it, coarse enough to scan a row quickly.
+constexpr int block = 32;
+
 // Whether any of `count` bytes is not zero.
 bool anyLit (const std::uint8_t* bytes, int count)
 {
@@ -23,31 +33,68 @@ bool anyLit (const std::uint8_t* bytes, int count)
         any |= bytes[i];
     return any != 0;
 }
+
+#if defined(__x86_64__)
+// The whole blocks' bits, without a branch a block; returns the blocks done.
+__attribute__ ((target ("avx2"))) int litBlocksAvx2 (const std::uint8_t* line, int blocks,
+                                                     std::uint64_t* masks)
+{
+    for (int k = 0; k < blocks; ++k)
+    {
+        const auto v = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (line + block * k));
+        masks[k >> 6] |= static_cast<std::uint64_t> (_mm256_testz_si256 (v, v) == 0) << (k & 63);
+    }
+    return blocks;
+}
+#endif
+
+// Bit k of masks set where block k of the row's `bytes` holds a byte that is not zero; the last
+// block may be short.
+void litBlocks (const std::uint8_t* line, int bytes, std::vector<std::uint64_t>& masks)
+{
+    const auto blocks = (bytes + block - 1) / block;
+    masks.assign (static_cast<std::size_t> ((blocks + 63) / 64), 0);
+    int k = 0;
+#if defined(__x86_64__)
+    if (pixels::hasAvx2())
+        k = litBlocksAvx2 (line, bytes / block, masks.data());
+#endif
+    for (; k < blocks; ++k)
+        if (anyLit (line + block * k, std::min (block, bytes - block * k)))
+            masks[static_cast<std::size_t> (k >> 6)] |= std::uint64_t (1) << (k & 63);
+}
+
+// The first block from `from` on, before `count`, whose bit is `set`; `count` for none.
+int nextBlock (const std::vector<std::uint64_t>& masks, int from, int count, bool set)
+{
+    while (from < count)
+    {
+        auto word = masks[static_cast<std::size_t> (from >> 6)];
+        word = (set ? word : ~word) >> (from & 63);
+        if (word != 0)
+            return std::min (count, from + __builtin_ctzll (word));
+        from = (from | 63) + 1;
+    }
+    return count;
+}
 } // namespace
 
-// Runs are found in blocks of `block` bytes: fine enough that a thin stroke's crossing of a row
-// is kept with little of the zeros around it, coarse enough to scan a row quickly.
 void StrokeCache::keepRuns (const juce::Image& image, juce::Range<int> rows, Slot& slot)
 {
-    constexpr int block = 32;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
     const auto bytes = pixels.width * pixels.pixelStride;
+    const auto blocks = (bytes + block - 1) / block;
     for (int y = rows.getStart(); y < rows.getEnd(); ++y)
     {
         const auto* line = pixels.getLinePointer (y);
-        for (int i = 0; i < bytes;)
+        litBlocks (line, bytes, litMasks);
+        for (int k = nextBlock (litMasks, 0, blocks, true); k < blocks;)
         {
-            if (!anyLit (line + i, std::min (block, bytes - i)))
-            {
-                i += block;
-                continue;
-            }
-            const auto begin = i;
-            while (i < bytes && anyLit (line + i, std::min (block, bytes - i)))
-                i += block;
-            const auto end = std::min (i, bytes);
+            const auto after = nextBlock (litMasks, k, blocks, false);
+            const auto begin = block * k, end = std::min (block * after, bytes);
             slot.runs.push_back ({y, begin, end});
             slot.bytes.insert (slot.bytes.end(), line + begin, line + end);
+            k = nextBlock (litMasks, after, blocks, true);
         }
     }
 }

@@ -71,13 +71,15 @@ private:
     static bool fits (const juce::Image& trace, const juce::Image& scratch);
     static std::size_t rowBytes (const juce::Image& image);
     // Appends the lit runs of `rows` of the image to the slot's runs and bytes.
-    static void keepRuns (const juce::Image& image, juce::Range<int> rows, Slot& slot);
+    void keepRuns (const juce::Image& image, juce::Range<int> rows, Slot& slot);
     // Writes `rows` of the image as the runs [run, end) leave them, zero elsewhere, the runs'
     // bytes read from `from` on; returns where they end.
     static const std::uint8_t* pasteRuns (juce::Image& image, juce::Range<int> rows, const Run* run,
                                           const Run* end, const std::uint8_t* from);
 
     std::vector<Slot> slots;
+    // A row's lit blocks, a bit each.
+    std::vector<std::uint64_t> litMasks;
     std::size_t budget;
     std::size_t held = 0;
     std::uint64_t clock = 0;

@@ -160,11 +160,11 @@ TEST (StrokeCache, staysWithinItsBudgetDroppingTheLeastRecentlyUsed)
 // Lit bytes anywhere in the kept rows come back, and every other byte of those rows comes back
 // transparent, whatever the images held: lone bytes at the first and last byte of a row, in the
 // middle, at the edges of blocks, runs across them, and rows left empty, over widths whose rows
-// do and do not end on a whole block.
+// do and do not end on a whole block, up to rows of more than 64 blocks.
 TEST (StrokeCache, restoresEveryLitByteAndClearsTheRestOfTheKeptRows)
 {
     std::mt19937 random (11);
-    for (const auto width : {1, 7, 8, 9, 24, 61, 300})
+    for (const auto width : {1, 7, 8, 9, 24, 61, 300, 520, 1703})
     {
         SCOPED_TRACE ("width " + juce::String (width));
         constexpr int height = 12;
@@ -185,6 +185,13 @@ TEST (StrokeCache, restoresEveryLitByteAndClearsTheRestOfTheKeptRows)
                 s.getLinePointer (6)[i] = static_cast<std::uint8_t> (i % 255 + 1);
             for (int k = 0; k < 6; ++k)
                 s.getLinePointer (9)[at (random)] = 0x80;
+            // Across the 64th block and wherever a row's blocks pass a multiple of 64.
+            for (int i = 2040; i < std::min (2056, bytes); ++i)
+                t.getLinePointer (7)[i] = 9;
+            for (int i = 4096 - 3; i < std::min (4096 + 70, bytes); ++i)
+                t.getLinePointer (8)[i] = 10;
+            if (bytes > 2048 + 64)
+                s.getLinePointer (8)[2048 + 63] = 11;
             s.getLinePointer (10)[0] = 5;
             s.getLinePointer (10)[bytes - 1] = 6;
             // Outside the kept rows: never restored.
