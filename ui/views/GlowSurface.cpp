@@ -314,15 +314,20 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
     // The last 2r + 2 rows of each horizontal pass, the one leaving a vertical box included;
     // the separate passes would have written them into `old`, whose other rows they leave as
     // they are, so those are read there.
+    // Their rows, and the row a horizontal pass reads, have room for a whole last vector step
+    // past the row's end, so that a horizontal pass finishes a row in vector steps; the bytes
+    // it writes past the end are never read.
     const auto ringRows = numTaps + 1;
     const auto rowBytes = static_cast<size_t> (bytes);
-    rowRing.resize (2 * static_cast<size_t> (ringRows) * rowBytes);
-    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r)));
+    const auto paddedBytes = (bytes + 31) / 32 * 32;
+    const auto ringStride = static_cast<size_t> (paddedBytes);
+    rowRing.resize (2 * static_cast<size_t> (ringRows) * ringStride);
+    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r) + 32));
     columnWords.assign (2 * rowBytes, 0);
     auto* firstRing = rowRing.data();
-    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * rowBytes;
+    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * ringStride;
     const auto ringRow = [&] (std::uint8_t* ring, int y)
-    { return ring + static_cast<size_t> (y % ringRows) * rowBytes; };
+    { return ring + static_cast<size_t> (y % ringRows) * ringStride; };
     const auto rowOf = [&] (std::uint8_t* ring, juce::Range<int> written, int y)
     {
         y = std::clamp (y, 0, height - 1);
@@ -341,7 +346,7 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
         }
         for (int k = 0; k < numTaps; ++k)
             taps[static_cast<size_t> (k)] = row + 4 * k;
-        averageTaps (taps.data(), numTaps, bytes, m, out);
+        averageTaps (taps.data(), numTaps, paddedBytes, m, out);
     };
     // A vertical pass's row y, its column sums moved on from row y - 1, or summed afresh at
     // the first row of its range; edge rows repeat, as in the separate pass.
