@@ -71,7 +71,8 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
             const auto b = _mm256_loadu_si256 (
                 reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k + 1)] + i));
             low = _mm256_add_epi16 (low, _mm256_maddubs_epi16 (_mm256_unpacklo_epi8 (a, b), ones));
-            high = _mm256_add_epi16 (high, _mm256_maddubs_epi16 (_mm256_unpackhi_epi8 (a, b), ones));
+            high =
+                _mm256_add_epi16 (high, _mm256_maddubs_epi16 (_mm256_unpackhi_epi8 (a, b), ones));
         }
         if (k < n)
         {
