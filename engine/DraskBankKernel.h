@@ -16,6 +16,7 @@
 
 #include "engine/KernelVector.h"
 
+#include "dsp/QuarterTurnCos.h"
 #include "dsp/SvfSection.h"
 #include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
@@ -34,13 +35,19 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
-// The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
-// The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
-// lanes evaluate it for the drive and the shaper's tanh many times a host sample, side by side,
-// where its multiply-adds cost less than the library's call.
+// The curves' maths for the bank's lanes: glibc's vector calls, but log1p and the sine fold's
+// cos as polynomials. The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit
+// holds; the bank's lanes evaluate it for the drive and the shaper's tanh many times a host
+// sample, side by side, where its multiply-adds cost less than the library's call. The sine
+// fold's cos(pi v / 2) needs neither glibc's general range reduction nor its call, which
+// clobbers every vector register around it.
 struct BankMaths : VecMaths
 {
     static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cosOfQuarterTurns (Vec v) noexcept
+    {
+        return curves::cosOfQuarterTurns (v);
+    }
 };
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
@@ -90,8 +97,8 @@ inline void convolve (const double (&ring)[Length][kLanes], int start, const dou
 
 // The partial sums of each register of two sums, added in order into their results.
 template <int P, int G>
-TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][G],
-                                        Vec (&first)[G], Vec (&second)[G]) noexcept
+TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][G], Vec (&first)[G],
+                                        Vec (&second)[G]) noexcept
 {
     for (int r = 0; r < G; ++r)
     {

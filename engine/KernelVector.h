@@ -89,6 +89,10 @@ struct VecMaths
     static TOLVAKOR_FORCE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
     static TOLVAKOR_FORCE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
     static TOLVAKOR_FORCE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cosOfQuarterTurns (Vec v) noexcept
+    {
+        return cos (v * 1.5707963267948966);
+    }
 };
 
 // ... and for its doubles, as the scalar code makes them (the C library's calls).
