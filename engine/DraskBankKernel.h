@@ -48,6 +48,17 @@ struct BankMaths : VecMaths
     {
         return curves::cosOfQuarterTurns (v);
     }
+    // The input drive's exp(-2|a v|), inline with fused multiply-adds; on SSE2, without them,
+    // the polynomial rendered the heaviest settings about 1 % slower than glibc's call. The
+    // shaper's tanh and the lone copy's kernel keep the call: there the inline form measured
+    // no faster.
+    static TOLVAKOR_FORCE_INLINE Vec driveExp (Vec v) noexcept
+    {
+        if constexpr (W >= 4)
+            return vexpOfNonPositive (v);
+        else
+            return exp (v);
+    }
 };
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
@@ -518,7 +529,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
             for (int i = 0; i < 4; ++i)
             {
                 av[r][i] = vabs (a * e[r].v[i]);
-                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+                z[r][i] = BankMaths::driveExp (-2.0 * av[r][i]);
             }
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
@@ -537,7 +548,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
         for (int k = 0; k < K; ++k)
         {
             av[k] = vabs (a * xs[k]);
-            z[k] = BankMaths::exp (-2.0 * av[k]);
+            z[k] = BankMaths::driveExp (-2.0 * av[k]);
         }
         for (int k = 0; k < K; ++k)
             fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
