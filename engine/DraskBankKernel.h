@@ -7,12 +7,15 @@
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
 // The arithmetic is DraskChain's, step for step, with five changes that only move the last
-// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
-// polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
+// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p, the sine
+// fold's cos and the drive's exp as polynomials (within a few ulps, dsp/UnitLog1p.h,
+// dsp/QuarterTurnCos.h, vexpOfNonPositive), the filter's Newton step multiplied through
 // by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
 // FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
 // of the 4x stage's two steps formed together, in partial sums of their own (on AVX2 with one
-// register of lanes, each pair of equal taps' rows added before they are weighed).
+// register of lanes, each pair of equal taps' rows added before they are weighed). One change
+// moves more: the first section's second Newton step is left out on a looser tolerance than
+// the lone copy's (kBankSecondStepTolerance).
 
 #include "engine/KernelVector.h"
 
@@ -465,6 +468,13 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
     oddIndex = odd1;
 }
 
+// The bank leaves the first section's second Newton step out while the first step's correction
+// is at most this large in every sounding lane of the register. A register needs the step when
+// any of its lanes does, so a tolerance above the lone copy's (kSvfSecondStepTolerance) saves
+// more here: at 2e-3 what is left uncorrected stays within about -140 dBFS of the two-step solve
+// at self-oscillation with +24 dB of drive, and at the float output's last bits elsewhere.
+constexpr double kBankSecondStepTolerance = 2e-3;
+
 // One resonant section's sample with its state in registers; saturating sections solve for hp
 // with two Newton steps.
 inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, double sat,
@@ -497,7 +507,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (any ((vabs (q1) > kSvfSecondStepTolerance) & m))
+    if (any ((vabs (q1) > kBankSecondStepTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
