@@ -70,6 +70,14 @@ inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
     return curves::offsetIntegral<BankMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
+// The same for the sine fold alone, the same arithmetic: with the flavour's switch out of the
+// loops over the sub-samples, their polynomials can run side by side (FMA contraction may move
+// the last bits).
+TOLVAKOR_FORCE_INLINE Vec sineFoldOffsetIntegral (const Settings& p, Vec v) noexcept
+{
+    return curves::offsetIntegral<BankMaths> (2, v, p.bias, p.integralOfBias, p.shapeOfBias);
+}
+
 // sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
 // partial sums each. The registers share each row's tap and its step through the ring, and
 // their sums, chains of dependent additions, run side by side instead of one register's after
@@ -694,6 +702,13 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
     {
         // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
         // kernel differently, and it measured slower.
+        if (p.flavor == 2)
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = sineFoldOffsetIntegral (p, b[r][i]);
+            return;
+        }
         if (p.flavor != 1)
         {
             for (int r = 0; r < G; ++r)
@@ -731,7 +746,7 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         if (p.flavor == 2)
         {
             for (int k = 0; k < K; ++k)
-                gs[k] = offsetIntegral (p, bs[k]);
+                gs[k] = sineFoldOffsetIntegral (p, bs[k]);
             unpack<G, Live> (gs, gb);
             return;
         }
