@@ -211,6 +211,12 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 10.0;
     const bool heldOnly = argc > 2 && juce::String (argv[2]) == "held";
+    // A span of zero would print percentages of nothing: say how to call it instead.
+    if (!(seconds > 0.0) || (argc > 2 && !heldOnly) || argc > 3)
+    {
+        std::fprintf (stderr, "usage: tolvakor_editor_cpu [SECONDS [held]]\n");
+        return 2;
+    }
     juce::ScopedJuceInitialiser_GUI gui;
 
     auto processor = std::make_unique<PluginProcessor>();

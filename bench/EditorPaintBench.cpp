@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -468,6 +469,56 @@ void glowTraceStrokes (benchmark::State& state)
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The stroke cache's two halves for the SUB PATH glow at the design size: keeping the strokes of
+// a trace not seen before (0), as a frame that strokes afresh does, with older traces making
+// room; and copying kept strokes back (1), cycling through more than the processor's caches hold.
+void glowStrokeCache (benchmark::State& state)
+{
+    auto& r = recording();
+    tolvakor::ui::WaveGlow glow (tolvakor::ui::colors::subAccent, 0.17f);
+    glow.strokeEveryFrame = true;
+    glow.setArea ({8, 0, 1703, 90});
+    tolvakor::ui::StrokeCache cache;
+    std::vector<tolvakor::ui::StrokeCache::Wave> waves;
+    for (size_t i = 0; i < r.frames.size() && waves.size() < 16; ++i)
+        if (std::any_of (r.frames[i].scopeSub.begin(), r.frames[i].scopeSub.end(),
+                         [] (float v) { return v != 0.0f; }))
+            waves.push_back (r.frames[i].scopeSub);
+    if (waves.empty())
+    {
+        state.SkipWithError ("no trace");
+        return;
+    }
+    // The trace's rows, as the glow strokes them.
+    glow.advance (waves.front());
+    const auto rows = juce::Range<int> (0, glow.surface.trace.getHeight());
+    const bool restore = state.range (0) != 0;
+    for (const auto& w : waves)
+        cache.store (w, glow.surface.trace, glow.surface.scratch, rows);
+    auto wave = waves.front();
+    std::uint32_t fresh = 0;
+    size_t frame = 0;
+    juce::Range<int> restored;
+    for (auto _ : state)
+    {
+        if (restore)
+        {
+            benchmark::DoNotOptimize (cache.restore (waves[frame++ % waves.size()],
+                                                     glow.surface.trace, glow.surface.scratch,
+                                                     restored));
+            continue;
+        }
+        // A value no trace holds makes each trace new.
+        wave[0] = static_cast<float> (++fresh) * 1e-9f;
+        cache.store (wave, glow.surface.trace, glow.surface.scratch, rows);
+    }
+}
+} // namespace
+
+BENCHMARK (glowStrokeCache)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // The whole editor at scale 1.0 over a phrase or a held note, as a window runs it: each iteration
 // is one frame of 33 ms in which the glows, the meters and the readout tick once; the areas they

@@ -7,8 +7,8 @@
 // The saturating curves of the drask chain and the output ceiling, written once for the scalar
 // blocks (AdaaTanh, Shaper) and for the vector kernels that run many copies of them: each function
 // is a template over the value type T (double, or a kernel's vector of doubles) and a maths policy
-// M that supplies the calls for that type (abs, floor, exp, log1p, tanh, sin, cos and splat, which
-// makes a T of a constant).
+// M that supplies the calls for that type (abs, floor, exp, log1p, tanh, sin, cos,
+// cosOfQuarterTurns and splat, which makes a T of a constant).
 //
 // Everything here is forced inline, since the kernels built for each instruction set share it.
 
@@ -25,6 +25,12 @@ struct ScalarMaths
     static TOLVAKOR_FORCE_INLINE double tanh (double v) noexcept { return std::tanh (v); }
     static TOLVAKOR_FORCE_INLINE double sin (double v) noexcept { return std::sin (v); }
     static TOLVAKOR_FORCE_INLINE double cos (double v) noexcept { return std::cos (v); }
+    // cos(pi v / 2), the sine fold's antiderivative's call: a policy may evaluate it without a
+    // general range reduction.
+    static TOLVAKOR_FORCE_INLINE double cosOfQuarterTurns (double v) noexcept
+    {
+        return std::cos (v * 1.5707963267948966);
+    }
 };
 
 // log cosh v shifted to 0 at v = 0, the tanh's antiderivative: log1p(exp(-2|v|)) + |v| - ln 2,
@@ -100,7 +106,7 @@ TOLVAKOR_FORCE_INLINE T shapeIntegral (int flavor, T v) noexcept
         case 1:
             return logCoshShifted<M> (v);
         case 2:
-            return -0.4052847345693511 * M::cos (v * 1.5707963267948966);
+            return -0.4052847345693511 * M::cosOfQuarterTurns (v);
         case 3:
         {
             const T w = v - 4.0 * M::floor (v * 0.25);

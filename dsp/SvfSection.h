@@ -27,12 +27,13 @@ TOLVAKOR_FORCE_INLINE T svfNewtonCorrection (T hp, T in, T s1, T s2, double g, d
     return (rw * w) / (dw2 > floor ? dw2 : floor);
 }
 
-// The kernels that start each solve from the correction the sample before needed leave the
-// second Newton step out while the first one's correction is at most this large (the bank in
-// every sounding lane of a register, the lone copy's kernel sample by sample): what the second
-// would still correct is of the order of the first's square times the saturation's curvature,
-// which keeps the sections' outputs within about -165 dBFS of the two-step solve even at
-// self-oscillation and heavy drive. Larger tolerances measured barely faster.
+// The lone copy's kernel, which starts each solve from the correction the sample before needed,
+// leaves the second Newton step out while the first one's correction is at most this large:
+// what the second would still correct is of the order of the first's square times the
+// saturation's curvature, which keeps the section's output within about -165 dBFS of the
+// two-step solve even at self-oscillation and heavy drive. Larger tolerances measured barely
+// faster there. (The bank, whose registers need the step when any lane does, has a looser one of
+// its own.)
 constexpr double kSvfSecondStepTolerance = 3e-4;
 
 // One topology-preserving-transform (trapezoidal) state-variable filter section with

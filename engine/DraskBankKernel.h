@@ -7,15 +7,19 @@
 // built for a wider instruction set can end up serving a CPU that lacks it.
 //
 // The arithmetic is DraskChain's, step for step, with five changes that only move the last
-// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p as a
-// polynomial (within a few ulps, dsp/UnitLog1p.h), the filter's Newton step multiplied through
+// bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p, the sine
+// fold's cos and the drive's exp as polynomials (within a few ulps, dsp/UnitLog1p.h,
+// dsp/QuarterTurnCos.h, vexpOfNonPositive), the filter's Newton step multiplied through
 // by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
 // FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
 // of the 4x stage's two steps formed together, in partial sums of their own (on AVX2 with one
-// register of lanes, each pair of equal taps' rows added before they are weighed).
+// register of lanes, each pair of equal taps' rows added before they are weighed). One change
+// moves more: the first section's second Newton step is left out on a looser tolerance than
+// the lone copy's (kBankSecondStepTolerance).
 
 #include "engine/KernelVector.h"
 
+#include "dsp/QuarterTurnCos.h"
 #include "dsp/SvfSection.h"
 #include "dsp/UnitLog1p.h"
 #include "engine/DraskBank.h"
@@ -34,19 +38,44 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
-// The curves' maths for the bank's lanes: glibc's vector calls, but log1p as a polynomial.
-// The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit holds; the bank's
-// lanes evaluate it for the drive and the shaper's tanh many times a host sample, side by side,
-// where its multiply-adds cost less than the library's call.
+// The curves' maths for the bank's lanes: glibc's vector calls, but log1p and the sine fold's
+// cos as polynomials. The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit
+// holds; the bank's lanes evaluate it for the drive and the shaper's tanh many times a host
+// sample, side by side, where its multiply-adds cost less than the library's call. The sine
+// fold's cos(pi v / 2) needs neither glibc's general range reduction nor its call, which
+// clobbers every vector register around it.
 struct BankMaths : VecMaths
 {
     static TOLVAKOR_FORCE_INLINE Vec log1p (Vec v) noexcept { return curves::log1pOfUnit (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cosOfQuarterTurns (Vec v) noexcept
+    {
+        return curves::cosOfQuarterTurns (v);
+    }
+    // The input drive's exp(-2|a v|), inline with fused multiply-adds; on SSE2, without them,
+    // the polynomial rendered the heaviest settings about 1 % slower than glibc's call. The
+    // shaper's tanh and the lone copy's kernel keep the call: there the inline form measured
+    // no faster.
+    static TOLVAKOR_FORCE_INLINE Vec driveExp (Vec v) noexcept
+    {
+        if constexpr (W >= 4)
+            return vexpOfNonPositive (v);
+        else
+            return exp (v);
+    }
 };
 
 // G(v) = S(v + bias) - S(bias) - v shape(bias).
 inline Vec offsetIntegral (const Settings& p, Vec v) noexcept
 {
     return curves::offsetIntegral<BankMaths> (p.flavor, v, p.bias, p.integralOfBias, p.shapeOfBias);
+}
+
+// The same for the sine fold alone, the same arithmetic: with the flavour's switch out of the
+// loops over the sub-samples, their polynomials can run side by side (FMA contraction may move
+// the last bits).
+TOLVAKOR_FORCE_INLINE Vec sineFoldOffsetIntegral (const Settings& p, Vec v) noexcept
+{
+    return curves::offsetIntegral<BankMaths> (2, v, p.bias, p.integralOfBias, p.shapeOfBias);
 }
 
 // sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
@@ -90,8 +119,8 @@ inline void convolve (const double (&ring)[Length][kLanes], int start, const dou
 
 // The partial sums of each register of two sums, added in order into their results.
 template <int P, int G>
-TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][G],
-                                        Vec (&first)[G], Vec (&second)[G]) noexcept
+TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][G], Vec (&first)[G],
+                                        Vec (&second)[G]) noexcept
 {
     for (int r = 0; r < G; ++r)
     {
@@ -447,6 +476,13 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
     oddIndex = odd1;
 }
 
+// The bank leaves the first section's second Newton step out while the first step's correction
+// is at most this large in every sounding lane of the register. A register needs the step when
+// any of its lanes does, so a tolerance above the lone copy's (kSvfSecondStepTolerance) saves
+// more here: at 2e-3 what is left uncorrected stays within about -140 dBFS of the two-step solve
+// at self-oscillation with +24 dB of drive, and at the float output's last bits elsewhere.
+constexpr double kBankSecondStepTolerance = 2e-3;
+
 // One resonant section's sample with its state in registers; saturating sections solve for hp
 // with two Newton steps.
 inline Vec section (Vec in, Vec& s1, Vec& s2, double g, double k, double den, double sat,
@@ -479,7 +515,7 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
     Vec hp = linear + shift;
     const Vec q1 = svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     hp -= q1;
-    if (any ((vabs (q1) > kSvfSecondStepTolerance) & m))
+    if (any ((vabs (q1) > kBankSecondStepTolerance) & m))
         hp -= svfNewtonCorrection (hp, in, s1, s2, g, kg, base, p.sat);
     shift = hp - linear;
     const Vec band = g * hp + s1;
@@ -511,7 +547,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
             for (int i = 0; i < 4; ++i)
             {
                 av[r][i] = vabs (a * e[r].v[i]);
-                z[r][i] = BankMaths::exp (-2.0 * av[r][i]);
+                z[r][i] = BankMaths::driveExp (-2.0 * av[r][i]);
             }
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
@@ -530,7 +566,7 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
         for (int k = 0; k < K; ++k)
         {
             av[k] = vabs (a * xs[k]);
-            z[k] = BankMaths::exp (-2.0 * av[k]);
+            z[k] = BankMaths::driveExp (-2.0 * av[k]);
         }
         for (int k = 0; k < K; ++k)
             fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
@@ -666,6 +702,13 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
     {
         // Unpacked, the registers' own arrays: through the packing's slots GCC laid out the SSE2
         // kernel differently, and it measured slower.
+        if (p.flavor == 2)
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    gb[r][i] = sineFoldOffsetIntegral (p, b[r][i]);
+            return;
+        }
         if (p.flavor != 1)
         {
             for (int r = 0; r < G; ++r)
@@ -703,7 +746,7 @@ inline void shaperIntegrals (const Settings& p, const Quad (&w)[G], const Mask (
         if (p.flavor == 2)
         {
             for (int k = 0; k < K; ++k)
-                gs[k] = offsetIntegral (p, bs[k]);
+                gs[k] = sineFoldOffsetIntegral (p, bs[k]);
             unpack<G, Live> (gs, gb);
             return;
         }

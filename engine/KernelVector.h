@@ -74,6 +74,36 @@ inline Vec vfloor (Vec v) noexcept
     return vabs (v) < splat (2251799813685248.0) ? r : v;
 }
 
+// exp(x) for x <= 0 (at most 745 below), as the tanh's antiderivative takes it (exp(-2|v|)),
+// inline instead of glibc's call: x = k ln 2 + r with k whole and |r| <= ln 2 / 2 (Cody and
+// Waite's split of ln 2, exact for every k here), e^r by a polynomial of degree 10 that
+// interpolates it at Chebyshev nodes (within 5e-16 of it), and 2^k placed in the exponent's
+// bits. Below -708 the result stays at e^-708 rather than going subnormal: what the curves add
+// it to cannot tell 1e-308 from less.
+inline Vec vexpOfNonPositive (Vec x) noexcept
+{
+    constexpr double roundingBias = 6755399441055744.0; // 1.5 x 2^52
+    const Vec xc = vmax (x, splat (-708.0));
+    const Vec shifted = xc * 1.4426950408889634 + roundingBias;
+    const Vec k = shifted - roundingBias;
+    const Vec r = (xc - k * 0.693147180559890330187) - k * 5.4979230187083711552e-14;
+    const Vec r2 = r * r;
+    const Vec r4 = r2 * r2;
+    const Vec p01 = 1.0 + r * 1.0000000000000067;
+    const Vec p23 = 0.50000000000000056 + r * 0.16666666666554406;
+    const Vec p45 = 0.04166666666657326 + r * 0.0083333333856672707;
+    const Vec p67 = 0.0013888888932466323 + r * 0.00019841170271065782;
+    const Vec p89 = 2.4801504364318372e-05 + r * 2.7640180545621984e-06;
+    const Vec p03 = p01 + r2 * p23;
+    const Vec p47 = p45 + r2 * p67;
+    const Vec p810 = p89 + r2 * 2.7626352277267699e-07;
+    const Vec p = (p03 + r4 * p47) + (r4 * r4) * p810;
+    const Mask exponent =
+        (reinterpret_cast<Mask> (shifted) - reinterpret_cast<Mask> (splat (roundingBias)) + 1023)
+        << 52;
+    return p * reinterpret_cast<Vec> (exponent);
+}
+
 // The maths calls of dsp/DistortionCurves.h for this unit's vectors (glibc's vector maths, within a
 // few ulps of the scalar calls) ...
 struct VecMaths
@@ -89,6 +119,10 @@ struct VecMaths
     static TOLVAKOR_FORCE_INLINE Vec tanh (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (tanh) (v); }
     static TOLVAKOR_FORCE_INLINE Vec sin (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (sin) (v); }
     static TOLVAKOR_FORCE_INLINE Vec cos (Vec v) noexcept { return TOLVAKOR_KERNEL_FN (cos) (v); }
+    static TOLVAKOR_FORCE_INLINE Vec cosOfQuarterTurns (Vec v) noexcept
+    {
+        return cos (v * 1.5707963267948966);
+    }
 };
 
 // ... and for its doubles, as the scalar code makes them (the C library's calls).

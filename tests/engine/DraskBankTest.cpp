@@ -132,10 +132,11 @@ TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
 
 // The first section's solve starts from the correction the sub-sample before needed and leaves
 // out the second Newton step while the first one's correction is small in every sounding lane
-// of a register. What that leaves uncorrected must stay far below what the float output can
-// show, through resonance up to self-oscillation and heavy drive, at the lowest and the highest
-// rate; and the correction each lane carries must be the one its scalar section records, so a
-// copy handed to its own chain keeps its estimate.
+// of a register. What that leaves uncorrected must stay within what the bank's tolerance is
+// designed for, about -140 dBFS (far inside the product's -100 dBFS), through resonance up to
+// self-oscillation and heavy drive, at the lowest and the highest rate (the second step always
+// left out shows at about -109 dBFS); and the correction each lane carries must be the one its
+// scalar section records, so a copy handed to its own chain keeps its estimate.
 TEST (DraskBank, ItsShorterSolveMeetsTheScalarChainsUpToSelfOscillation)
 {
     for (const auto target : targets())
@@ -179,7 +180,9 @@ TEST (DraskBank, ItsShorterSolveMeetsTheScalarChainsUpToSelfOscillation)
             }
             const std::string what = std::string (DraskBank::targetName (target)) + " at " +
                                      std::to_string (static_cast<int> (rate));
-            EXPECT_LT (peak, kLimit) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
+            constexpr double kShorterSolveLimit = 1.78e-7; // -135 dBFS
+            EXPECT_LT (peak, kShorterSolveLimit)
+                << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
             EXPECT_GT (largestCorrection, 0.1) << what;
             for (int k = 0; k < kCopies; ++k)
             {

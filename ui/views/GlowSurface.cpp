@@ -53,17 +53,31 @@ __attribute__ ((target ("avx2"))) int averageTapsAvx2 (const std::uint8_t* const
     for (int k = 0; k < n; ++k)
         tap[static_cast<size_t> (k)] = taps[k];
     const auto zero = _mm256_setzero_si256();
+    const auto ones = _mm256_set1_epi8 (1);
     const auto multiplier = _mm256_set1_epi16 (static_cast<short> (m));
     int i = 0;
     for (; i + 32 <= count; i += 32)
     {
         auto low = _mm256_setzero_si256();
         auto high = _mm256_setzero_si256();
-        for (int k = 0; k < n; ++k)
+        // Two taps' bytes interleaved, then each neighbouring pair multiplied by one and added:
+        // the sums of two taps in words, in half the unpacking. Within each 128-bit half, as the
+        // pack below works, so the bytes keep their order.
+        int k = 0;
+        for (; k + 2 <= n; k += 2)
+        {
+            const auto a = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
+            const auto b = _mm256_loadu_si256 (
+                reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k + 1)] + i));
+            low = _mm256_add_epi16 (low, _mm256_maddubs_epi16 (_mm256_unpacklo_epi8 (a, b), ones));
+            high =
+                _mm256_add_epi16 (high, _mm256_maddubs_epi16 (_mm256_unpackhi_epi8 (a, b), ones));
+        }
+        if (k < n)
         {
             const auto bytes = _mm256_loadu_si256 (
                 reinterpret_cast<const __m256i*> (tap[static_cast<size_t> (k)] + i));
-            // Within each 128-bit half, as the pack below works, so the bytes keep their order.
             low = _mm256_add_epi16 (low, _mm256_unpacklo_epi8 (bytes, zero));
             high = _mm256_add_epi16 (high, _mm256_unpackhi_epi8 (bytes, zero));
         }
@@ -301,15 +315,20 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
     // The last 2r + 2 rows of each horizontal pass, the one leaving a vertical box included;
     // the separate passes would have written them into `old`, whose other rows they leave as
     // they are, so those are read there.
+    // Their rows, and the row a horizontal pass reads, have room for a whole last vector step
+    // past the row's end, so that a horizontal pass finishes a row in vector steps; the bytes
+    // it writes past the end are never read.
     const auto ringRows = numTaps + 1;
     const auto rowBytes = static_cast<size_t> (bytes);
-    rowRing.resize (2 * static_cast<size_t> (ringRows) * rowBytes);
-    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r)));
+    const auto paddedBytes = (bytes + 31) / 32 * 32;
+    const auto ringStride = static_cast<size_t> (paddedBytes);
+    rowRing.resize (2 * static_cast<size_t> (ringRows) * ringStride);
+    rowCopy.resize (static_cast<size_t> (4 * (width + 2 * r) + 32));
     columnWords.assign (2 * rowBytes, 0);
     auto* firstRing = rowRing.data();
-    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * rowBytes;
+    auto* thirdRing = rowRing.data() + static_cast<size_t> (ringRows) * ringStride;
     const auto ringRow = [&] (std::uint8_t* ring, int y)
-    { return ring + static_cast<size_t> (y % ringRows) * rowBytes; };
+    { return ring + static_cast<size_t> (y % ringRows) * ringStride; };
     const auto rowOf = [&] (std::uint8_t* ring, juce::Range<int> written, int y)
     {
         y = std::clamp (y, 0, height - 1);
@@ -328,7 +347,7 @@ void GlowSurface::afterglow (juce::Image& old, juce::Image& now, int keep, int r
         }
         for (int k = 0; k < numTaps; ++k)
             taps[static_cast<size_t> (k)] = row + 4 * k;
-        averageTaps (taps.data(), numTaps, bytes, m, out);
+        averageTaps (taps.data(), numTaps, paddedBytes, m, out);
     };
     // A vertical pass's row y, its column sums moved on from row y - 1, or summed afresh at
     // the first row of its range; edge rows repeat, as in the separate pass.

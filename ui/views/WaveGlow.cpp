@@ -163,7 +163,6 @@ juce::Range<int> WaveGlow::strokeTrace (const std::array<float, wavePoints>& wav
     auto& s = surface;
     if (strokeEveryFrame)
         return drawTrace (wave);
-    keptStrokeRows (wave);
     juce::Range<int> rows;
     if (strokes.restore (wave, s.trace, s.scratch, rows))
         return rows;

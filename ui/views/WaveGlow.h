@@ -75,7 +75,8 @@ private:
     // The rows strokeTrace would copy a kept stroke of `wave` into, overwriting them whole;
     // empty when it would stroke the trace afresh.
     juce::Range<int> keptStrokeRows (const std::array<float, wavePoints>& wave);
-    // drawTrace, or the same rows copied from the strokes of the same trace drawn before.
+    // drawTrace, or the same rows copied from the strokes of the same trace drawn before;
+    // called after the frame's keptStrokeRows, which drops strokes of another look.
     juce::Range<int> strokeTrace (const std::array<float, wavePoints>& wave);
     // The rows of `image` within [from, to) that hold any alpha, as [first, last + 1), and the
     // largest alpha byte; an empty range when there are none.

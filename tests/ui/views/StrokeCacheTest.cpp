@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -154,5 +155,128 @@ TEST (StrokeCache, staysWithinItsBudgetDroppingTheLeastRecentlyUsed)
     cache.store (waves[4], trace, scratch, {0, 40});
     EXPECT_FALSE (cache.restore (waves[4], trace, scratch, rows));
     EXPECT_EQ (cache.bytesHeld(), 3u * 3200u);
+}
+
+// Lit bytes anywhere in the kept rows come back, and every other byte of those rows comes back
+// transparent, whatever the images held: lone bytes at the first and last byte of a row, in the
+// middle, at the edges of blocks, runs across them, and rows left empty, over widths whose rows
+// do and do not end on a whole block, up to rows of more than 64 blocks.
+TEST (StrokeCache, restoresEveryLitByteAndClearsTheRestOfTheKeptRows)
+{
+    std::mt19937 random (11);
+    for (const auto width : {1, 7, 8, 9, 24, 61, 300, 520, 1703})
+    {
+        SCOPED_TRACE ("width " + juce::String (width));
+        constexpr int height = 12;
+        const juce::Range<int> kept (2, 11);
+        const auto bytes = 4 * width;
+        juce::Image trace (juce::Image::ARGB, width, height, true);
+        juce::Image scratch (juce::Image::ARGB, width, height, true);
+        {
+            const juce::Image::BitmapData t (trace, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData s (scratch, juce::Image::BitmapData::readWrite);
+            std::uniform_int_distribution<int> at (0, bytes - 1);
+            t.getLinePointer (2)[0] = 1;
+            t.getLinePointer (3)[bytes - 1] = 2;
+            t.getLinePointer (4)[bytes / 2] = 3;
+            for (int i = std::min (31, bytes - 1); i < std::min (33, bytes); ++i)
+                t.getLinePointer (5)[i] = 4;
+            for (int i = bytes / 3; i < bytes; ++i)
+                s.getLinePointer (6)[i] = static_cast<std::uint8_t> (i % 255 + 1);
+            for (int k = 0; k < 6; ++k)
+                s.getLinePointer (9)[at (random)] = 0x80;
+            // Across the 64th block and wherever a row's blocks pass a multiple of 64.
+            for (int i = 2040; i < std::min (2056, bytes); ++i)
+                t.getLinePointer (7)[i] = 9;
+            for (int i = 4096 - 3; i < std::min (4096 + 70, bytes); ++i)
+                t.getLinePointer (8)[i] = 10;
+            if (bytes > 2048 + 64)
+                s.getLinePointer (8)[2048 + 63] = 11;
+            s.getLinePointer (10)[0] = 5;
+            s.getLinePointer (10)[bytes - 1] = 6;
+            // Outside the kept rows: never restored.
+            t.getLinePointer (0)[0] = 7;
+            s.getLinePointer (11)[bytes - 1] = 8;
+        }
+        StrokeCache cache;
+        const auto wave = sine (0.3f, 2.0f);
+        cache.store (wave, trace, scratch, kept);
+
+        juce::Image intoTrace (juce::Image::ARGB, width, height, true);
+        juce::Image intoScratch (juce::Image::ARGB, width, height, true);
+        fillRows (intoTrace, 0, height, 0x5a);
+        fillRows (intoScratch, 0, height, 0x5a);
+        juce::Range<int> rows;
+        ASSERT_TRUE (cache.restore (wave, intoTrace, intoScratch, rows));
+        EXPECT_EQ (rows, kept);
+        auto expectedTrace = trace.createCopy(), expectedScratch = scratch.createCopy();
+        fillRows (expectedTrace, 0, kept.getStart(), 0x5a);
+        fillRows (expectedTrace, kept.getEnd(), height, 0x5a);
+        fillRows (expectedScratch, 0, kept.getStart(), 0x5a);
+        fillRows (expectedScratch, kept.getEnd(), height, 0x5a);
+        EXPECT_EQ (differingBytes (intoTrace, expectedTrace), 0);
+        EXPECT_EQ (differingBytes (intoScratch, expectedScratch), 0);
+        // The budget counts the rows whole, lit or not.
+        EXPECT_EQ (cache.bytesHeld(), 2u * static_cast<size_t> (bytes * kept.getLength()));
+    }
+}
+
+// An evicted entry's storage is reused by the next, smaller or larger: each restore gives back
+// exactly the rows of its own strokes. Two of the traces differ only in the order of two
+// values, which a hash of the values alone would confuse.
+TEST (StrokeCache, aReusedEntryGivesBackOnlyItsOwnStrokes)
+{
+    constexpr int width = 24, height = 40;
+    StrokeCache cache (2u * width * 4 * 30); // one entry of 30 rows, or a few smaller ones
+    auto swapped = sine (0.4f, 3.0f);
+    std::swap (swapped[3], swapped[12]);
+    const std::vector<Wave> waves {sine (0.4f, 3.0f), swapped, sine (0.2f, 5.0f),
+                                   sine (0.7f, 1.0f)};
+    const juce::Range<int> kept[] = {{0, 20}, {5, 10}, {0, 30}, {12, 14}};
+
+    for (size_t i = 0; i < waves.size(); ++i)
+    {
+        juce::Image trace (juce::Image::ARGB, width, height, true);
+        juce::Image scratch (juce::Image::ARGB, width, height, true);
+        const auto value = static_cast<std::uint8_t> (0x10 * (i + 1));
+        fillRows (trace, kept[i].getStart(), kept[i].getEnd(), value);
+        fillRows (scratch, kept[i].getStart(), kept[i].getEnd(),
+                  static_cast<std::uint8_t> (value + 1));
+        cache.store (waves[i], trace, scratch, kept[i]);
+
+        // Restored into images full of another pattern, every kept row and only those change.
+        for (size_t j = 0; j <= i; ++j)
+        {
+            juce::Image intoTrace (juce::Image::ARGB, width, height, true);
+            juce::Image intoScratch (juce::Image::ARGB, width, height, true);
+            fillRows (intoTrace, 0, height, 0xee);
+            fillRows (intoScratch, 0, height, 0xee);
+            juce::Range<int> rows;
+            if (!cache.restore (waves[j], intoTrace, intoScratch, rows))
+                continue;
+            SCOPED_TRACE ("stored " + juce::String (static_cast<int> (i)) + ", restored " +
+                          juce::String (static_cast<int> (j)));
+            EXPECT_EQ (rows, kept[j]);
+            auto expectedTrace = intoTrace.createCopy(), expectedScratch = intoScratch.createCopy();
+            fillRows (expectedTrace, 0, height, 0xee);
+            fillRows (expectedScratch, 0, height, 0xee);
+            const auto v = static_cast<std::uint8_t> (0x10 * (j + 1));
+            fillRows (expectedTrace, kept[j].getStart(), kept[j].getEnd(), v);
+            fillRows (expectedScratch, kept[j].getStart(), kept[j].getEnd(),
+                      static_cast<std::uint8_t> (v + 1));
+            EXPECT_EQ (differingBytes (intoTrace, expectedTrace), 0);
+            EXPECT_EQ (differingBytes (intoScratch, expectedScratch), 0);
+        }
+        // The latest is always kept, and the budget holds.
+        juce::Range<int> rows;
+        EXPECT_TRUE (cache.holds (waves[i], trace, scratch, rows));
+        EXPECT_LE (cache.bytesHeld(), 2u * width * 4 * 30);
+    }
+    // The swapped trace was evicted for the larger one; the first two shared no entry.
+    juce::Image trace (juce::Image::ARGB, width, height, true);
+    juce::Image scratch (juce::Image::ARGB, width, height, true);
+    juce::Range<int> rows;
+    EXPECT_FALSE (cache.holds (waves[0], trace, scratch, rows));
+    EXPECT_FALSE (cache.holds (waves[1], trace, scratch, rows));
 }
 } // namespace

@@ -286,13 +286,17 @@ TEST (GlowSurface, afterglowLeavesTheBytesAndRowsOfPersistenceAndFourBlurPassesI
         int width, height, from, to, radius, keep;
     };
     // Ranges inside, at and across both edges, one row, the whole image; narrow images; the
-    // glow's radius and others, one wider than the summed boxes go.
+    // glow's radius and others, one wider than the summed boxes go; rows of whole and broken
+    // vector steps and the glow's own width; a share past a byte.
     const Case cases[] = {
-        {61, 40, 12, 25, 2, 224}, {61, 40, 0, 40, 2, 224},  {61, 40, 0, 3, 2, 224},
-        {61, 40, 37, 40, 2, 224}, {61, 40, 20, 21, 2, 224}, {61, 40, 1, 39, 2, 255},
-        {61, 40, 5, 30, 1, 0},    {61, 40, 5, 30, 3, 128},  {61, 40, 2, 38, 7, 224},
-        {61, 40, 5, 30, 9, 224},  {3, 12, 2, 9, 2, 224},    {1, 5, 0, 5, 2, 224},
-        {40, 4, 1, 3, 2, 224},    {33, 2, 0, 2, 3, 224},
+        {61, 40, 12, 25, 2, 224}, {61, 40, 0, 40, 2, 224},   {61, 40, 0, 3, 2, 224},
+        {61, 40, 37, 40, 2, 224}, {61, 40, 20, 21, 2, 224},  {61, 40, 1, 39, 2, 255},
+        {61, 40, 5, 30, 1, 0},    {61, 40, 5, 30, 3, 128},   {61, 40, 2, 38, 7, 224},
+        {61, 40, 5, 30, 9, 224},  {3, 12, 2, 9, 2, 224},     {1, 5, 0, 5, 2, 224},
+        {40, 4, 1, 3, 2, 224},    {33, 2, 0, 2, 3, 224},     {4, 9, 1, 8, 2, 224},
+        {8, 9, 0, 9, 2, 224},     {9, 9, 2, 7, 2, 224},      {12, 9, 0, 9, 1, 200},
+        {17, 9, 3, 6, 2, 224},    {1123, 30, 4, 22, 2, 224}, {24, 12, 2, 10, 2, 300},
+        {70, 20, 0, 20, 6, 224},
     };
     for (const auto& c : cases)
     {
