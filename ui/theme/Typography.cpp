@@ -1,5 +1,6 @@
 #include "ui/theme/Typography.h"
 
+#include "ui/theme/TextImages.h"
 #include "ui/theme/ThemeResources.h"
 #include "ui/theme/WindowRenderer.h"
 
@@ -7,13 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <limits>
-#include <map>
-#include <optional>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tolvakor::ui
@@ -105,219 +100,24 @@ float width (Role role, const juce::String& text)
 }
 } // namespace type
 
-bool trackedTextImages = true;
-int trackedTextImageDraws = 0;
-
 namespace
 {
-// A tracked text as its glyphs left it on a transparent image: the glyphs at the same device
-// positions to the 1/256 pixel the renderer places them at, each pixel blended from nothing.
-// Drawn at whole pixels over any background it gives the bytes the glyphs give, as long as
-// no two glyphs touch the same pixel; the window repaints the sections' texts under the glows
-// thirty times a second, and their glyphs cost more than blending one image.
-struct TextImage
-{
-    juce::Image image;       // invalid: the text is drawn glyph by glyph
-    juce::Point<int> origin; // of the image, in the target's pixels
-    std::uint64_t lastUse = 0;
-};
-
-// How the glyphs are laid out: tracked, or in a line as Graphics::drawText lays them out.
-enum class Layout
-{
-    tracked,
-    line,
-    lineWithEllipsis
-};
-
-// The place first: texts seldom share one, so finding a text rarely compares strings twice.
-using TextImageKey =
-    std::tuple<int, int, float, float, float, float, int, int, int, juce::uint32, juce::String>;
-
-std::map<TextImageKey, TextImage>& textImages()
-{
-    static std::map<TextImageKey, TextImage> images;
-    return images;
-}
-
-bool anyPixel (const juce::Image::BitmapData& data, int x, int y)
-{
-    return *reinterpret_cast<const juce::uint32*> (data.getPixelPointer (x, y)) != 0;
-}
-
-// True when no pixel on the image's four edges holds anything.
-bool edgesBlank (const juce::Image::BitmapData& data)
-{
-    for (int x = 0; x < data.width; ++x)
-        if (anyPixel (data, x, 0) || anyPixel (data, x, data.height - 1))
-            return false;
-    for (int y = 0; y < data.height; ++y)
-        if (anyPixel (data, 0, y) || anyPixel (data, data.width - 1, y))
-            return false;
-    return true;
-}
-
-// The glyphs of `glyphs`, laid out in user space whose origin is at `offset` in the target,
-// drawn one by one onto a transparent image; an invalid image where that would not give the
-// same bytes.
-TextImage makeTextImage (juce::GlyphArrangement glyphs, const juce::String& text,
-                         const juce::Font& font, juce::Colour colour, juce::Point<int> offset)
-{
-    const auto typeface = font.getTypefacePtr();
-    juce::Array<int> numbers;
-    juce::Array<float> advances;
-    font.getGlyphPositions (text, numbers, advances);
-    const auto n = glyphs.getNumGlyphs();
-    if (typeface == nullptr || typeface->isHinted() || numbers.size() != n)
-        return {};
-    // A line cut short or ended with an ellipsis holds other glyphs than the text's.
-    auto character = text.getCharPointer();
-    for (int i = 0; i < n; ++i)
-        if (glyphs.getGlyph (i).getCharacter() != character.getAndAdvance())
-            return {};
-
-    // Where the renderer puts each glyph: user position plus the offset, added in floats.
-    std::vector<juce::Point<float>> at;
-    auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-    auto top = left, bottom = right;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& glyph = glyphs.getGlyph (i);
-        const juce::Point<float> p (glyph.getLeft() + static_cast<float> (offset.x),
-                                    glyph.getBaselineY() + static_cast<float> (offset.y));
-        at.push_back (p);
-        if (glyph.isWhitespace())
-            continue;
-        left = std::min (left, p.x);
-        right = std::max (right, p.x + glyph.getRight() - glyph.getLeft());
-        top = std::min (top, p.y - font.getAscent());
-        bottom = std::max (bottom, p.y + font.getDescent());
-    }
-    if (!(left <= right) || left < 0.0f || top < 0.0f || right > 16000.0f || bottom > 16000.0f)
-        return {};
-
-    // A margin of a font height; the origin even and not negative, so that moving a position
-    // by it is exact and rounds a half the same way.
-    const auto margin = static_cast<int> (std::ceil (font.getHeight())) + 2;
-    const auto x0 = std::max (0, static_cast<int> (std::floor (left)) - margin) & ~1;
-    const auto y0 = std::max (0, static_cast<int> (std::floor (top)) - margin) & ~1;
-    const auto w = static_cast<int> (std::ceil (right)) + margin - x0;
-    const auto h = static_cast<int> (std::ceil (bottom)) + margin - y0;
-    if (static_cast<float> (x0) > left - 2.0f || static_cast<float> (y0) > top - 2.0f)
-        return {};
-
-    juce::Image out (juce::Image::ARGB, w, h, true);
-    const juce::Image::BitmapData to (out, juce::Image::BitmapData::readWrite);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& glyph = glyphs.getGlyph (i);
-        if (glyph.isWhitespace())
-            continue;
-        // Each glyph alone on an image of its cell and the margin, placed within the text's at
-        // an even column; an edge with ink means the margin was too small.
-        const auto p = at[static_cast<size_t> (i)];
-        const auto gx = std::max (x0, static_cast<int> (std::floor (p.x)) - margin) & ~1;
-        const auto gw =
-            std::min (x0 + w,
-                      static_cast<int> (std::ceil (p.x + glyph.getRight() - glyph.getLeft())) +
-                          margin) -
-            gx;
-        if (gx < x0 || gw <= 2)
-            return {};
-        juce::Image one (juce::Image::ARGB, gw, h, true);
-        {
-            juce::Graphics g (one);
-            g.setColour (colour);
-            auto& context = g.getInternalContext();
-            context.setFont (font);
-            context.drawGlyph (numbers[i],
-                               juce::AffineTransform::translation (p.x - static_cast<float> (gx),
-                                                                   p.y - static_cast<float> (y0)));
-        }
-        const juce::Image::BitmapData from (one, juce::Image::BitmapData::readOnly);
-        if (!edgesBlank (from))
-            return {};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < gw; ++x)
-                if (anyPixel (from, x, y))
-                {
-                    // Two glyphs on one pixel blend in turn on the screen, not here.
-                    if (anyPixel (to, gx - x0 + x, y))
-                        return {};
-                    std::memcpy (to.getPixelPointer (gx - x0 + x, y), from.getPixelPointer (x, y),
-                                 4);
-                }
-    }
-    return {out, {x0, y0}};
-}
-
-// Draws the image at whole pixels, fully opaque, leaving the graphics' state as it was.
-void drawTextImage (juce::Graphics& g, TextImage& text, juce::Point<int> offset)
-{
-    static std::uint64_t uses = 0;
-    text.lastUse = ++uses;
-    const juce::Graphics::ScopedSaveState state (g);
-    g.setOpacity (1.0f);
-    g.drawImageAt (text.image, text.origin.x - offset.x, text.origin.y - offset.y);
-    ++trackedTextImageDraws;
-}
-
-// Draws the text from its kept image, made from `arrange`'s glyphs the first time; false when
-// it did not, and the caller draws the glyphs. The graphics' font and colour are the text's.
+// Draws the text from the kept image of the renderer's store of them, made from `arrange`'s
+// glyphs the first time; false when it did not, and the caller draws the glyphs. The
+// graphics' font and colour are the text's.
 template <typename Arrange>
-bool drawKept (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               type::Role role, juce::Colour colour, juce::Justification justification,
-               Layout layout, Arrange&& arrange)
+bool drawKept (juce::Graphics& g, const TextImages::Text& text, Arrange&& arrange)
 {
     // Only the window's renderer says where user space lies in its pixels; only the message
     // thread paints windows.
     const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext());
-    if (!trackedTextImages || window == nullptr ||
+    if (window == nullptr || window->textImages() == nullptr ||
         !juce::MessageManager::existsAndIsCurrentThread())
         return false;
     const auto device = window->deviceOffset();
     if (!device)
         return false;
-    const auto offset = *device;
-
-    auto& images = textImages();
-    const TextImageKey key {offset.x,
-                            offset.y,
-                            area.getX(),
-                            area.getY(),
-                            area.getWidth(),
-                            area.getHeight(),
-                            justification.getFlags(),
-                            static_cast<int> (layout),
-                            static_cast<int> (role),
-                            colour.getARGB(),
-                            text};
-    if (const auto found = images.find (key); found != images.end())
-    {
-        if (!found->second.image.isValid())
-            return false;
-        drawTextImage (g, found->second, offset);
-        return true;
-    }
-
-    // The editor's static texts number about a hundred; when texts that change or move fill
-    // the store, the half used longest ago goes.
-    if (images.size() >= 256)
-    {
-        std::vector<std::uint64_t> uses;
-        for (const auto& entry : images)
-            uses.push_back (entry.second.lastUse);
-        const auto middle = uses.begin() + static_cast<std::ptrdiff_t> (uses.size() / 2);
-        std::nth_element (uses.begin(), middle, uses.end());
-        for (auto it = images.begin(); it != images.end();)
-            it = it->second.lastUse <= *middle ? images.erase (it) : std::next (it);
-    }
-    auto& kept = images[key];
-    kept = makeTextImage (arrange(), text, type::font (role), colour, offset);
-    if (!kept.image.isValid())
-        return false;
-    drawTextImage (g, kept, offset);
-    return true;
+    return window->textImages()->draw (g, *device, text, std::forward<Arrange> (arrange));
 }
 
 // The glyphs in a line as Graphics::drawText lays them out.
@@ -391,7 +191,8 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
         }
         return glyphs;
     };
-    if (drawKept (g, text, area, role, colour, justification, Layout::tracked, arrange))
+    if (drawKept (g, {text, area, role, colour, justification, TextImages::Layout::tracked},
+                  arrange))
         return;
     // The arrangement skips whitespace glyphs when it draws.
     arrange().draw (g);
@@ -407,8 +208,9 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     // As the framework, nothing where the area misses the clip, whatever the glyphs overhang.
     if (text.isEmpty() || !g.clipRegionIntersects (area.getSmallestIntegerContainer()))
         return;
-    const auto layout = useEllipses ? Layout::lineWithEllipsis : Layout::line;
-    if (!drawKept (g, text, area, role, colour, justification, layout,
+    const auto layout =
+        useEllipses ? TextImages::Layout::lineWithEllipsis : TextImages::Layout::line;
+    if (!drawKept (g, {text, area, role, colour, justification, layout},
                    [&] { return lineOfGlyphs (f, text, area, justification, useEllipses); }))
         g.drawText (text, area, justification, useEllipses);
 }

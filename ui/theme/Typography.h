@@ -65,12 +65,6 @@ void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<
                    type::Role role, juce::Colour colour, juce::Justification justification,
                    bool useEllipses);
 
-// Seam: while false, drawTracked and drawTextLine lay out and draw every glyph each time instead
-// of drawing the text from an image of the same pixels kept for the window's renderer.
-extern bool trackedTextImages;
-// How many times a text was drawn from its image; for tests.
-extern int trackedTextImageDraws;
-
 // Fills a thin rule (a horizontal one when it is wider than high, else a vertical one) on whole
 // device pixels, at least one device pixel thick, so that it shows at every scale and stays
 // unbroken. It stays inside `within` (the painting component's bounds) when one is given.

@@ -190,8 +190,9 @@ __attribute__ ((target ("avx2"))) int drawColourAvx2 (std::uint32_t colour, bool
 } // namespace
 
 WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin,
-                                const juce::RectangleList<int>& initialClip)
+                                const juce::RectangleList<int>& initialClip, TextImages* textImages)
     : juce::LowLevelGraphicsSoftwareRenderer (target, origin, initialClip)
+    , images (textImages)
 {
 }
 

@@ -1,4 +1,5 @@
 #include "ui/theme/Typography.h"
+#include "ui/theme/TextImages.h"
 #include "ui/theme/ThemeResources.h"
 #include "ui/theme/WindowRenderer.h"
 
@@ -438,10 +439,11 @@ bool sameBytes (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// Draws through the window's renderer, user space at `origin`, into `work` whose `region`
-// first gets the bytes of `screen`; returns what the region then holds.
+// Draws through the window's renderer, user space at `origin` and texts kept in `images` (none:
+// drawn glyph by glyph), into `work` whose `region` first gets the bytes of `screen`; returns
+// what the region then holds.
 juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
-                           juce::Rectangle<int> region, juce::Point<int> origin, bool fromImages,
+                           juce::Rectangle<int> region, juce::Point<int> origin, TextImages* images,
                            const std::function<void (juce::Graphics&)>& draw)
 {
     {
@@ -452,25 +454,24 @@ juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
                          from.getPixelPointer (region.getX(), y),
                          static_cast<size_t> (region.getWidth() * from.pixelStride));
     }
-    const auto kept = trackedTextImages;
-    trackedTextImages = fromImages;
     {
-        WindowRenderer renderer (work, origin, region);
+        WindowRenderer renderer (work, origin, region, images);
         juce::Graphics g (renderer);
         draw (g);
     }
-    trackedTextImages = kept;
     return work.getClippedImage (region).createCopy();
 }
 
-// The bytes the glyphs give, and those drawn from the kept image the first time and after.
+// The bytes the glyphs give, and those drawn from the image kept in `images` the first time and
+// after.
 void expectTheGlyphsBytes (juce::Image& work, const juce::Image& screen, juce::Point<int> origin,
-                           const std::function<void (juce::Graphics&)>& draw)
+                           TextImages& images, const std::function<void (juce::Graphics&)>& draw)
 {
     const auto region = juce::Rectangle<int> (0, 0, 280, 50) + origin;
-    const auto glyphs = drawnInWindow (work, screen, region, origin, false, draw);
+    const auto glyphs = drawnInWindow (work, screen, region, origin, nullptr, draw);
     for (int pass = 0; pass < 2; ++pass)
-        ASSERT_TRUE (sameBytes (drawnInWindow (work, screen, region, origin, true, draw), glyphs))
+        ASSERT_TRUE (
+            sameBytes (drawnInWindow (work, screen, region, origin, &images, draw), glyphs))
             << "pass " << pass;
 }
 
@@ -489,7 +490,7 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
     const float xs[] = {0.0f, 0.5f, 40.8f, 0.123456f};
     const float ys[] = {0.0f, 0.5f, 1.5f};
-    const auto drawnBefore = trackedTextImageDraws;
+    TextImages images;
     for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
     {
         const auto screen = noiseScreen (format, 1800, 1080, 11);
@@ -504,7 +505,7 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
                                           juce::String (y) + " from " + origin.toString() + " in " +
                                           colour.toString());
                             const juce::Rectangle<float> area (8.0f + x, 10.0f + y, 250.0f, 17.0f);
-                            expectTheGlyphsBytes (work, screen, origin,
+                            expectTheGlyphsBytes (work, screen, origin, images,
                                                   [&] (juce::Graphics& g)
                                                   {
                                                       drawTracked (
@@ -514,14 +515,14 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
                                                   });
                         }
     }
-    EXPECT_GT (trackedTextImageDraws, drawnBefore);
+    EXPECT_GT (images.draws, 0);
 }
 
 // The same for a line as the framework draws it, whole, cut short, or ended with an ellipsis
 // (whose glyphs are not the text's), in each justification.
 TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
-    const auto drawnBefore = trackedTextImageDraws;
+    TextImages images;
     const auto screen = noiseScreen (juce::Image::ARGB, 1800, 1080, 12);
     auto work = screen.createCopy();
     // Wide glyphs side by side share the pixels where their cells meet; those lines are
@@ -544,12 +545,12 @@ TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
                                         juce::String (x) + " from " + origin.toString());
                                     const juce::Rectangle<float> area (8.0f + x, 10.5f, width,
                                                                        14.0f);
-                                    expectTheGlyphsBytes (work, screen, origin,
+                                    expectTheGlyphsBytes (work, screen, origin, images,
                                                           [&] (juce::Graphics& g) {
                                                               drawTextLine (g, text, area, role,
                                                                             colour, justification,
                                                                             ellipsis);
                                                           });
                                 }
-    EXPECT_GT (trackedTextImageDraws, drawnBefore);
+    EXPECT_GT (images.draws, 0);
 }
