@@ -3,6 +3,8 @@
 #include "ui/theme/ThemeResources.h"
 #include "ui/theme/WindowRenderer.h"
 
+#include "ui/theme/ImageBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -409,35 +411,8 @@ TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)
 
 namespace
 {
-// Noise of every byte value, premultiplied where the format holds an alpha.
-juce::Image noiseScreen (juce::Image::PixelFormat format, int width, int height, int seed)
-{
-    juce::Image image (format, width, height, false);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    juce::Random random (seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            auto* p = pixels.getPixelPointer (x, y);
-            for (int c = 0; c < pixels.pixelStride; ++c)
-                p[c] = static_cast<juce::uint8> (random.nextInt (256));
-            if (format == juce::Image::ARGB)
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::min (p[c], p[3]);
-        }
-    return image;
-}
-
-bool sameBytes (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
-                         static_cast<size_t> (a.getWidth() * pa.pixelStride)) != 0)
-            return false;
-    return true;
-}
+using tolvakor::testing::noiseImage;
+using tolvakor::testing::sameBytes;
 
 // Draws through the window's renderer, user space at `origin` and texts kept in `images` (none:
 // drawn glyph by glyph), into `work` whose `region` first gets the bytes of `screen`; returns
@@ -493,7 +468,7 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
     TextImages images;
     for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
     {
-        const auto screen = noiseScreen (format, 1800, 1080, 11);
+        const auto screen = noiseImage (format, 1800, 1080, 11);
         auto work = screen.createCopy();
         for (int r = 0; r <= static_cast<int> (Role::matrixHeading); ++r)
             for (const auto& colour : textColours)
@@ -523,7 +498,7 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
     TextImages images;
-    const auto screen = noiseScreen (juce::Image::ARGB, 1800, 1080, 12);
+    const auto screen = noiseImage (juce::Image::ARGB, 1800, 1080, 12);
     auto work = screen.createCopy();
     // Wide glyphs side by side share the pixels where their cells meet; those lines are
     // drawn glyph by glyph.
