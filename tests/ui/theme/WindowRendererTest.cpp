@@ -252,6 +252,11 @@ TEST (WindowRenderer, theLookAndFeelPaintsWindowsWithIt)
     const juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
     juce::Image screen (juce::Image::ARGB, 20, 20, true);
     const auto context = lookAndFeel->createGraphicsContext (screen, {}, screen.getBounds());
-    EXPECT_NE (dynamic_cast<WindowRenderer*> (context.get()), nullptr);
+    const auto* renderer = dynamic_cast<WindowRenderer*> (context.get());
+    ASSERT_NE (renderer, nullptr);
+    // Every window draws its texts from the one store the look-and-feel keeps; a renderer
+    // made without one draws the glyphs.
+    EXPECT_EQ (renderer->textImages(), &lookAndFeel->textImages());
+    EXPECT_EQ (WindowRenderer (screen, {}, screen.getBounds()).textImages(), nullptr);
 }
 } // namespace
