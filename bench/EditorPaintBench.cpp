@@ -2,7 +2,7 @@
 #include "ui/controls/Knob.h"
 #include "ui/editor/PluginEditor.h"
 #include "ui/theme/Palette.h"
-#include "ui/theme/WindowRenderer.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
@@ -78,6 +78,8 @@ struct Recording
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // Kept for the whole run, so that the windows' renderers keep their texts' images.
+    juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
     PluginProcessor processor;
     std::vector<MeterFeed::Snapshot> frames;
 };
@@ -99,8 +101,9 @@ Recording& heldRecording()
 template <typename Paint>
 void paintAsWindow (juce::Image& image, const juce::RectangleList<int>& clip, Paint&& paint)
 {
-    tolvakor::ui::WindowRenderer renderer (image, {}, clip);
-    juce::Graphics g (renderer);
+    const juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
+    const auto renderer = lookAndFeel->createGraphicsContext (image, {}, clip);
+    juce::Graphics g (*renderer);
     paint (g);
 }
 
@@ -506,9 +509,8 @@ void glowStrokeCache (benchmark::State& state)
     {
         if (restore)
         {
-            benchmark::DoNotOptimize (cache.restore (waves[frame++ % waves.size()],
-                                                     glow.surface.trace, glow.surface.scratch,
-                                                     restored));
+            benchmark::DoNotOptimize (cache.restore (
+                waves[frame++ % waves.size()], glow.surface.trace, glow.surface.scratch, restored));
             continue;
         }
         // A value no trace holds makes each trace new.

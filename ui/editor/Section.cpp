@@ -74,7 +74,12 @@ void Section::paint (juce::Graphics& g)
 
     if (subtitle.isNotEmpty())
     {
-        const auto x = type::width (type::Role::sectionTitle, title) + 14.0f + 36.0f;
+        if (measuredTitle != title || titleWidth == 0.0f)
+        {
+            titleWidth = type::width (type::Role::sectionTitle, title);
+            measuredTitle = title;
+        }
+        const auto x = titleWidth + 14.0f + 36.0f;
         drawTracked (g, subtitle, {x, 18.0f, std::max (0.0f, w - x), 17.0f},
                      type::Role::sectionSubtitle, colors::textDim,
                      juce::Justification::centredLeft);

@@ -40,6 +40,9 @@ public:
 private:
     void paintTexture (juce::Graphics& g);
 
+    // The title's drawn width, for the subtitle's place; laid out again only when it changes.
+    juce::String measuredTitle;
+    float titleWidth = 0.0f;
     // The texture in device pixels, kept while the size, scale and shared tile stay the same.
     juce::Image texture;
     float textureScale = 0.0f;

@@ -152,7 +152,7 @@ TolvakorLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
                                             juce::Point<int> origin,
                                             const juce::RectangleList<int>& initialClip)
 {
-    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
+    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip, &keptTexts);
 }
 
 void TolvakorLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y,

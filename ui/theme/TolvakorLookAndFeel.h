@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/theme/TextImages.h"
 #include "ui/theme/ThemeResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,8 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
-    // Windows paint with a renderer that copies opaque images whole rows at a time.
+    // Windows paint with a renderer that copies opaque images whole rows at a time and draws
+    // texts from the images this look-and-feel keeps of them.
     std::unique_ptr<juce::LowLevelGraphicsContext>
     createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
                            const juce::RectangleList<int>& initialClip) override;
@@ -99,10 +101,14 @@ public:
     static juce::Rectangle<float> titleArea (float titleWidth, int w, int h, int titleSpaceX,
                                              int titleSpaceW, bool drawTitleTextOnLeft);
 
+    // The texts' images the windows' renderers share.
+    TextImages& textImages() noexcept { return keptTexts; }
+
 private:
     juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour) const;
 
     juce::SharedResourcePointer<ThemeResources> theme;
+    TextImages keptTexts;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvakorLookAndFeel)
 };

@@ -1,9 +1,15 @@
 #include "ui/theme/Typography.h"
 
+#include "ui/theme/TextImages.h"
 #include "ui/theme/ThemeResources.h"
+#include "ui/theme/WindowRenderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace tolvakor::ui
 {
@@ -94,6 +100,39 @@ float width (Role role, const juce::String& text)
 }
 } // namespace type
 
+namespace
+{
+// Draws the text from the kept image of the renderer's store of them, made from `arrange`'s
+// glyphs the first time; false when it did not, and the caller draws the glyphs. The
+// graphics' font and colour are the text's.
+template <typename Arrange>
+bool drawKept (juce::Graphics& g, const TextImages::Text& text, Arrange&& arrange)
+{
+    // Only the window's renderer says where user space lies in its pixels; only the message
+    // thread paints windows.
+    const auto* window = dynamic_cast<const WindowRenderer*> (&g.getInternalContext());
+    if (window == nullptr || window->textImages() == nullptr ||
+        !juce::MessageManager::existsAndIsCurrentThread())
+        return false;
+    const auto device = window->deviceOffset();
+    if (!device)
+        return false;
+    return window->textImages()->draw (g, *device, text, std::forward<Arrange> (arrange));
+}
+
+// The glyphs in a line as Graphics::drawText lays them out.
+juce::GlyphArrangement lineOfGlyphs (const juce::Font& font, const juce::String& text,
+                                     juce::Rectangle<float> area, juce::Justification justification,
+                                     bool useEllipses)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, area.getWidth(), useEllipses);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                          area.getHeight(), justification);
+    return glyphs;
+}
+} // namespace
+
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification)
 {
@@ -118,39 +157,62 @@ void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
     const auto tracking = s.size * s.tracking;
     if (tracking <= 0.0f)
     {
-        g.drawText (text, area, justification, false);
+        drawTextLine (g, text, area, role, colour, justification, false);
         return;
     }
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (f, text, 0.0f, 0.0f);
-    const auto n = glyphs.getNumGlyphs();
-    if (n == 0)
+    if (text.isEmpty())
         return;
-
-    // Every cut of the font is monospaced, so one space is the width of every glyph cell.
-    const auto step = type::stringWidth (f, " ") + tracking;
-    const auto total = static_cast<float> (n) * step - tracking;
-
-    auto x0 = area.getX();
-    if (justification.testFlags (juce::Justification::horizontallyCentred))
-        x0 = area.getX() + area.getWidth() / 2.0f - total / 2.0f;
-    else if (justification.testFlags (juce::Justification::right))
-        x0 = area.getRight() - total;
-
-    const auto ascent = f.getAscent();
-    const auto descent = f.getHeight() - ascent;
-    const auto baseline = area.getCentreY() + ascent / 2.0f - descent / 4.0f;
-
-    for (int i = 0; i < n; ++i)
+    const auto arrange = [&]
     {
-        const auto& glyph = glyphs.getGlyph (i);
-        glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
-                                  baseline - glyph.getBaselineY());
-    }
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (f, text, 0.0f, 0.0f);
+        const auto n = glyphs.getNumGlyphs();
 
+        // Every cut of the font is monospaced, so one space is the width of every glyph cell.
+        const auto step = type::stringWidth (f, " ") + tracking;
+        const auto total = static_cast<float> (n) * step - tracking;
+
+        auto x0 = area.getX();
+        if (justification.testFlags (juce::Justification::horizontallyCentred))
+            x0 = area.getX() + area.getWidth() / 2.0f - total / 2.0f;
+        else if (justification.testFlags (juce::Justification::right))
+            x0 = area.getRight() - total;
+
+        const auto ascent = f.getAscent();
+        const auto descent = f.getHeight() - ascent;
+        const auto baseline = area.getCentreY() + ascent / 2.0f - descent / 4.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& glyph = glyphs.getGlyph (i);
+            glyphs.moveRangeOfGlyphs (i, 1, x0 + static_cast<float> (i) * step - glyph.getLeft(),
+                                      baseline - glyph.getBaselineY());
+        }
+        return glyphs;
+    };
+    if (drawKept (g, {text, area, role, colour, justification, TextImages::Layout::tracked},
+                  arrange))
+        return;
     // The arrangement skips whitespace glyphs when it draws.
-    glyphs.draw (g);
+    arrange().draw (g);
+}
+
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   type::Role role, juce::Colour colour, juce::Justification justification,
+                   bool useEllipses)
+{
+    const auto f = type::font (role);
+    g.setFont (f);
+    g.setColour (colour);
+    // As the framework, nothing where the area misses the clip, whatever the glyphs overhang.
+    if (text.isEmpty() || !g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+    const auto layout =
+        useEllipses ? TextImages::Layout::lineWithEllipsis : TextImages::Layout::line;
+    if (!drawKept (g, {text, area, role, colour, justification, layout},
+                   [&] { return lineOfGlyphs (f, text, area, justification, useEllipses); }))
+        g.drawText (text, area, justification, useEllipses);
 }
 
 void fillRule (juce::Graphics& g, juce::Rectangle<float> rule, juce::Rectangle<float> within)
@@ -238,10 +300,56 @@ void DashedLines::draw (juce::Graphics& g, std::size_t index, juce::Point<float>
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (outline.from != from || outline.to != to || outline.scale != scale)
     {
-        outline = {from, to, scale, dashedOutline (from, to, scale)};
+        outline = {from, to, scale, dashedOutline (from, to, scale), {}, {}};
         ++outlinesMade;
+        for (juce::Path::Iterator element (outline.path); element.next();)
+        {
+            using Type = juce::Path::Iterator::PathElementType;
+            if (element.elementType == Type::startNewSubPath)
+            {
+                outline.dashes.emplace_back();
+                outline.dashes.back().setUsingNonZeroWinding (outline.path.isUsingNonZeroWinding());
+                outline.dashes.back().startNewSubPath (element.x1, element.y1);
+            }
+            else if (element.elementType == Type::lineTo && !outline.dashes.empty())
+                outline.dashes.back().lineTo (element.x1, element.y1);
+            else if (element.elementType == Type::closePath && !outline.dashes.empty())
+                outline.dashes.back().closeSubPath();
+            else
+            {
+                // Only straight dashes are taken apart.
+                outline.dashes.clear();
+                break;
+            }
+        }
+        for (const auto& dash : outline.dashes)
+        {
+            const auto bounds = dash.getBounds();
+            outline.rows.emplace_back (bounds.getY(), bounds.getBottom());
+        }
     }
-    g.fillPath (outline.path);
+
+    // A row of the fill takes its coverage only from the dashes that cross it, so a clip of
+    // a few rows (a glow's band across a divider) needs only those dashes.
+    const auto clip = g.getClipBounds();
+    const auto margin = 2.0f + 1.0f / std::max (scale, 0.01f);
+    const juce::Range<float> reach (static_cast<float> (clip.getY()) - margin,
+                                    static_cast<float> (clip.getBottom()) + margin);
+    const auto whole = outline.path.getBounds();
+    if (outline.dashes.empty() ||
+        (reach.getStart() <= whole.getY() && reach.getEnd() >= whole.getBottom()))
+    {
+        g.fillPath (outline.path);
+        return;
+    }
+    juce::Path some;
+    some.setUsingNonZeroWinding (outline.path.isUsingNonZeroWinding());
+    for (size_t i = 0; i < outline.dashes.size(); ++i)
+        if (outline.rows[i].getEnd() >= reach.getStart() &&
+            outline.rows[i].getStart() <= reach.getEnd())
+            some.addPath (outline.dashes[i]);
+    if (!some.isEmpty())
+        g.fillPath (some);
 }
 
 juce::String noteName (double note)

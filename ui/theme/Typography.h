@@ -60,6 +60,11 @@ float stringWidth (const juce::Font& font, const juce::String& text);
 void drawTracked (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                   type::Role role, juce::Colour colour, juce::Justification justification);
 
+// One line of text in the role's font and colour, as Graphics::drawText draws it.
+void drawTextLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   type::Role role, juce::Colour colour, juce::Justification justification,
+                   bool useEllipses);
+
 // Fills a thin rule (a horizontal one when it is wider than high, else a vertical one) on whole
 // device pixels, at least one device pixel thick, so that it shows at every scale and stays
 // unbroken. It stays inside `within` (the painting component's bounds) when one is given.
@@ -88,6 +93,9 @@ private:
         juce::Point<float> from, to;
         float scale = 0.0f;
         juce::Path path;
+        // Each dash of the path on its own, with the rows it spans.
+        std::vector<juce::Path> dashes;
+        std::vector<juce::Range<float>> rows;
     };
     std::vector<Outline> outlines;
 };

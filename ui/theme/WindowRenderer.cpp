@@ -190,8 +190,9 @@ __attribute__ ((target ("avx2"))) int drawColourAvx2 (std::uint32_t colour, bool
 } // namespace
 
 WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> origin,
-                                const juce::RectangleList<int>& initialClip)
+                                const juce::RectangleList<int>& initialClip, TextImages* textImages)
     : juce::LowLevelGraphicsSoftwareRenderer (target, origin, initialClip)
+    , images (textImages)
 {
 }
 
@@ -292,6 +293,14 @@ void WindowRenderer::fillPath (const juce::Path& path, const juce::AffineTransfo
     ColourFill fill (destination, state.fillType.colour.getPixelARGB());
     region->edgeTable.iterate (fill);
     ++filledPaths;
+}
+
+std::optional<juce::Point<int>> WindowRenderer::deviceOffset() const
+{
+    const auto& transform = stack->transform;
+    if (!transform.isOnlyTranslated)
+        return std::nullopt;
+    return transform.offset;
 }
 
 void WindowRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)

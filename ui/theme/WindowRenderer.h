@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <juce_graphics/juce_graphics.h>
 
 namespace tolvakor::ui
 {
+class TextImages;
+
 // The framework's software renderer, but an image drawn at whole device pixels and full opacity
 // into an ARGB image is copied (RGB) or blended (ARGB) many pixels at a time instead of one by
 // one. That is what the window's repaints mostly do: the sections' texture, the glows'
@@ -16,8 +19,10 @@ namespace tolvakor::ui
 class WindowRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
+    // Texts are drawn from the kept images of `textImages` when one is given, else glyph by
+    // glyph; the store must outlive the renderer.
     WindowRenderer (const juce::Image& target, juce::Point<int> origin,
-                    const juce::RectangleList<int>& initialClip);
+                    const juce::RectangleList<int>& initialClip, TextImages* textImages = nullptr);
 
     void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override;
     // A path in a solid colour has its whole runs filled or blended many pixels at a time.
@@ -36,12 +41,21 @@ public:
     // shape: an opaque colour replaces them, any other is blended over each.
     static void drawColour (juce::PixelARGB colour, std::uint8_t* pixels, int count);
 
+    // Where user space's origin lies in the target's pixels while the transform is a move by
+    // whole pixels; empty under any other transform.
+    std::optional<juce::Point<int>> deviceOffset() const;
+
+    // Where texts drawn through this renderer keep their images; null when they keep none.
+    TextImages* textImages() const noexcept { return images; }
+
     // How many images drawImage drew itself; for tests.
     int copiedImages = 0;
     // How many paths fillPath filled itself; for tests.
     int filledPaths = 0;
 
 private:
+    TextImages* const images;
+
     // True when it drew the image.
     bool copyImage (const juce::Image& image, const juce::AffineTransform& transform);
 };

@@ -25,9 +25,8 @@ void drawMarker (juce::Graphics& g, juce::Rectangle<float> area, float hz, juce:
     g.setColour (colour);
     if (area.getHeight() > 0.0f)
         g.fillRect (std::floor (x), area.getY(), 1.0f, area.getHeight());
-    g.setFont (type::font (type::Role::small));
-    g.drawText (text, juce::Rectangle<float> (x + 3.0f, area.getY() + 1.0f, 24.0f, 10.0f),
-                juce::Justification::centredLeft, true);
+    drawTextLine (g, text, juce::Rectangle<float> (x + 3.0f, area.getY() + 1.0f, 24.0f, 10.0f),
+                  type::Role::small, colour, juce::Justification::centredLeft, true);
 }
 } // namespace
 

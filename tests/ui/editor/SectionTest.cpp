@@ -125,3 +125,20 @@ TEST (Section, subtitleStartsAfterTheTitleAndHooksRunInOrder)
     EXPECT_LE (firstChanged, start + 3);
 }
 } // namespace
+
+namespace
+{
+// The subtitle follows the title it is painted beside: a section whose title changed paints
+// as one made with the new title.
+TEST (Section, aNewTitleMovesTheSubtitleAfterIt)
+{
+    Section changed ("OSC", "saw", Lane::drask, 0);
+    changed.setSize (400, 60);
+    render (changed);
+    changed.title = "OSCILLATOR BANK";
+    changed.repaint();
+    Section fresh ("OSCILLATOR BANK", "saw", Lane::drask, 0);
+    fresh.setSize (400, 60);
+    EXPECT_TRUE (sameImage (render (changed), render (fresh)));
+}
+} // namespace

@@ -1,8 +1,14 @@
 #include "ui/theme/Typography.h"
+#include "ui/theme/TextImages.h"
 #include "ui/theme/ThemeResources.h"
+#include "ui/theme/WindowRenderer.h"
+
+#include "ui/theme/ImageBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -402,3 +408,124 @@ TEST (Typography, noteNamesUseSharpsAndCMinusOneForNoteZero)
         EXPECT_EQ (noteName (c.note), juce::String (c.name)) << c.note;
 }
 } // namespace
+
+namespace
+{
+using tolvakor::testing::noiseImage;
+using tolvakor::testing::sameBytes;
+
+// Draws through the window's renderer, user space at `origin` and texts kept in `images` (none:
+// drawn glyph by glyph), into `work` whose `region` first gets the bytes of `screen`; returns
+// what the region then holds.
+juce::Image drawnInWindow (juce::Image& work, const juce::Image& screen,
+                           juce::Rectangle<int> region, juce::Point<int> origin, TextImages* images,
+                           const std::function<void (juce::Graphics&)>& draw)
+{
+    {
+        const juce::Image::BitmapData from (screen, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (work, juce::Image::BitmapData::writeOnly);
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            std::memcpy (to.getPixelPointer (region.getX(), y),
+                         from.getPixelPointer (region.getX(), y),
+                         static_cast<size_t> (region.getWidth() * from.pixelStride));
+    }
+    {
+        WindowRenderer renderer (work, origin, region, images);
+        juce::Graphics g (renderer);
+        draw (g);
+    }
+    return work.getClippedImage (region).createCopy();
+}
+
+// The bytes the glyphs give, and those drawn from the image kept in `images` the first time and
+// after.
+void expectTheGlyphsBytes (juce::Image& work, const juce::Image& screen, juce::Point<int> origin,
+                           TextImages& images, const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto region = juce::Rectangle<int> (0, 0, 280, 50) + origin;
+    const auto glyphs = drawnInWindow (work, screen, region, origin, nullptr, draw);
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_TRUE (
+            sameBytes (drawnInWindow (work, screen, region, origin, &images, draw), glyphs))
+            << "pass " << pass;
+}
+
+const juce::Colour textColours[] = {juce::Colour (0xff4fd1c5), juce::Colours::white,
+                                    juce::Colour (0x8cd7dde6)};
+// Places of user space near and far from the screen's corner, where adding the place to a
+// position rounds.
+const juce::Point<int> textOrigins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, {1514, 1018}};
+} // namespace
+
+// The window draws a text from an image of its glyphs; the screen gets the bytes the glyphs
+// give, the first time and every time after, for every role, opaque, bright and translucent
+// colours, positions at fractions of a pixel (halves included, which round to even), user
+// space at odd and even places, over any background of either format.
+TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+{
+    const float xs[] = {0.0f, 0.5f, 40.8f, 0.123456f};
+    const float ys[] = {0.0f, 0.5f, 1.5f};
+    TextImages images;
+    for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
+    {
+        const auto screen = noiseImage (format, 1800, 1080, 11);
+        auto work = screen.createCopy();
+        for (int r = 0; r <= static_cast<int> (Role::matrixHeading); ++r)
+            for (const auto& colour : textColours)
+                for (const auto x : xs)
+                    for (const auto y : ys)
+                        for (const auto origin : textOrigins)
+                        {
+                            SCOPED_TRACE (juce::String (r) + " at " + juce::String (x) + "," +
+                                          juce::String (y) + " from " + origin.toString() + " in " +
+                                          colour.toString());
+                            const juce::Rectangle<float> area (8.0f + x, 10.0f + y, 250.0f, 17.0f);
+                            expectTheGlyphsBytes (work, screen, origin, images,
+                                                  [&] (juce::Graphics& g)
+                                                  {
+                                                      drawTracked (
+                                                          g, "OSC Wg 1/2 % FILTER DRIVE", area,
+                                                          static_cast<Role> (r), colour,
+                                                          juce::Justification::centredLeft);
+                                                  });
+                        }
+    }
+    EXPECT_GT (images.draws, 0);
+}
+
+// The same for a line as the framework draws it, whole, cut short, or ended with an ellipsis
+// (whose glyphs are not the text's), in each justification.
+TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+{
+    TextImages images;
+    const auto screen = noiseImage (juce::Image::ARGB, 1800, 1080, 12);
+    auto work = screen.createCopy();
+    // Wide glyphs side by side share the pixels where their cells meet; those lines are
+    // drawn glyph by glyph.
+    for (const juce::String text : {"res -6.2 dB", "WWMM_//MW"})
+        for (const auto role : {Role::small, Role::value, Role::caption})
+            for (const auto ellipsis : {false, true})
+                for (const auto width : {250.0f, 40.0f, 24.0f})
+                    for (const auto justification :
+                         {juce::Justification::centredLeft, juce::Justification::centred,
+                          juce::Justification::bottomRight})
+                        for (const auto& colour : {textColours[0], textColours[2]})
+                            for (const auto x : {0.0f, 0.37f, 0.5f})
+                                for (const auto origin :
+                                     {textOrigins[0], textOrigins[1], textOrigins[3]})
+                                {
+                                    SCOPED_TRACE (
+                                        text + " " + juce::String (static_cast<int> (role)) + " " +
+                                        juce::String (width) + (ellipsis ? " ... " : " ") +
+                                        juce::String (x) + " from " + origin.toString());
+                                    const juce::Rectangle<float> area (8.0f + x, 10.5f, width,
+                                                                       14.0f);
+                                    expectTheGlyphsBytes (work, screen, origin, images,
+                                                          [&] (juce::Graphics& g) {
+                                                              drawTextLine (g, text, area, role,
+                                                                            colour, justification,
+                                                                            ellipsis);
+                                                          });
+                                }
+    EXPECT_GT (images.draws, 0);
+}

@@ -1,6 +1,8 @@
 #include "ui/theme/WindowRenderer.h"
 #include "ui/theme/TolvakorLookAndFeel.h"
 
+#include "ui/theme/ImageBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,41 +12,9 @@
 
 namespace
 {
+using tolvakor::testing::noiseImage;
+using tolvakor::testing::sameBytes;
 using tolvakor::ui::WindowRenderer;
-
-// Noise of every byte value, as the screen under a repaint may hold anything.
-juce::Image noise (juce::Image::PixelFormat format, int width, int height, juce::uint32 seed)
-{
-    juce::Image image (format, width, height, false);
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    juce::Random random (seed);
-    for (int y = 0; y < height; ++y)
-    {
-        auto* line = pixels.getLinePointer (y);
-        for (int i = 0; i < width * pixels.pixelStride; ++i)
-            line[i] = static_cast<juce::uint8> (random.nextInt (256));
-        if (format == juce::Image::ARGB)
-            for (int x = 0; x < width; ++x)
-            {
-                // Premultiplied, as every ARGB image the renderer holds is.
-                auto* p = line + 4 * x;
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::min (p[c], p[3]);
-            }
-    }
-    return image;
-}
-
-bool sameBytes (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
-                         static_cast<size_t> (a.getWidth() * pa.pixelStride)) != 0)
-            return false;
-    return true;
-}
 
 TEST (WindowRenderer, rgbToArgbKeepsTheColourBytesAddsAnOpaqueAlphaAndWritesNoFurther)
 {
@@ -168,8 +138,8 @@ TEST (WindowRenderer, drawsEveryImageAsTheFrameworksRendererDoes)
                                       " at " + juce::String (source.opacity) + ", origin " +
                                       origin.toString() + ", target " +
                                       (targetFormat == juce::Image::RGB ? "RGB" : "ARGB"));
-                        const auto image = noise (source.format, 53, 37, ++seed);
-                        const auto screen = noise (targetFormat, 97, 71, ++seed);
+                        const auto image = noiseImage (source.format, 53, 37, ++seed);
+                        const auto screen = noiseImage (targetFormat, 97, 71, ++seed);
                         const auto draw = [&] (juce::Graphics& g)
                         {
                             g.setOrigin (origin);
@@ -230,7 +200,7 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
                                           placementName + ", " + colour.toDisplayString (true) +
                                           (gradient ? ", gradient" : "") + ", target " +
                                           (targetFormat == juce::Image::RGB ? "RGB" : "ARGB"));
-                            const auto screen = noise (targetFormat, 97, 71, ++seed);
+                            const auto screen = noiseImage (targetFormat, 97, 71, ++seed);
                             const auto draw = [&] (juce::Graphics& g)
                             {
                                 clip.apply (g);
@@ -254,8 +224,8 @@ TEST (WindowRenderer, fillsEveryPathAsTheFrameworksRendererDoes)
 // A window's repaint starts from a list of areas and an origin; the renderer starts there too.
 TEST (WindowRenderer, aWindowsRepaintClipAndOriginLeaveThePixelsOfTheFrameworksRenderer)
 {
-    const auto image = noise (juce::Image::RGB, 80, 60, 7);
-    const auto screen = noise (juce::Image::ARGB, 90, 70, 8);
+    const auto image = noiseImage (juce::Image::RGB, 80, 60, 7);
+    const auto screen = noiseImage (juce::Image::ARGB, 90, 70, 8);
     juce::RectangleList<int> areas;
     areas.add ({0, 0, 40, 12});
     areas.add ({25, 30, 50, 31});
@@ -282,6 +252,11 @@ TEST (WindowRenderer, theLookAndFeelPaintsWindowsWithIt)
     const juce::SharedResourcePointer<tolvakor::ui::TolvakorLookAndFeel> lookAndFeel;
     juce::Image screen (juce::Image::ARGB, 20, 20, true);
     const auto context = lookAndFeel->createGraphicsContext (screen, {}, screen.getBounds());
-    EXPECT_NE (dynamic_cast<WindowRenderer*> (context.get()), nullptr);
+    const auto* renderer = dynamic_cast<WindowRenderer*> (context.get());
+    ASSERT_NE (renderer, nullptr);
+    // Every window draws its texts from the one store the look-and-feel keeps; a renderer
+    // made without one draws the glyphs.
+    EXPECT_EQ (renderer->textImages(), &lookAndFeel->textImages());
+    EXPECT_EQ (WindowRenderer (screen, {}, screen.getBounds()).textImages(), nullptr);
 }
 } // namespace

@@ -270,12 +270,17 @@ TEST_F (EditorRepaint, theWindowsRendererShowsWhatTheFrameworksRendererShows)
         auto framework = render (scale);
         auto window = framework.createCopy();
         int copied = 0;
+        auto& lookAndFeel = *editor->lookAndFeel;
+        const auto textsFromImages = lookAndFeel.textImages().draws;
         const auto paintThroughWindow = [&] (const juce::RectangleList<int>& areas)
         {
-            tolvakor::ui::WindowRenderer renderer (window, {}, areas);
-            juce::Graphics g (renderer);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            editor->paintEntireComponent (g, false);
+            const auto context = lookAndFeel.createGraphicsContext (window, {}, areas);
+            auto& renderer = dynamic_cast<tolvakor::ui::WindowRenderer&> (*context);
+            {
+                juce::Graphics g (renderer);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor->paintEntireComponent (g, false);
+            }
             copied += renderer.copiedImages;
         };
         const auto paintFramework = [&] (const juce::RectangleList<int>& areas)
@@ -301,6 +306,8 @@ TEST_F (EditorRepaint, theWindowsRendererShowsWhatTheFrameworksRendererShows)
         if (scale == 1.0f)
         {
             EXPECT_GT (copied, 0);
+            // The sections' titles and captions come from their images.
+            EXPECT_GT (lookAndFeel.textImages().draws, textsFromImages);
         }
     }
 }
