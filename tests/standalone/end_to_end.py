@@ -224,9 +224,11 @@ class Environment:
         env["XDG_CONFIG_HOME"] = os.path.join(home, ".config")
         if not with_display:
             env.pop("DISPLAY", None)
-        log = open(os.path.join(home, "app.log"), "w")
+        log_path = os.path.join(home, "app.log")
+        log = open(log_path, "w")
         process = subprocess.Popen([self.app], env=env, stdout=log, stderr=subprocess.STDOUT, cwd=home,
                                    preexec_fn=die_with_parent)
+        process.log_path = log_path
         self.processes.append(process)
         return process
 
@@ -289,6 +291,22 @@ class Environment:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def describe_hung(process):
+    """What an application that did not quit was doing: the end of its output and, where gdb is
+    installed, every thread's stack; a failure that shows once in many runs is otherwise lost."""
+    try:
+        with open(process.log_path) as log:
+            lines = log.readlines()[-30:]
+        print("  its output ends:\n" + "".join("    " + line for line in lines), end="")
+    except (AttributeError, OSError):
+        pass
+    if shutil.which("gdb"):
+        result = subprocess.run(["gdb", "-batch", "-p", str(process.pid), "-ex", "thread apply all bt 25"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        print("  its threads:\n" + "\n".join("    " + line for line in result.stdout.splitlines()
+                                              if line.startswith(("Thread", "#"))))
+
+
 def near(colour, expected, tolerance=2):
     return colour is not None and all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
@@ -298,6 +316,7 @@ def exits_cleanly(process, what, timeout=30):
         code = process.wait(timeout)
     except subprocess.TimeoutExpired:
         check(False, what + ": the application quits")
+        describe_hung(process)
         return False
     return check(code == 0, "%s: the application quits with exit code 0 (got %s)" % (what, code))
 
