@@ -81,6 +81,29 @@ double input (int k, int n, double rate)
     const double phase = std::fmod (55.0 * (1.0 + 0.013 * k) * n / rate, 1.0);
     return (1.6 * phase - 0.8) * (1.0 - 0.04 * k);
 }
+
+// One host sample at the settings through the bank's first `sounding` lanes and their scalar
+// chains, each given copy k's input; `compare (chain, want, got)` sees each lane. False when a
+// lane of the bank gave something not finite.
+template <typename Compare>
+bool stepBankAndChains (DraskBank& bank, std::array<DraskChain, kCopies>& chains,
+                        double (&in)[DraskBank::kLanes], double (&out)[DraskBank::kLanes],
+                        const Settings& s, int sounding, int n, double rate, Compare&& compare)
+{
+    apply (bank, s);
+    for (int k = 0; k < sounding; ++k)
+        in[k] = input (k, n, rate);
+    bank.process (in, out, sounding);
+    bool finite = true;
+    for (int k = 0; k < sounding; ++k)
+    {
+        auto& chain = chains[static_cast<size_t> (k)];
+        apply (chain, s);
+        finite = finite && std::isfinite (out[k]);
+        compare (chain, chain.runStage<0> (in[k]), out[k]);
+    }
+    return finite;
+}
 } // namespace
 
 TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
@@ -107,20 +130,13 @@ TEST (DraskBank, EveryLaneMatchesItsScalarChainForEachCountAndTarget)
                 {
                     // The last copy sits out for a while in the middle, then comes back.
                     const int sounding = n >= 2000 && n < 2600 && count > 1 ? count - 1 : count;
-                    const Settings s = sweep (n, total);
-                    apply (bank, s);
-                    for (int k = 0; k < sounding; ++k)
-                        in[k] = input (k, n, rate);
-                    bank.process (in, out, sounding);
-                    for (int k = 0; k < sounding; ++k)
-                    {
-                        auto& chain = chains[static_cast<size_t> (k)];
-                        apply (chain, s);
-                        const double want = chain.runStage<0> (in[k]);
-                        ASSERT_TRUE (std::isfinite (out[k]));
-                        peak = std::max (peak, std::abs (want - out[k]));
-                        signal = std::max (signal, std::abs (want));
-                    }
+                    ASSERT_TRUE (stepBankAndChains (
+                        bank, chains, in, out, sweep (n, total), sounding, n, rate,
+                        [&] (DraskChain&, double want, double got)
+                        {
+                            peak = std::max (peak, std::abs (want - got));
+                            signal = std::max (signal, std::abs (want));
+                        }));
                 }
                 const std::string what = std::string (DraskBank::targetName (target)) + ", " +
                                          std::to_string (count) + " copies, flavour " +
@@ -163,20 +179,14 @@ TEST (DraskBank, ItsShorterSolveMeetsTheScalarChainsUpToSelfOscillation)
                 Settings s = sweep (n, total);
                 s.resonance = std::min (1.0, 1.5 * t);
                 s.inputDrive = 0.15 * std::pow (10.0, 24.0 * t / 20.0);
-                apply (bank, s);
-                for (int k = 0; k < kCopies; ++k)
-                    in[k] = input (k, n, rate);
-                bank.process (in, out, kCopies);
-                for (int k = 0; k < kCopies; ++k)
-                {
-                    auto& chain = chains[static_cast<size_t> (k)];
-                    apply (chain, s);
-                    const double want = chain.runStage<0> (in[k]);
-                    ASSERT_TRUE (std::isfinite (out[k]));
-                    peak = std::max (peak, std::abs (want - out[k]));
-                    largestCorrection =
-                        std::max (largestCorrection, std::abs (chain.lowpass1.lastCorrection));
-                }
+                ASSERT_TRUE (stepBankAndChains (bank, chains, in, out, s, kCopies, n, rate,
+                                                [&] (DraskChain& chain, double want, double got)
+                                                {
+                                                    peak = std::max (peak, std::abs (want - got));
+                                                    largestCorrection = std::max (
+                                                        largestCorrection,
+                                                        std::abs (chain.lowpass1.lastCorrection));
+                                                }));
             }
             const std::string what = std::string (DraskBank::targetName (target)) + " at " +
                                      std::to_string (static_cast<int> (rate));
@@ -232,17 +242,9 @@ TEST (DraskBank, ItsFilterFollowsTheCutoffAndTheResonanceEachMovingAlone)
                     s.cutoff = moved.cutoff;
                 if (c.resonanceEvery > 0 && n % c.resonanceEvery == c.resonanceAt)
                     s.resonance = std::min (1.0, 0.1 + 1.2 * moved.resonance);
-                apply (bank, s);
-                for (int k = 0; k < kCopies; ++k)
-                    in[k] = input (k, n, rate);
-                bank.process (in, out, kCopies);
-                for (int k = 0; k < kCopies; ++k)
-                {
-                    auto& chain = chains[static_cast<size_t> (k)];
-                    apply (chain, s);
-                    const double want = chain.runStage<0> (in[k]);
-                    peak = std::max (peak, std::abs (want - out[k]));
-                }
+                stepBankAndChains (bank, chains, in, out, s, kCopies, n, rate,
+                                   [&] (DraskChain&, double want, double got)
+                                   { peak = std::max (peak, std::abs (want - got)); });
             }
             EXPECT_LT (peak, kLimit) << DraskBank::targetName (target) << ", " << c.name << ": "
                                      << 20.0 * std::log10 (peak) << " dBFS";
