@@ -495,10 +495,47 @@ void GlowSurface::compositeRow (const std::uint8_t* under, const std::uint8_t* g
     argbToRgb (row, out + 3 * i, rest);
 }
 
+namespace
+{
+#if defined(__x86_64__)
+// The largest alpha byte of the whole steps of eight pixels, and in `done` how many pixels
+// those were. Four maxima run side by side, so that no step waits on the one before it.
+__attribute__ ((target ("avx2"))) int largestAlphaAvx2 (const std::uint8_t* pixels, int count,
+                                                        int& done)
+{
+    const auto alphas = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    const auto* steps = reinterpret_cast<const __m256i*> (pixels);
+    auto a = _mm256_setzero_si256(), b = a, c = a, d = a;
+    int i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        a = _mm256_max_epu8 (a, _mm256_loadu_si256 (steps + i / 8));
+        b = _mm256_max_epu8 (b, _mm256_loadu_si256 (steps + i / 8 + 1));
+        c = _mm256_max_epu8 (c, _mm256_loadu_si256 (steps + i / 8 + 2));
+        d = _mm256_max_epu8 (d, _mm256_loadu_si256 (steps + i / 8 + 3));
+    }
+    for (; i + 8 <= count; i += 8)
+        a = _mm256_max_epu8 (a, _mm256_loadu_si256 (steps + i / 8));
+    done = i;
+    // The colour bytes went into the maxima too; only the alpha lanes are kept.
+    auto most =
+        _mm256_and_si256 (_mm256_max_epu8 (_mm256_max_epu8 (a, b), _mm256_max_epu8 (c, d)), alphas);
+    auto half = _mm_max_epu8 (_mm256_castsi256_si128 (most), _mm256_extracti128_si256 (most, 1));
+    half = _mm_max_epu8 (half, _mm_srli_si128 (half, 8));
+    half = _mm_max_epu8 (half, _mm_srli_si128 (half, 4));
+    return static_cast<int> (static_cast<std::uint32_t> (_mm_cvtsi128_si32 (half)) >> 24);
+}
+#endif
+} // namespace
+
 int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)
 {
     int i = 0;
     int largest = 0;
+#if defined(__x86_64__)
+    if (pixels::hasAvx2())
+        largest = largestAlphaAvx2 (pixels, count, i);
+#endif
 #if defined(__SSE2__)
     // The alpha bytes of four pixels at a time, the colour bytes masked away.
     const auto alphas = _mm_set1_epi32 (static_cast<int> (0xff000000u));
@@ -509,7 +546,8 @@ int GlowSurface::largestAlpha (const std::uint8_t* pixels, int count)
                       _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + 4 * i)), alphas));
     most = _mm_max_epu8 (most, _mm_srli_si128 (most, 8));
     most = _mm_max_epu8 (most, _mm_srli_si128 (most, 4));
-    largest = static_cast<int> (static_cast<std::uint32_t> (_mm_cvtsi128_si32 (most)) >> 24);
+    largest = std::max (
+        largest, static_cast<int> (static_cast<std::uint32_t> (_mm_cvtsi128_si32 (most)) >> 24));
 #endif
     for (; i < count; ++i)
         largest = std::max (largest, static_cast<int> (pixels[4 * i + 3]));

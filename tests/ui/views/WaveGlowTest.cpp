@@ -401,6 +401,35 @@ TEST (GlowSurface, largestAlphaReadsOnlyTheAlphaBytesOfTheGivenPixels)
     }
 }
 
+// Random pixels of every count around the vector steps and their unrolled groups, and the
+// glow's own width, against the largest alpha byte read one pixel at a time; colour bytes above
+// every alpha, and the largest alpha alone in each place, so that a lane lost or a colour byte
+// counted shows.
+TEST (GlowSurface, largestAlphaIsTheLargestOfThePixelsAlphaBytesAtEveryCount)
+{
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> alpha (0, 99);
+    std::vector<int> counts;
+    for (int n = 0; n <= 80; ++n)
+        counts.push_back (n);
+    for (const int n : {95, 96, 97, 127, 128, 129, 255, 256, 257, 1123})
+        counts.push_back (n);
+    for (const int count : counts)
+        for (int at = 0; at < count; at += std::max (1, count / 9))
+        {
+            SCOPED_TRACE (juce::String (count) + " pixels, largest at " + juce::String (at));
+            std::vector<juce::uint8> pixels (static_cast<size_t> (4 * count + 4), 255);
+            for (int i = 0; i < count; ++i)
+                pixels[static_cast<size_t> (4 * i + 3)] = static_cast<juce::uint8> (alpha (random));
+            pixels[static_cast<size_t> (4 * at + 3)] = static_cast<juce::uint8> (100 + at % 150);
+            int expected = 0;
+            for (int i = 0; i < count; ++i)
+                expected =
+                    std::max (expected, static_cast<int> (pixels[static_cast<size_t> (4 * i + 3)]));
+            ASSERT_EQ (GlowSurface::largestAlpha (pixels.data(), count), expected);
+        }
+}
+
 TEST (GlowSurface, clearRowsMakesOnlyThoseRowsTransparent)
 {
     juce::Image image (juce::Image::ARGB, 7, 6, false);
