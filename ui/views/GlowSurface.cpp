@@ -436,34 +436,60 @@ void GlowSurface::argbToRgb (const std::uint8_t* argb, std::uint8_t* rgb, int co
 namespace
 {
 #if defined(__x86_64__)
+// `over`'s pixels, widened to words as the unpacking lays them out, drawn over `under`'s in the
+// same layout, each word held to a byte's range for the next image blended over them; as the
+// renderer's blend, whose pack between images saturates there.
+__attribute__ ((target ("avx2"))) __m256i blendWordsOver (__m256i over, __m256i under)
+{
+    // Each pixel's alpha word copied to its four words.
+    const auto alphaWords =
+        _mm256_setr_epi8 (6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    const auto keep =
+        _mm256_sub_epi16 (_mm256_set1_epi16 (256), _mm256_shuffle_epi8 (over, alphaWords));
+    return _mm256_min_epu16 (
+        _mm256_add_epi16 (over, _mm256_srli_epi16 (_mm256_mullo_epi16 (under, keep), 8)),
+        _mm256_set1_epi16 (255));
+}
+
 // Eight pixels a step, four from each 16-byte load and store of the RGB rows, so the steps stop
-// two pixels short of the row's end.
+// two pixels short of the row's end. The pixels stay widened to words from the backdrop's
+// bytes to the last blend: the images' pixels are unpacked, and nothing is packed between them.
 __attribute__ ((target ("avx2"))) int compositeRowAvx2 (const std::uint8_t* under,
                                                         const std::uint8_t* glow,
                                                         const std::uint8_t* trace,
                                                         std::uint8_t* out, int count)
 {
-    const auto spread = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
-                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // The first two and the last two of each half's four RGB pixels as ARGB words, in the
+    // order unpacking eight ARGB pixels gives; the alpha words are set opaque after.
+    const auto spreadLow =
+        _mm256_setr_epi8 (0, -1, 1, -1, 2, -1, -1, -1, 3, -1, 4, -1, 5, -1, -1, -1, 0, -1, 1, -1, 2,
+                          -1, -1, -1, 3, -1, 4, -1, 5, -1, -1, -1);
+    const auto spreadHigh =
+        _mm256_setr_epi8 (6, -1, 7, -1, 8, -1, -1, -1, 9, -1, 10, -1, 11, -1, -1, -1, 6, -1, 7, -1,
+                          8, -1, -1, -1, 9, -1, 10, -1, 11, -1, -1, -1);
     const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
                                         1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const auto opaque = _mm256_set1_epi32 (static_cast<int> (0xff000000u));
+    const auto opaque = _mm256_set1_epi64x (static_cast<long long> (0x00ff000000000000ull));
+    const auto zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 10 <= count; i += 8)
     {
         const auto low = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i));
         const auto high = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (under + 3 * i + 12));
-        auto pixels = _mm256_or_si256 (
-            _mm256_shuffle_epi8 (_mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1),
-                                 spread),
-            opaque);
-        if (glow != nullptr)
-            pixels = pixels::blendAvx2 (
-                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (glow + 4 * i)), pixels);
-        if (trace != nullptr)
-            pixels = pixels::blendAvx2 (
-                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (trace + 4 * i)), pixels);
-        const auto packed = _mm256_shuffle_epi8 (pixels, pack);
+        const auto rgb = _mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1);
+        auto first = _mm256_or_si256 (_mm256_shuffle_epi8 (rgb, spreadLow), opaque);
+        auto second = _mm256_or_si256 (_mm256_shuffle_epi8 (rgb, spreadHigh), opaque);
+        for (const auto* image : {glow, trace})
+        {
+            if (image == nullptr)
+                continue;
+            const auto bytes =
+                _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (image + 4 * i));
+            first = blendWordsOver (_mm256_unpacklo_epi8 (bytes, zero), first);
+            second = blendWordsOver (_mm256_unpackhi_epi8 (bytes, zero), second);
+        }
+        const auto packed = _mm256_shuffle_epi8 (_mm256_packus_epi16 (first, second), pack);
         // The second store covers the four bytes the first leaves undefined past its twelve.
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 3 * i),
                           _mm256_castsi256_si128 (packed));

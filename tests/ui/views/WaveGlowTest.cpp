@@ -514,48 +514,56 @@ TEST (GlowSurface, blendOverAndTheRgbConversionsAreTheRenderersPixelOperations)
 
 // A composite row in one pass leaves the bytes of converting, blending the glow and the trace
 // and converting back one step after another, with either image left out, at every length
-// around the vector widths; nothing past the row is written.
+// around the vector widths and at the glow's own; nothing past the row is written. Pixels
+// whose colour exceeds their alpha too, whose blend saturates before the next one.
 TEST (GlowSurface, aCompositeRowIsItsStepsOneAfterAnother)
 {
     std::mt19937 random (11);
     std::uniform_int_distribution<int> byte (0, 255);
-    const auto premultiplied = [&] (std::vector<std::uint8_t>& pixels)
+    const auto fill = [&] (std::vector<std::uint8_t>& pixels, bool premultiplied)
     {
         for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         {
             const auto alpha = byte (random);
             pixels[i + 3] = static_cast<std::uint8_t> (alpha);
             for (size_t c = 0; c < 3; ++c)
-                pixels[i + c] = static_cast<std::uint8_t> (byte (random) * alpha / 255);
+                pixels[i + c] = static_cast<std::uint8_t> (
+                    premultiplied ? byte (random) * alpha / 255 : byte (random));
         }
     };
+    std::vector<int> counts;
     for (int count = 0; count <= 41; ++count)
+        counts.push_back (count);
+    for (const int count : {64, 1123, 1125})
+        counts.push_back (count);
+    for (const int count : counts)
         for (const bool withGlow : {true, false})
             for (const bool withTrace : {true, false})
-            {
-                SCOPED_TRACE (juce::String (count) + (withGlow ? " glow" : "") +
-                              (withTrace ? " trace" : ""));
-                const auto n = static_cast<size_t> (count);
-                std::vector<std::uint8_t> under (3 * n + 1), glow (4 * n), trace (4 * n);
-                for (auto& b : under)
-                    b = static_cast<std::uint8_t> (byte (random));
-                premultiplied (glow);
-                premultiplied (trace);
+                for (const bool premultiplied : {true, false})
+                {
+                    SCOPED_TRACE (juce::String (count) + (withGlow ? " glow" : "") +
+                                  (withTrace ? " trace" : "") + (premultiplied ? "" : " raw"));
+                    const auto n = static_cast<size_t> (count);
+                    std::vector<std::uint8_t> under (3 * n + 1), glow (4 * n), trace (4 * n);
+                    for (auto& b : under)
+                        b = static_cast<std::uint8_t> (byte (random));
+                    fill (glow, premultiplied);
+                    fill (trace, premultiplied);
 
-                std::vector<std::uint8_t> row (4 * n), expected (3 * n + 8, 0x5a);
-                GlowSurface::rgbToArgb (under.data(), row.data(), count);
-                if (withGlow)
-                    GlowSurface::blendOver (glow.data(), row.data(), count);
-                if (withTrace)
-                    GlowSurface::blendOver (trace.data(), row.data(), count);
-                GlowSurface::argbToRgb (row.data(), expected.data(), count);
+                    std::vector<std::uint8_t> row (4 * n), expected (3 * n + 8, 0x5a);
+                    GlowSurface::rgbToArgb (under.data(), row.data(), count);
+                    if (withGlow)
+                        GlowSurface::blendOver (glow.data(), row.data(), count);
+                    if (withTrace)
+                        GlowSurface::blendOver (trace.data(), row.data(), count);
+                    GlowSurface::argbToRgb (row.data(), expected.data(), count);
 
-                std::vector<std::uint8_t> out (3 * n + 8, 0x5a), scratch (4 * n);
-                GlowSurface::compositeRow (under.data(), withGlow ? glow.data() : nullptr,
-                                           withTrace ? trace.data() : nullptr, out.data(),
-                                           scratch.data(), count);
-                EXPECT_EQ (out, expected);
-            }
+                    std::vector<std::uint8_t> out (3 * n + 8, 0x5a), scratch (4 * n);
+                    GlowSurface::compositeRow (under.data(), withGlow ? glow.data() : nullptr,
+                                               withTrace ? trace.data() : nullptr, out.data(),
+                                               scratch.data(), count);
+                    EXPECT_EQ (out, expected);
+                }
 }
 
 TEST (WaveGlow, aFullScaleSineReachesSeventeenHundredthsOfTheAreaAboveAndBelowTheCentre)
