@@ -196,9 +196,28 @@ __attribute__ ((target ("avx2"))) int addDimmedAvx2 (const std::uint8_t* o, cons
                                                      std::uint8_t* out, int bytes, int keep)
 {
     const auto zero = _mm256_setzero_si256();
+    int i = 0;
+    if (keep < 255)
+    {
+        // x keep / 255 rounded down is the high half of x times ceil(keep 65536 / 255): the
+        // multiplier's excess adds less than 255/65536 to the quotient, whose fraction, a
+        // multiple of 1/255, is at most 254/255, so no quotient reaches the next whole number.
+        // Below a share of 255 the multiplier fits 16 bits.
+        const auto share = _mm256_set1_epi16 (static_cast<short> ((keep * 65536 + 254) / 255));
+        for (; i + 32 <= bytes; i += 32)
+        {
+            const auto bytesOld = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (o + i));
+            const auto low = _mm256_mulhi_epu16 (_mm256_unpacklo_epi8 (bytesOld, zero), share);
+            const auto high = _mm256_mulhi_epu16 (_mm256_unpackhi_epi8 (bytesOld, zero), share);
+            _mm256_storeu_si256 (
+                reinterpret_cast<__m256i*> (out + i),
+                _mm256_adds_epu8 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (n + i)),
+                                  _mm256_packus_epi16 (low, high)));
+        }
+        return i;
+    }
     const auto factor = _mm256_set1_epi16 (static_cast<short> (keep));
     const auto one = _mm256_set1_epi16 (1);
-    int i = 0;
     for (; i + 32 <= bytes; i += 32)
     {
         const auto bytesOld = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (o + i));

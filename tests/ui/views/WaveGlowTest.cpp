@@ -240,7 +240,7 @@ TEST (GlowSurface, blurPassMatchesANaiveBoxBlurAtEveryWidthAndRadius)
 }
 
 // Every pair of a new and an old byte, each on its own byte of a 64 x 256 image, for the
-// glow's persistence and the ends of the range.
+// glow's persistence and the ends of the range; then for every share a byte holds.
 TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
 {
     juce::Image old (juce::Image::ARGB, 64, 256, false), now (juce::Image::ARGB, 64, 256, false);
@@ -264,6 +264,19 @@ TEST (GlowSurface, addDimmedAddsTheOldByteTimesTheShareRoundedDownAndSaturates)
                 const auto expected = y >= 3 && y < 250 ? std::min (255, y + i * keep / 255) : y;
                 ASSERT_EQ (p.getLinePointer (y)[i], expected) << "new " << y << ", old " << i;
             }
+    }
+
+    for (int keep = 0; keep <= 255; ++keep)
+    {
+        fill (old, true);
+        fill (now, false);
+        GlowSurface::addDimmed (old, now, keep, 0, 256);
+        const juce::Image::BitmapData p (now, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int i = 0; i < 256; ++i)
+                differing += p.getLinePointer (y)[i] != std::min (255, y + i * keep / 255) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "keep " << keep;
     }
 }
 
