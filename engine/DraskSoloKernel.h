@@ -377,7 +377,10 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
     SoloQuad driven = each (fe, f1, [] (Vec p, Vec q) noexcept { return p - q; });
-    driven = each (driven, dx, [] (Vec p, Vec q) noexcept { return p / q; });
+    // dx is known long before the antiderivatives: its reciprocal is taken meanwhile, and only a
+    // product waits for them.
+    const SoloQuad perDx = each (dx, [] (Vec q) noexcept { return 1.0 / q; });
+    driven = each (driven, perDx, [] (Vec p, Vec q) noexcept { return p * q; });
     double y[4] = {driven[0], driven[1], driven[2], driven[3]};
     if (anyOf (dx, 1e-6))
         for (int i = 0; i < 4; ++i)
