@@ -9,7 +9,8 @@
 // The arithmetic is DraskChain's, step for step, with five changes that only move the last
 // bits: the vector maths of glibc (exp, tanh, sin, cos within a few ulps) and log1p, the sine
 // fold's cos and the drive's exp as polynomials (within a few ulps, dsp/UnitLog1p.h,
-// dsp/QuarterTurnCos.h, vexpOfNonPositive), the filter's Newton step multiplied through
+// dsp/QuarterTurnCos.h, vexpOfNonPositive), the light drive's ln cosh as one
+// (dsp/LogCoshNearZero.h), the filter's Newton step multiplied through
 // by (1 + u)^2 so that it divides once instead of twice, the drive's norm / a as one factor,
 // FMA contraction where the instruction set has it, and on AVX2 and AVX-512 the half-band sums
 // of the 4x stage's two steps formed together, in partial sums of their own (on AVX2 with one
@@ -19,6 +20,7 @@
 
 #include "engine/KernelVector.h"
 
+#include "dsp/LogCoshNearZero.h"
 #include "dsp/QuarterTurnCos.h"
 #include "dsp/SvfSection.h"
 #include "dsp/UnitLog1p.h"
@@ -529,7 +531,9 @@ inline Vec firstSection (Vec in, Vec& s1, Vec& s2, Vec& shift, const Settings& p
 // antiderivatives do not depend on each other, so they are all evaluated before the quotients
 // that chain them: first every exp, calls one behind the other, then every log1p, whose
 // divisions and polynomials then run side by side instead of each waiting behind its own exp
-// (the steps of curves::logCoshShifted, in the same order).
+// (the steps of curves::logCoshShifted, in the same order). While the drive keeps every one of
+// them near zero, as a light drive does, ln cosh is one short polynomial instead
+// (dsp/LogCoshNearZero.h): no exp, no log1p, no division.
 template <int G, int Live>
 inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (&m)[G],
                    Quad (&y)[G]) noexcept
@@ -543,16 +547,29 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     if constexpr (Live == 0)
     {
         Vec av[G][4], z[G][4];
+        Mask far {};
         for (int r = 0; r < G; ++r)
             for (int i = 0; i < 4; ++i)
             {
                 av[r][i] = vabs (a * e[r].v[i]);
-                z[r][i] = BankMaths::driveExp (-2.0 * av[r][i]);
+                far |= av[r][i] > splat (curves::kLogCoshNearZeroLimit);
             }
-        for (int r = 0; r < G; ++r)
-            for (int i = 0; i < 4; ++i)
-                f[r][i] =
-                    p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
+        if (!any (far))
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    f[r][i] = p.driveScale * curves::logCoshNearZero (av[r][i]);
+        }
+        else
+        {
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    z[r][i] = BankMaths::driveExp (-2.0 * av[r][i]);
+            for (int r = 0; r < G; ++r)
+                for (int i = 0; i < 4; ++i)
+                    f[r][i] =
+                        p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[r][i], z[r][i]);
+        }
     }
     else
     {
@@ -563,13 +580,24 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
                 input[r][i] = e[r].v[i];
         pack<G, Live> (input, xs);
         Vec av[K], z[K], fs[K];
+        Mask far {};
         for (int k = 0; k < K; ++k)
         {
             av[k] = vabs (a * xs[k]);
-            z[k] = BankMaths::driveExp (-2.0 * av[k]);
+            far |= av[k] > splat (curves::kLogCoshNearZeroLimit);
         }
-        for (int k = 0; k < K; ++k)
-            fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
+        if (!any (far))
+        {
+            for (int k = 0; k < K; ++k)
+                fs[k] = p.driveScale * curves::logCoshNearZero (av[k]);
+        }
+        else
+        {
+            for (int k = 0; k < K; ++k)
+                z[k] = BankMaths::driveExp (-2.0 * av[k]);
+            for (int k = 0; k < K; ++k)
+                fs[k] = p.driveScale * curves::logCoshShiftedFromExp<BankMaths> (av[k], z[k]);
+        }
         unpack<G, Live> (fs, f);
     }
 

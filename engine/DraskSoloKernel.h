@@ -8,12 +8,14 @@
 // One host sample gives the chain's core four samples at four times the rate, and the two
 // half-band up stages make all four from the input history before the core runs. So the
 // 48-tap sums become vector dot products, the input drive's antiderivative for the four
-// samples is one vector exp and one log1p (the bank's polynomial, BankMaths), the shaper's
-// likewise; only the two filter sections remain a scalar recursion (with the bank's
+// samples is one vector exp and one log1p (the bank's polynomial, BankMaths), or while the
+// drive keeps them near zero one short polynomial (dsp/LogCoshNearZero.h), the shaper's one
+// exp and one log1p; only the two filter sections remain a scalar recursion (with the bank's
 // one-division Newton step). The state is the chain's own, so the chain and the bank hand it
 // over as before. The arithmetic moves only the last bits against DraskChain's: vector maths,
 // reordered sums, the one-division step.
 
+#include "dsp/LogCoshNearZero.h"
 #include "engine/DraskChain.h"
 
 #include <array>
@@ -357,14 +359,28 @@ double TOLVAKOR_SOLO_RUN (DraskChain& chain, const DraskBank::SoloTaps& taps, do
     // The input drive: difference quotients of F(v) = norm log cosh(a v) / a.
     auto& drive = chain.inputDrive;
     const double a = drive.a, norm = drive.norm;
+    // norm / a as one factor, as the bank takes it: the division leaves the samples' path.
+    const double scale = norm / a;
     const SoloQuad e = quadOf (u0, u1, u2, u3);
-    const SoloQuad fe =
-        each (e, [&] (Vec v) noexcept { return curves::tanhIntegral<BankMaths> (v, a, norm); });
+    // A light drive keeps a v near zero, where ln cosh is a short polynomial: the samples' path
+    // to the filters then waits for neither the exp nor the log1p.
+    const SoloQuad fe = each (e,
+                              [=] (Vec v) noexcept
+                              {
+                                  const Vec av = a * v;
+                                  const bool near =
+                                      !any (vabs (av) > splat (curves::kLogCoshNearZeroLimit));
+                                  return scale * (near ? curves::logCoshNearZero (av)
+                                                       : curves::logCoshShifted<BankMaths> (av));
+                              });
     const SoloQuad e1 = previous (e, drive.x1);
     const SoloQuad f1 = previous (fe, drive.f1);
     const SoloQuad dx = each (e, e1, [] (Vec p, Vec q) noexcept { return p - q; });
     SoloQuad driven = each (fe, f1, [] (Vec p, Vec q) noexcept { return p - q; });
-    driven = each (driven, dx, [] (Vec p, Vec q) noexcept { return p / q; });
+    // dx is known long before the antiderivatives: its reciprocal is taken meanwhile, and only a
+    // product waits for them.
+    const SoloQuad perDx = each (dx, [] (Vec q) noexcept { return 1.0 / q; });
+    driven = each (driven, perDx, [] (Vec p, Vec q) noexcept { return p * q; });
     double y[4] = {driven[0], driven[1], driven[2], driven[3]};
     if (anyOf (dx, 1e-6))
         for (int i = 0; i < 4; ++i)

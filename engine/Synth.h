@@ -195,7 +195,10 @@ public:
     // Modulation envelope, LFO, wheel, and the four destinations: cutoff (keytracked around
     // note 36), wavetable position, resonance and shaper drive, handed to the chains and the
     // oscillator.
-    inline void modulate (double pitch, const ModulationInput& in) noexcept
+    // `sameInputAsBefore`: the caller knows `in` is the one it handed over on the sample before,
+    // which the last targets were made from or found equal to.
+    inline void modulate (double pitch, const ModulationInput& in,
+                          bool sameInputAsBefore = false) noexcept
     {
         const double env = voice.modEnv.advance();
         const double lfo = voice.lfo.step();
@@ -203,18 +206,20 @@ public:
         const double w = voice.wheel.step();
         // The targets are a function of these inputs alone, and a source whose depths are all
         // zero adds only zeros: with nothing that counts moved, they would come out the same.
-        if (!modulationUnchanged (pitch, in, env, lfo, w))
+        if (!modulationUnchanged (pitch, in, env, lfo, w, sameInputAsBefore))
             applyModulation (pitch, in, env, lfo, w);
     }
 
     // Whether applyModulation would set exactly what it set last time.
     inline bool modulationUnchanged (double pitch, const ModulationInput& in, double env,
-                                     double lfo, double w) const noexcept
+                                     double lfo, double w,
+                                     bool sameInputAsBefore = false) const noexcept
     {
         const auto& last = lastModulated;
         return pitch == last.pitch && (lfo == last.lfo || allZero (in.depths[0])) &&
                (env == last.env || allZero (in.depths[1])) &&
-               (w == last.wheel || allZero (in.depths[2])) && sameInput (in, last.input);
+               (w == last.wheel || allZero (in.depths[2])) &&
+               (sameInputAsBefore || sameInput (in, last.input));
     }
 
     inline void applyModulation (double pitch, const ModulationInput& in, double env, double lfo,
@@ -576,13 +581,14 @@ public:
     // The sample's stages up to where the layers meet: glide and the fundamental, modulation,
     // the drop, the drask path and the knock. Returns the aligned knock level.
     inline double renderLayers (const ModulationInput& modulation, double& pitch, double& f,
-                                double& left, double& right) noexcept
+                                double& left, double& right,
+                                bool sameInputAsBefore = false) noexcept
     {
         pitch = advancePitch();
         f = fundamentalHz;
         voice.advanceFundamental (f);
 
-        modulate (pitch, modulation);
+        modulate (pitch, modulation, sameInputAsBefore);
         const double dropRatio = advanceDrop (f);
 
         left = right = 0.0;
@@ -606,10 +612,12 @@ public:
     // One sample as renderSample() makes it, but for its main pair, which stays unclipped until
     // finishDeferred (the stems are final). At most kDeferredSamples calls between finishes,
     // all within one block.
-    inline SynthOutput renderSampleDeferred (const ModulationInput& modulation) noexcept
+    inline SynthOutput renderSampleDeferred (const ModulationInput& modulation,
+                                             bool sameInputAsBefore = false) noexcept
     {
         double pitch, f, left, right;
-        const double alignedKnock = renderLayers (modulation, pitch, f, left, right);
+        const double alignedKnock =
+            renderLayers (modulation, pitch, f, left, right, sameInputAsBefore);
         const double subOut = deferSub (f);
         const double knockSignal = advanceEnvelopes (left, right, alignedKnock);
         runPostChain (f, pitch, left, right);

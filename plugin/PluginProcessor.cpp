@@ -383,8 +383,11 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             for (int i = 0; i < count; ++i)
             {
                 events.playUpTo (start + i, *this);
-                outs[static_cast<size_t> (i)] =
-                    synth.renderSampleDeferred (applySmoothedSettings());
+                // Settled before this sample's step, the settings hand over what they handed
+                // over on the sample before, and the synth need not compare them again.
+                const bool sameInput = smoothedSettingsSettled;
+                const auto& input = applySmoothedSettings();
+                outs[static_cast<size_t> (i)] = synth.renderSampleDeferred (input, sameInput);
             }
             synth.finishDeferred (outs.data());
             for (int i = 0; i < count; ++i)

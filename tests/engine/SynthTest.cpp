@@ -223,9 +223,11 @@ TEST (Synth, TargetsMadeOnlyWhenTheirInputsMoveMatchTargetsMadeEverySample)
 {
     // Two synths take the same sources and inputs; one makes its targets every sample, the
     // other through modulate(), which leaves them alone while nothing they depend on moves.
-    // Each stretch switches a different row of depths on or off while every source moves.
-    Synth skipping, always;
-    for (auto* s : {&skipping, &always})
+    // Each stretch switches a different row of depths on or off while every source moves. A
+    // third is told, after a stretch's first sample, that its input is the one from before, as
+    // the processor tells it once its smoothed settings have settled.
+    Synth skipping, told, always;
+    for (auto* s : {&skipping, &told, &always})
     {
         s->prepare (48000.0, sharedTable());
         s->setLfo (false, 0, 7.0, 120.0, true, Lfo::sine);
@@ -256,12 +258,13 @@ TEST (Synth, TargetsMadeOnlyWhenTheirInputsMoveMatchTargetsMadeEverySample)
             if (column >= 0)
                 in.depths[row][column] = st.depth;
         }
-        for (auto* s : {&skipping, &always})
+        for (auto* s : {&skipping, &told, &always})
             s->voice.wheelTarget = st.wheelTarget;
         for (int n = 0; n < 700; ++n)
         {
             const double pitch = st.pitch + (n < 350 ? 0.001 * n : 0.35);
             skipping.modulate (pitch, in);
+            told.modulate (pitch, in, n > 0);
 
             const double env = always.voice.modEnv.advance();
             const double lfo = always.voice.lfo.step();
@@ -279,6 +282,12 @@ TEST (Synth, TargetsMadeOnlyWhenTheirInputsMoveMatchTargetsMadeEverySample)
             ASSERT_EQ (a.draskBank.settings.driveGain, b.draskBank.settings.driveGain) << checked;
             ASSERT_EQ (a.unison[0].chain.shaper.driveGain, b.unison[0].chain.shaper.driveGain)
                 << checked;
+            const auto& c = told.voice;
+            ASSERT_EQ (c.cutoffHz, b.cutoffHz) << checked;
+            ASSERT_EQ (c.position, b.position) << checked;
+            ASSERT_EQ (c.lastResonance, b.lastResonance) << checked;
+            ASSERT_EQ (c.displayOffsets, b.displayOffsets) << checked;
+            ASSERT_EQ (c.draskBank.settings.driveGain, b.draskBank.settings.driveGain) << checked;
             ++checked;
         }
     }
