@@ -584,7 +584,8 @@ void editorFrameWith (benchmark::State& state, bool frameworkStrokes)
             if (after[i] != before[i])
                 region.add (inEditor (*meters[i], meters[i]->wellBounds()));
         if (after[3] != before[3])
-            region.add (inEditor (editor.outputReadout, editor.outputReadout.getLocalBounds()));
+            for (const auto& area : editor.outputReadout.lastRepaintAreas)
+                region.add (inEditor (editor.outputReadout, area));
 
         if (region.isEmpty())
             continue;

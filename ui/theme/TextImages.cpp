@@ -163,7 +163,24 @@ TextImages::TextImage TextImages::makeImage (juce::GlyphArrangement glyphs,
                                  4);
                 }
     }
-    return {out, {x0, y0}};
+    // Only the ink is kept: a blank pixel blended over anything leaves it as it was, so the
+    // margins cost a draw the memory they pass through and change nothing.
+    const juce::Image::BitmapData ink (out, juce::Image::BitmapData::readOnly);
+    auto inkLeft = w, inkRight = 0, inkTop = h, inkBottom = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (anyPixel (ink, x, y))
+            {
+                inkLeft = std::min (inkLeft, x);
+                inkRight = std::max (inkRight, x + 1);
+                inkTop = std::min (inkTop, y);
+                inkBottom = std::max (inkBottom, y + 1);
+            }
+    if (inkLeft >= inkRight)
+        return {};
+    const juce::Rectangle<int> inked (inkLeft, inkTop, inkRight - inkLeft, inkBottom - inkTop);
+    return {out.getClippedImage (inked).createCopy(),
+            juce::Point<int> (x0, y0) + inked.getPosition()};
 }
 
 void TextImages::drawImage (juce::Graphics& g, TextImage& text, juce::Point<int> offset)

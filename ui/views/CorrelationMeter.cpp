@@ -112,11 +112,11 @@ void CorrelationMeter::paintPlot (juce::Graphics& g, juce::Rectangle<float> area
             juce::Justification::centredRight, true);
     }
 
-    g.setFont (type::font (type::Role::small));
-    g.setColour (colors::textDim);
-    g.drawText (crossoverText (snapshot.crossoverHz),
-                juce::Rectangle<float> (ox + 3.0f, oy + 1.0f, 44.0f, 10.0f),
-                juce::Justification::centredLeft, true);
+    // The crossover follows the note, so it stands while the histories scroll: its text is
+    // drawn from a kept image.
+    drawTextLine (g, crossoverText (snapshot.crossoverHz),
+                  juce::Rectangle<float> (ox + 3.0f, oy + 1.0f, 44.0f, 10.0f), type::Role::small,
+                  colors::textDim, juce::Justification::centredLeft, true);
 }
 bool CorrelationMeter::drawsSame (const MeterFeed::Snapshot& a, const MeterFeed::Snapshot& b) const
 {

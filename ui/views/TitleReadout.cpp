@@ -5,9 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace tolvakor::ui
 {
+namespace
+{
+// Where the parts sit in a readout of the given size.
+struct Layout
+{
+    Layout (float w, float h)
+        : loudnessWidth (std::min (w, 74.0f))
+        , peakWidth (std::min (w - loudnessWidth, 58.0f))
+        , rest (w - loudnessWidth - peakWidth)
+        , bw (rest - 16.0f)
+        , y0 ((h - 8.0f) / 2.0f)
+    {
+    }
+
+    static constexpr float x0 = 8.0f;
+    float loudnessWidth, peakWidth, rest, bw, y0;
+};
+
+Layout layoutOf (const juce::Component& c)
+{
+    return {static_cast<float> (c.getWidth()), static_cast<float> (c.getHeight())};
+}
+} // namespace
+
 TitleReadout::TitleReadout (MeterFeed& meterFeed, Clock clockToUse)
     : feed (meterFeed)
     , clock (std::move (clockToUse))
@@ -46,7 +71,44 @@ TitleReadout::Shown TitleReadout::shownNow() const
 {
     // Below the floor neither the bar nor the marker is drawn and the peak reads "-inf"; the
     // loudness shows only through its text.
-    return {std::max (peakDb, floorDb), std::max (holdDb, floorDb), loudnessText (readoutLufs)};
+    return {std::max (peakDb, floorDb), std::max (holdDb, floorDb), digitsOf (peakDb),
+            digitsOf (readoutLufs)};
+}
+
+TitleReadout::Digits TitleReadout::digitsOf (float value)
+{
+    Digits digits;
+    // The framework's String (double, 1) writes through a stream in fixed notation with one
+    // decimal, which is printf's "%.1f".
+    if (value > floorDb)
+        std::snprintf (digits.text.data(), digits.text.size(), "%.1f", static_cast<double> (value));
+    return digits;
+}
+
+juce::Rectangle<int> TitleReadout::barArea() const
+{
+    const Layout l = layoutOf (*this);
+    if (!(l.bw > 0.0f))
+        return {};
+    // A pixel round it, for the edges' coverage.
+    return juce::Rectangle<float> (Layout::x0, l.y0, l.bw, 8.0f)
+        .getSmallestIntegerContainer()
+        .expanded (1)
+        .getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> TitleReadout::textArea() const
+{
+    const Layout l = layoutOf (*this);
+    // The texts are centred on the middle row in a line a font height tall; their glyphs stay
+    // within a font height of it. They start at the end of the bar's part.
+    const auto reach = type::font (type::Role::value).getHeight();
+    const auto middle = static_cast<float> (getHeight()) / 2.0f;
+    const auto left = static_cast<int> (std::floor (l.rest)) - 2;
+    const auto top = static_cast<int> (std::floor (middle - reach));
+    const auto bottom = static_cast<int> (std::ceil (middle + reach));
+    return juce::Rectangle<int> (left, top, getWidth() - left, bottom - top)
+        .getIntersection (getLocalBounds());
 }
 
 void TitleReadout::timerCallback()
@@ -55,7 +117,39 @@ void TitleReadout::timerCallback()
     if (shownValid && shownNow() == shown)
         return;
     ++repaintRequests;
-    repaint();
+    // Both parts, whatever changed: the paint takes the newest peak itself, which may move
+    // either.
+    lastRepaintAreas = {barArea(), textArea()};
+    for (const auto& area : lastRepaintAreas)
+        if (!area.isEmpty())
+            repaint (area);
+    repaintPending = true;
+}
+
+template <typename MakeText>
+void TitleReadout::Line::draw (juce::Graphics& g, const Digits& digits, juce::Rectangle<float> area,
+                               MakeText makeText, bool keep)
+{
+    // As juce::Graphics::drawText lays out and draws a line that may not be cut short.
+    const auto& current = g.getCurrentFont();
+    if (!keep)
+    {
+        g.drawText (makeText(), area, juce::Justification::centredLeft, false);
+        return;
+    }
+    if (!laidOut || !(key == digits) || laidIn != area || font != current)
+    {
+        glyphs.clear();
+        glyphs.addCurtailedLineOfText (current, makeText(), 0.0f, 0.0f, area.getWidth(), false);
+        glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                              area.getHeight(), juce::Justification::centredLeft);
+        key = digits;
+        laidIn = area;
+        font = current;
+        laidOut = true;
+    }
+    if (g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        glyphs.draw (g);
 }
 
 juce::String TitleReadout::peakText (float db)
@@ -72,14 +166,9 @@ void TitleReadout::paint (juce::Graphics& g)
 {
     update();
 
-    const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
-    const auto loudnessWidth = std::min (w, 74.0f);
-    const auto peakWidth = std::min (w - loudnessWidth, 58.0f);
-    const auto rest = w - loudnessWidth - peakWidth;
-    const auto x0 = 8.0f;
-    const auto bw = rest - 16.0f;
-    const auto y0 = (h - 8.0f) / 2.0f;
+    const Layout l = layoutOf (*this);
+    const auto rest = l.rest, bw = l.bw, x0 = Layout::x0, y0 = l.y0;
 
     if (bw > 0.0f)
     {
@@ -109,17 +198,23 @@ void TitleReadout::paint (juce::Graphics& g)
     }
 
     g.setFont (type::font (type::Role::value));
-    g.setColour (colors::textBody);
-    g.drawText (peakText (peakDb), juce::Rectangle<float> (rest, 0.0f, peakWidth, h),
-                juce::Justification::centredLeft, false);
-    g.setColour (colors::textLabel);
-    g.drawText (loudnessText (readoutLufs),
-                juce::Rectangle<float> (rest + peakWidth, 0.0f, loudnessWidth, h),
-                juce::Justification::centredLeft, false);
-
-    // Only a paint of the whole readout tells what it shows.
     const auto now = shownNow();
-    if (g.getClipBounds().contains (getLocalBounds()))
+    g.setColour (colors::textBody);
+    peakLine.draw (
+        g, now.peak, juce::Rectangle<float> (rest, 0.0f, l.peakWidth, h),
+        [this] { return peakText (peakDb); }, keptLines);
+    g.setColour (colors::textLabel);
+    loudnessLine.draw (
+        g, now.loudness, juce::Rectangle<float> (rest + l.peakWidth, 0.0f, l.loudnessWidth, h),
+        [this] { return loudnessText (readoutLufs); }, keptLines);
+
+    // Only a paint of all the readout draws tells what it shows: the whole readout, or the
+    // parts a tick asked for (the framework paints all it was asked for at once).
+    const auto clip = g.getClipBounds();
+    const auto covers = [&clip] (juce::Rectangle<int> area)
+    { return area.isEmpty() || clip.contains (area); };
+    const auto coversParts = covers (barArea()) && covers (textArea());
+    if (clip.contains (getLocalBounds()) || (repaintPending && coversParts))
     {
         shown = now;
         shownValid = true;
@@ -128,5 +223,7 @@ void TitleReadout::paint (juce::Graphics& g)
     {
         shownValid = false;
     }
+    if (coversParts)
+        repaintPending = false;
 }
 } // namespace tolvakor::ui

@@ -59,8 +59,8 @@ protected:
             if (after[i] != before[i])
                 areas.push_back (inEditor (*meters[i], meters[i]->lastRepaintArea));
         if (after[3] != before[3])
-            areas.push_back (
-                inEditor (editor->outputReadout, editor->outputReadout.getLocalBounds()));
+            for (const auto& area : editor->outputReadout.lastRepaintAreas)
+                areas.push_back (inEditor (editor->outputReadout, area));
         return areas;
     }
 

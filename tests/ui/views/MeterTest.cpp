@@ -2,6 +2,7 @@
 #include "support/RenderedMeters.h"
 #include "support/UiHarness.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/TolvakorLookAndFeel.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -261,6 +263,59 @@ TEST (CorrelationMeter, crossoverIsShownInWholeHertz)
 {
     EXPECT_EQ (CorrelationMeter::crossoverText (120.4f), "120 Hz");
     EXPECT_EQ (CorrelationMeter::crossoverText (89.6f), "90 Hz");
+}
+
+// The crossover's text comes from a kept image through the window's renderer; it leaves the
+// bytes the framework's drawText leaves, for short and long texts, an ellipsised one, over a
+// plot with its traces, painted whole and again over itself, at two widths.
+TEST (CorrelationMeter, theCrossoversKeptTextLeavesTheBytesOfTheFrameworksText)
+{
+    TolvakorLookAndFeel lookAndFeel;
+    for (const auto width : {522, 300})
+        for (const auto hz : {20.0f, 87.5f, 110.0f, 999.6f, 12000.0f, 123456789.0f})
+        {
+            SCOPED_TRACE (hz);
+            SCOPED_TRACE (width);
+            MeterFeed feed;
+            MeterFeed::Snapshot s;
+            s.crossoverHz = hz;
+            s.correlation = {0.4f, -0.2f};
+            s.correlationHistoryCount = 150;
+            for (size_t i = 0; i < 150; ++i)
+            {
+                s.correlationHistoryA[i] = std::sin (0.1f * static_cast<float> (i));
+                s.correlationHistoryB[i] = 0.5f * std::cos (0.07f * static_cast<float> (i));
+            }
+            publish (feed, s);
+            CorrelationMeter meter (feed);
+            meter.setSize (width, 113);
+            juce::Image window (juce::Image::ARGB, width, 113, true);
+            auto framework = window.createCopy();
+            const auto drawsBefore = lookAndFeel.textImages().draws;
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                {
+                    const auto context =
+                        lookAndFeel.createGraphicsContext (window, {}, window.getBounds());
+                    juce::Graphics g (*context);
+                    meter.paintEntireComponent (g, false);
+                }
+                {
+                    juce::Graphics g (framework);
+                    meter.paintEntireComponent (g, false);
+                }
+            }
+            int differing = 0;
+            for (int y = 0; y < window.getHeight(); ++y)
+                for (int x = 0; x < window.getWidth(); ++x)
+                    differing += window.getPixelAt (x, y) != framework.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+            // Texts that fit are drawn from their images.
+            if (hz < 1000.0f)
+            {
+                EXPECT_GT (lookAndFeel.textImages().draws, drawsBefore);
+            }
+        }
 }
 
 TEST (CorrelationMeter, oneEntryDrawsOnlyTheValueSquaresAndTwoHundredFillTheWidth)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using namespace tolvakor::ui;
@@ -113,6 +115,67 @@ TEST (TitleReadout, texts)
         EXPECT_EQ (TitleReadout::peakText (c.value), c.peak);
         EXPECT_EQ (TitleReadout::loudnessText (c.value), c.loudness);
     }
+}
+
+// A tick tells texts apart by digits written without building strings: they are the
+// framework's own, on roundings and ties as well.
+TEST (TitleReadout, itsDigitsAreTheFrameworksTextOfTheValue)
+{
+    std::vector<float> values = {-47.99f, -47.95f, -47.94f, -12.25f, -12.35f, -5.15f, -0.05f,
+                                 -0.04f,  -0.0f,   0.0f,    1e-7f,   -1e-7f,  0.05f,  0.049f,
+                                 3.25f,   -9.95f,  -99.95f, 11.75f,  -47.0f};
+    for (float v = -50.0f; v < 8.0f; v += 0.0137f)
+        values.push_back (v);
+    for (const auto v : values)
+    {
+        SCOPED_TRACE (v);
+        const auto digits = TitleReadout::digitsOf (v);
+        if (v <= TitleReadout::floorDb)
+            EXPECT_EQ (juce::String (digits.text.data()), "");
+        else
+            EXPECT_EQ (juce::String (digits.text.data()), juce::String (v, 1));
+    }
+    EXPECT_EQ (TitleReadout::digitsOf (-48.0f), TitleReadout::digitsOf (-100.0f));
+    EXPECT_FALSE (TitleReadout::digitsOf (-12.25f) == TitleReadout::digitsOf (-12.35f));
+}
+
+// The readout keeps each text's glyphs laid out while the text stands; what it draws is what
+// the framework's drawText draws, for every text and width, when the texts change and when
+// they stay, at whole and fractional scales.
+TEST (TitleReadout, itsKeptLinesDrawWhatTheFrameworksDrawTextDraws)
+{
+    const struct
+    {
+        float peak, lufs;
+    } states[] = {{0.0f, -100.0f}, {0.3f, -12.3f},  {0.3f, -12.3f}, {0.95f, -0.04f},
+                  {1.7f, 4.5f},    {0.05f, -47.9f}, {0.0f, -48.0f}, {0.5f, -20.0f}};
+    for (const auto width : {226, 150, 96})
+        for (const auto scale : {1.0f, 0.73f})
+        {
+            SCOPED_TRACE (width);
+            SCOPED_TRACE (scale);
+            ReadoutRig kept, reference;
+            reference.readout.keptLines = false;
+            for (auto* rig : {&kept, &reference})
+                rig->readout.setSize (width, 56);
+            double t = 1000.0;
+            for (const auto& state : states)
+            {
+                t += 40.0;
+                for (auto* rig : {&kept, &reference})
+                {
+                    rig->feed.momentaryLufs = state.lufs;
+                    rig->at (t, state.peak);
+                }
+                const auto a = tolvakor::testing::renderComponent (kept.readout, scale);
+                const auto b = tolvakor::testing::renderComponent (reference.readout, scale);
+                int differing = 0;
+                for (int y = 0; y < a.getHeight(); ++y)
+                    for (int x = 0; x < a.getWidth(); ++x)
+                        differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+                EXPECT_EQ (differing, 0) << state.peak << " " << state.lufs;
+            }
+        }
 }
 
 TEST (TitleReadout, readsTheLoudnessAndDrawsNoBarForSilence)

@@ -1,6 +1,7 @@
 #include "support/RenderedMeters.h"
 #include "support/UiHarness.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/WindowRenderer.h"
 #include "ui/views/CorrelationMeter.h"
 #include "ui/views/NoteLoudnessMeter.h"
 #include "ui/views/SpectrumMeter.h"
@@ -429,6 +430,124 @@ TEST (TitleReadoutRepaint, theLoudnessRepaintsOnlyWhenItsTextChanges)
     rig.feed.momentaryLufs = -100.0f;
     rig.tickAndPaint (1133.0);
     EXPECT_EQ (rig.readout.repaintRequests, first + 2);
+}
+
+// The readout's states: silence, a quiet peak, one past the warning with its marker, a peak
+// falling from its hold, and loudness texts from "-inf" to positive.
+struct ReadoutState
+{
+    const char* name;
+    float peak;
+    float lufs;
+    // Milliseconds of falling after the peak.
+    double fall;
+};
+const ReadoutState readoutStates[] = {
+    {"silence", 0.0f, -100.0f, 0.0},         {"quiet", 0.02f, -31.4f, 0.0},
+    {"past the warning", 0.95f, -4.0f, 0.0}, {"falling from its hold", 0.7f, -9.95f, 1400.0},
+    {"over full scale", 1.6f, 2.3f, 0.0},    {"at the floor", 0.004f, -48.0f, 0.0},
+};
+
+// Everything the readout draws lies in the two areas a tick repaints, at the editor's size and
+// others, so repainting those alone leaves nothing of an older picture.
+TEST (TitleReadoutRepaint, everythingItDrawsLiesInTheAreasATickRepaints)
+{
+    for (const auto size : {juce::Point<int> (226, 56), juce::Point<int> (180, 40),
+                            juce::Point<int> (300, 72), juce::Point<int> (120, 30)})
+        for (const auto& state : readoutStates)
+        {
+            SCOPED_TRACE (state.name);
+            SCOPED_TRACE (size.toString());
+            ReadoutRig rig;
+            rig.readout.setSize (size.x, size.y);
+            rig.feed.momentaryLufs = state.lufs;
+            rig.tick (1000.0, state.peak);
+            rig.tick (1000.0 + state.fall);
+            juce::Image ink (juce::Image::ARGB, size.x, size.y, true);
+            {
+                juce::Graphics g (ink);
+                rig.readout.paintEntireComponent (g, false);
+            }
+            const auto bar = rig.readout.barArea(), text = rig.readout.textArea();
+            int inked = 0, outside = 0;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    if (ink.getPixelAt (x, y).getAlpha() != 0)
+                    {
+                        ++inked;
+                        outside += bar.contains (x, y) || text.contains (x, y) ? 0 : 1;
+                    }
+            EXPECT_GT (inked, 0);
+            EXPECT_EQ (outside, 0);
+            if (size == juce::Point<int> (226, 56))
+            {
+                EXPECT_LT (bar.getWidth() * bar.getHeight() + text.getWidth() * text.getHeight(),
+                           226 * 56 / 2);
+            }
+        }
+}
+
+// A readout ticking and painted over only the areas each tick asks for, through the framework's
+// renderer and the window's, shows at every frame what a whole paint shows; also when a new
+// peak arrives between the tick and the paint, which the paint takes itself.
+TEST (TitleReadoutRepaint, theAreasATickAsksForBringTheScreenUpToDate)
+{
+    for (const bool windowRenderer : {false, true})
+    {
+        SCOPED_TRACE (windowRenderer ? "window's renderer" : "framework's renderer");
+        ReadoutRig rig;
+        const auto paintOver = [&] (juce::Image& image, const juce::RectangleList<int>& areas)
+        {
+            std::unique_ptr<juce::LowLevelGraphicsContext> context;
+            if (windowRenderer)
+                context = std::make_unique<WindowRenderer> (image, juce::Point<int>(), areas);
+            else
+                context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (
+                    image, juce::Point<int>(), areas);
+            juce::Graphics g (*context);
+            g.fillAll (colors::chromeBackground);
+            rig.readout.paintEntireComponent (g, false);
+        };
+        const auto whole = [&]
+        {
+            juce::Image image (juce::Image::ARGB, 226, 56, true);
+            paintOver (image, image.getBounds());
+            return image;
+        };
+        rig.tick (1000.0);
+        auto screen = whole();
+        double t = 1000.0;
+        int asked = 0;
+        for (int frame = 0; frame < 90; ++frame)
+        {
+            t += 33.0;
+            // A phrase: loud, then quieter, then silence; the loudness text moving with it.
+            const auto peak = frame < 30
+                                  ? 0.5f + 0.45f * std::sin (0.7f * static_cast<float> (frame))
+                              : frame < 60 ? 0.05f + 0.01f * static_cast<float> (frame % 5)
+                                           : 0.0f;
+            rig.feed.momentaryLufs =
+                frame < 60 ? -10.0f - 0.37f * static_cast<float> (frame) : -100.0f;
+            const auto before = rig.readout.repaintRequests;
+            rig.tick (t, peak);
+            if (rig.readout.repaintRequests == before)
+                continue;
+            ++asked;
+            juce::RectangleList<int> areas;
+            for (const auto& area : rig.readout.lastRepaintAreas)
+                areas.add (area);
+            EXPECT_FALSE (areas.containsRectangle (rig.readout.getLocalBounds()));
+            if (frame % 3 == 0)
+            {
+                // A newer peak than the tick saw, and a few milliseconds of falling.
+                rig.feed.raisePeak (peak * 1.3f);
+                rig.now = t + 5.0;
+            }
+            paintOver (screen, areas);
+            EXPECT_EQ (differingPixels (screen, whole()), 0) << "frame " << frame;
+        }
+        EXPECT_GT (asked, 30);
+    }
 }
 
 TEST (TitleReadoutRepaint, aPartialPaintLeavesTheNextTickToRepaint)
