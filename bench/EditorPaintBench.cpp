@@ -467,11 +467,36 @@ void glowTraceStrokes (benchmark::State& state)
                         juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
     }
 }
+
+// The stroker alone: the same two strokes, with the images cleared outside the timing, so that
+// a change to the stroker is not lost in the noise of clearing two whole images.
+void glowTraceStrokesOnly (benchmark::State& state)
+{
+    auto& r = recording();
+    juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
+    tolvakor::ui::TraceStroker stroker;
+    std::vector<juce::Point<float>> points (tolvakor::ui::WaveGlow::wavePoints);
+    size_t frame = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto& wave = r.frames[frame++ % r.frames.size()].scopeDrask;
+        for (size_t i = 0; i < wave.size(); ++i)
+            points[i] = {static_cast<float> (i) * 1123.0f / 1535.0f, 45.0f - wave[i] * 15.3f};
+        a.clear (a.getBounds());
+        b.clear (b.getBounds());
+        state.ResumeTiming();
+        stroker.stroke (a, points.data(), points.size(), 1.1f, juce::Colours::white);
+        stroker.stroke (b, points.data(), points.size(), 3.0f,
+                        juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
+    }
+}
 } // namespace
 
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowTraceStrokesOnly)->Unit (benchmark::kMicrosecond);
 
 namespace
 {
