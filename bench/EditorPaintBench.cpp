@@ -447,8 +447,10 @@ void glowStrokesMitred (benchmark::State& state)
     glowStrokesWith (state, juce::PathStrokeType::mitered);
 }
 
-// The same two strokes by the glow's own stroker, which gives the same pixels.
-void glowTraceStrokes (benchmark::State& state)
+// The same two strokes by the glow's own stroker, which gives the same pixels; with
+// `clearsTimed` false the images are cleared outside the timing, so that a change to the
+// stroker alone is not lost in the noise of clearing two whole images.
+void traceStrokes (benchmark::State& state, bool clearsTimed)
 {
     auto& r = recording();
     juce::Image a (juce::Image::ARGB, 1123, 122, true), b (juce::Image::ARGB, 1123, 122, true);
@@ -457,21 +459,29 @@ void glowTraceStrokes (benchmark::State& state)
     size_t frame = 0;
     for (auto _ : state)
     {
+        if (!clearsTimed)
+            state.PauseTiming();
         const auto& wave = r.frames[frame++ % r.frames.size()].scopeDrask;
         for (size_t i = 0; i < wave.size(); ++i)
             points[i] = {static_cast<float> (i) * 1123.0f / 1535.0f, 45.0f - wave[i] * 15.3f};
         a.clear (a.getBounds());
         b.clear (b.getBounds());
+        if (!clearsTimed)
+            state.ResumeTiming();
         stroker.stroke (a, points.data(), points.size(), 1.1f, juce::Colours::white);
         stroker.stroke (b, points.data(), points.size(), 3.0f,
                         juce::Colours::white.withAlpha (static_cast<juce::uint8> (0x29)));
     }
 }
+
+void glowTraceStrokes (benchmark::State& state) { traceStrokes (state, true); }
+void glowTraceStrokesOnly (benchmark::State& state) { traceStrokes (state, false); }
 } // namespace
 
 BENCHMARK (glowStrokes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowStrokesMitred)->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowTraceStrokes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowTraceStrokesOnly)->Unit (benchmark::kMicrosecond);
 
 namespace
 {

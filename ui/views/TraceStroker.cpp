@@ -15,24 +15,34 @@ namespace
 using Section = TraceStroker::Section;
 
 // How far down, in 1/256 of a pixel, an edge goes per crossing it adds, from the whole
-// pixels it moves across per pixel down: jlimit (1, 256, 256 / (1 + across)), by table.
+// pixels it moves across per pixel down: jlimit (1, 256, 256 / (1 + across)), by table; and
+// the most crossings that step size can add to one row.
+struct Step
+{
+    int size, perRow;
+};
+
 struct StepSizes
 {
     constexpr StepSizes()
     {
         for (int across = 0; across < 256; ++across)
-            table[across] = 256 / (1 + across);
+        {
+            const auto size = 256 / (1 + across);
+            table[across] = {size, (256 + size - 1) / size};
+        }
     }
-    int table[256] {};
+    Step table[256] {};
 };
 constexpr StepSizes stepSizes;
 
-int stepFor (double across)
+Step stepFor (double across)
 {
     // Past 255 the quotient is 0 and the limit makes it 1; so it is for a slope too steep for
     // an int (the framework's conversion gives the smallest int there), compared before any
     // conversion so that no slope converts out of range.
-    return across >= 0.0 && across < 256.0 ? stepSizes.table[static_cast<int> (across)] : 1;
+    return across >= 0.0 && across < 256.0 ? stepSizes.table[static_cast<int> (across)]
+                                           : Step {1, 256};
 }
 
 // Where the lines (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) cross; true when within both.
@@ -421,16 +431,26 @@ struct TraceStroker::Edges
 
         const double start = 256.0f * x1;
         const double multiplier = (x2 - x1) / (y2 - y1);
-        const auto stepSize = stepFor (std::abs (multiplier));
+        const auto [stepSize, mostPerRow] = stepFor (std::abs (multiplier));
         owner.firstRow = std::min (owner.firstRow, top >> 8);
         owner.endRow = std::max (owner.endRow, ((bottom - 1) >> 8) + 1);
+        // A row at a time: its room is made once, and its crossings are written without going
+        // back to the row between them.
         do
         {
-            const auto step = std::min ({stepSize, bottom - top, 256 - (top & 255)});
-            auto x = juce::roundToInt (start + multiplier * ((top + (step >> 1)) - startRow));
-            x = x < 0 ? 0 : (x >= rightLimit ? rightLimit - 1 : x);
-            owner.rows[static_cast<std::size_t> (top >> 8)].add (x, direction * step);
-            top += step;
+            const auto rowEnd = std::min (bottom, (top | 255) + 1);
+            auto& row = owner.rows[static_cast<std::size_t> (top >> 8)];
+            auto* item = row.reserve (static_cast<std::size_t> (mostPerRow));
+            do
+            {
+                const auto step = std::min (stepSize, rowEnd - top);
+                auto x = juce::roundToInt (start + multiplier * ((top + (step >> 1)) - startRow));
+                item->x = x < 0 ? 0 : (x >= rightLimit ? rightLimit - 1 : x);
+                item->level = direction * step;
+                ++item;
+                top += step;
+            } while (top < rowEnd);
+            row.size = static_cast<std::size_t> (item - row.items.data());
         } while (top < bottom);
     }
 };

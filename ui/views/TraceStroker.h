@@ -52,14 +52,13 @@ private:
     // A scanline's crossings, kept in storage that only grows.
     struct Row
     {
-        void add (int x, int level)
+        // Where the next `count` crossings go; the caller moves `size` past those it writes.
+        // Written field by field: a whole item built on the stack and copied stalls on its load.
+        Item* reserve (std::size_t count)
         {
-            if (size == items.size())
-                items.resize (std::max<std::size_t> (64, 2 * size));
-            // Field by field: a whole item built on the stack and copied stalls on its load.
-            auto& item = items[size++];
-            item.x = x;
-            item.level = level;
+            if (size + count > items.size())
+                items.resize (std::max<std::size_t> (64, 2 * (size + count)));
+            return items.data() + size;
         }
 
         std::vector<Item> items;

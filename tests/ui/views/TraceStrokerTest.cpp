@@ -76,6 +76,15 @@ std::vector<Case> cases()
         {"a vertical line", 300, 50, Points {{100.5f, 2.0f}, {100.5f, 47.0f}, {100.5f, 47.0f}}},
         {"a point", 300, 50, Points {{100.0f, 20.0f}, {100.0f, 20.0f}}},
         {"off the image", 300, 50, Points {{10.0f, -40.0f}, {290.0f, -30.0f}}},
+        // Edges so nearly level that each adds a crossing per 1/256 of a pixel down, many to a
+        // row, and the steepest slopes a row holds several of.
+        {"nearly level and long", 2000, 40, Points {{0.0f, 20.2f}, {2000.0f, 20.9f}}},
+        {"shallow across rows", 2000, 40, Points {{-50.0f, 3.0f}, {2050.0f, 37.0f}}},
+        {"level zigzag", 1500, 30,
+         trace (
+             1500, 30, 0.4f, [] (int i) { return i % 2 == 0 ? 1.0f : -1.0f; }, 40)},
+        {"far beyond the image", 300, 50,
+         Points {{-1.0e5f, -2.0e4f}, {150.0f, 25.0f}, {1.0e5f, 3.0e4f}}},
         {"fractional offsets", 1123, 122,
          trace (1123, 122, 33.3f, [] (int i) { return 0.37f + 0.5f * sine (i, 1.3f); })},
     };
