@@ -25,7 +25,89 @@ float correlationOf (double left, double right, double cross, double otherMean) 
         return static_cast<float> (cross / norm);
     return 1.0f;
 }
+
+typedef double DoubleQuad __attribute__ ((vector_size (32)));
+
+// Four filters side by side as the lanes of one AVX2 register, each lane doing what
+// Biquad::process does in the same order, without fused multiply-adds: the same bits.
+struct BiquadQuad
+{
+    DoubleQuad b0, b1, b2, a1, a2, z1, z2;
+};
+
+bool hasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
 } // namespace
+
+// The low band's left and right and the high band's left and right in the four lanes; the
+// energies in the same lanes, and the two cross products side by side.
+__attribute__ ((target ("avx2"))) void
+BandCorrelation::processQuad (const float* left, const float* right, int samples) noexcept
+{
+    const double k = smoothing;
+    const double fresh = 1.0 - k;
+    std::array<BiquadQuad, sectionCount> quad;
+    for (size_t s = 0; s < quad.size(); ++s)
+    {
+        const auto& f = sections[s];
+        auto& q = quad[s];
+        q.b0 = DoubleQuad {f.lowL.b0, f.lowR.b0, f.highL.b0, f.highR.b0};
+        q.b1 = DoubleQuad {f.lowL.b1, f.lowR.b1, f.highL.b1, f.highR.b1};
+        q.b2 = DoubleQuad {f.lowL.b2, f.lowR.b2, f.highL.b2, f.highR.b2};
+        q.a1 = DoubleQuad {f.lowL.a1, f.lowR.a1, f.highL.a1, f.highR.a1};
+        q.a2 = DoubleQuad {f.lowL.a2, f.lowR.a2, f.highL.a2, f.highR.a2};
+        q.z1 = DoubleQuad {f.lowL.z1, f.lowR.z1, f.highL.z1, f.highR.z1};
+        q.z2 = DoubleQuad {f.lowL.z2, f.lowR.z2, f.highL.z2, f.highR.z2};
+    }
+    const DoubleQuad kq = {k, k, k, k}, freshq = {fresh, fresh, fresh, fresh};
+    DoubleQuad energy = {lowLeft, lowRight, highLeft, highRight};
+    DoublePair cross = {lowCross, highCross};
+    const DoublePair kp = {k, k}, freshp = {fresh, fresh};
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
+        DoubleQuad y = {l, r, l, r};
+        for (auto& q : quad)
+        {
+            const DoubleQuad x = y;
+            y = q.b0 * x + q.z1;
+            q.z1 = q.b1 * x - q.a1 * y + q.z2;
+            q.z2 = q.b2 * x - q.a2 * y;
+        }
+        energy = kq * energy + freshq * y * y;
+        const DoublePair lefts = {y[0], y[2]}, rights = {y[1], y[3]};
+        cross = kp * cross + freshp * lefts * rights;
+    }
+
+    for (size_t s = 0; s < quad.size(); ++s)
+    {
+        auto& f = sections[s];
+        const auto& q = quad[s];
+        f.lowL.z1 = q.z1[0];
+        f.lowR.z1 = q.z1[1];
+        f.highL.z1 = q.z1[2];
+        f.highR.z1 = q.z1[3];
+        f.lowL.z2 = q.z2[0];
+        f.lowR.z2 = q.z2[1];
+        f.highL.z2 = q.z2[2];
+        f.highR.z2 = q.z2[3];
+    }
+    lowLeft = energy[0];
+    lowRight = energy[1];
+    highLeft = energy[2];
+    highRight = energy[3];
+    lowCross = cross[0];
+    highCross = cross[1];
+}
+
+BandCorrelation::BandCorrelation()
+    : hasQuadLanes (hasAvx2())
+{
+}
 
 void BandCorrelation::prepare (double sampleRate, int hopSize) noexcept
 {
@@ -100,8 +182,14 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     const bool silent = isSilence (left, count) && isSilence (right, count);
     const int samples = silent && atRest() ? 0 : count;
 
-    // Left and right of each band side by side.
     static_assert (sectionCount == 4);
+    if (quadLanes && hasQuadLanes)
+    {
+        processQuad (left, right, samples);
+        return finish (silent);
+    }
+
+    // Left and right of each band side by side.
     BiquadPair low0 = BiquadPair::of (sections[0].lowL, sections[0].lowR);
     BiquadPair low1 = BiquadPair::of (sections[1].lowL, sections[1].lowR);
     BiquadPair low2 = BiquadPair::of (sections[2].lowL, sections[2].lowR);
@@ -134,7 +222,11 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     high1.storeInto (sections[1].highL, sections[1].highR);
     high2.storeInto (sections[2].highL, sections[2].highR);
     high3.storeInto (sections[3].highL, sections[3].highR);
+    return finish (silent);
+}
 
+std::array<float, 2> BandCorrelation::finish (bool silent) noexcept
+{
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;
     const std::array<float, 2> values {correlationOf (lowLeft, lowRight, lowCross, highMean),

@@ -1,3 +1,4 @@
+#include "meters/BandCorrelation.h"
 #include "meters/MeterFeed.h"
 #include "meters/StemScope.h"
 #include "support/MeterSignals.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace tolvakor::testing;
 
@@ -308,6 +310,52 @@ TEST (MeterAnalysis, CorrelationHistoryKeepsTheLowestValuesOldestFirst)
             << i;
 }
 
+// Both bands' filters in one four-lane vector must read exactly what they read two lanes at a
+// time, hop after hop: through noise with a partly shared image, a crossover that moves with
+// the note, a quiet stretch where one band drops below measuring and silence into settling.
+TEST (MeterAnalysis, CorrelationReadsTheSameBitsWhateverTheLaneCount)
+{
+    tolvakor::BandCorrelation quad, pair;
+    quad.quadLanes = true;
+    pair.quadLanes = false;
+    for (auto* c : {&quad, &pair})
+        c->prepare (48000.0, MeterFeed::hopSize);
+
+    std::vector<float> left (MeterFeed::hopSize), right (left.size());
+    unsigned state = 2024u;
+    const auto noise = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (int hop = 0; hop < 1400; ++hop)
+    {
+        const float gain = hop < 250 ? 1.0f : (hop < 300 ? 0.00001f : 0.0f);
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            const float shared = sine (70.0, 48000.0, hop * 512L + static_cast<long> (n), 0.5);
+            left[n] = gain * (shared + noise());
+            right[n] = gain * (shared - 0.3f * noise());
+        }
+        const auto noteHz = static_cast<float> (40 + (hop / 20) * 37 % 400);
+        std::array<float, 2> read[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& c = i == 0 ? quad : pair;
+            c.setCrossover (noteHz);
+            read[i] = c.process (left.data(), right.data(), MeterFeed::hopSize);
+        }
+        ASSERT_EQ (std::memcmp (read[0].data(), read[1].data(), sizeof read[0]), 0)
+            << "hop " << hop << ": " << read[0][0] << " " << read[1][0] << ", " << read[0][1] << " "
+            << read[1][1];
+        const auto quadAverages = quad.averages(), pairAverages = pair.averages();
+        ASSERT_EQ (std::memcmp (quadAverages.data(), pairAverages.data(), sizeof quadAverages), 0)
+            << "hop " << hop;
+        ASSERT_EQ (quad.atRest(), pair.atRest()) << "hop " << hop;
+    }
+    EXPECT_TRUE (quad.atRest());
+}
+
 TEST (MeterAnalysis, NoteAboveTheAudibleRangeLeavesTheCorrelationWorking)
 {
     // With the bend at its widest a note can sit above the analysis's Nyquist frequency; the
@@ -536,7 +584,7 @@ TEST (MeterAnalysis, KWeightingOfSilenceMatchesRunningEverySample)
     auto same = [] (const tolvakor::Biquad& a, const tolvakor::Biquad& b)
     { return a.z1 == b.z1 && a.z2 == b.z2; };
 
-    for (int hop = 0; hop < 400; ++hop)
+    for (int hop = 0; hop < 1400; ++hop)
     {
         const auto& input = hop >= 50 && hop < 54 ? tone : silence;
         auto reference = weighting;
