@@ -22,6 +22,72 @@ constexpr double highPassQ = 0.5003270373238773;
 
 constexpr double loudnessOffset = 0.691;
 constexpr float momentaryFloor = -100.0f;
+
+typedef double DoubleQuad __attribute__ ((vector_size (32)));
+
+// A filter of each of four channels, side by side, each lane doing what Biquad::process does in
+// the same order, without fused multiply-adds.
+struct BiquadQuad
+{
+    DoubleQuad b0, b1, b2, a1, a2, z1, z2;
+
+    static BiquadQuad of (const Biquad& p, const Biquad& q, const Biquad& r,
+                          const Biquad& s) noexcept
+    {
+        return {DoubleQuad {p.b0, q.b0, r.b0, s.b0}, DoubleQuad {p.b1, q.b1, r.b1, s.b1},
+                DoubleQuad {p.b2, q.b2, r.b2, s.b2}, DoubleQuad {p.a1, q.a1, r.a1, s.a1},
+                DoubleQuad {p.a2, q.a2, r.a2, s.a2}, DoubleQuad {p.z1, q.z1, r.z1, s.z1},
+                DoubleQuad {p.z2, q.z2, r.z2, s.z2}};
+    }
+
+    void storeInto (Biquad& p, Biquad& q, Biquad& r, Biquad& s) const noexcept
+    {
+        p.z1 = z1[0];
+        q.z1 = z1[1];
+        r.z1 = z1[2];
+        s.z1 = z1[3];
+        p.z2 = z2[0];
+        q.z2 = z2[1];
+        r.z2 = z2[2];
+        s.z2 = z2[3];
+    }
+};
+
+// Lanes: a's left and right, b's left and right.
+__attribute__ ((target ("avx2"))) void energiesQuad (KWeighting& a, KWeighting& b,
+                                                     const float* left, const float* right,
+                                                     int count, double& ofA, double& ofB) noexcept
+{
+    auto shelf = BiquadQuad::of (a.shelfL, a.shelfR, b.shelfL, b.shelfR);
+    auto highPass = BiquadQuad::of (a.highPassL, a.highPassR, b.highPassL, b.highPassR);
+    double sumA = 0.0, sumB = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
+        const DoubleQuad x = {l, r, l, r};
+        const DoubleQuad s = shelf.b0 * x + shelf.z1;
+        shelf.z1 = shelf.b1 * x - shelf.a1 * s + shelf.z2;
+        shelf.z2 = shelf.b2 * x - shelf.a2 * s;
+        const DoubleQuad y = highPass.b0 * s + highPass.z1;
+        highPass.z1 = highPass.b1 * s - highPass.a1 * y + highPass.z2;
+        highPass.z2 = highPass.b2 * s - highPass.a2 * y;
+        const DoubleQuad squares = y * y;
+        sumA += squares[0] + squares[1];
+        sumB += squares[2] + squares[3];
+    }
+    shelf.storeInto (a.shelfL, a.shelfR, b.shelfL, b.shelfR);
+    highPass.storeInto (a.highPassL, a.highPassR, b.highPassL, b.highPassR);
+    ofA = sumA;
+    ofB = sumB;
+}
+
+bool hasAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+const bool quadLanesAvailable = hasAvx2();
 } // namespace
 
 void KWeighting::design (double sampleRate) noexcept
@@ -89,6 +155,19 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
     return sum;
 }
 
+void KWeighting::energies (KWeighting& a, KWeighting& b, const float* left, const float* right,
+                           int count, double& ofA, double& ofB, bool quadLanes) noexcept
+{
+    // Silence may take either weighting's shortcut, which energy() knows.
+    if (!(quadLanes && quadLanesAvailable) || (isSilence (left, count) && isSilence (right, count)))
+    {
+        ofA = a.energy (left, right, count);
+        ofB = b.energy (left, right, count);
+        return;
+    }
+    energiesQuad (a, b, left, right, count, ofA, ofB);
+}
+
 void KWeighting::settle() noexcept
 {
     tolvakor::settle (shelfL);
@@ -121,9 +200,30 @@ void MomentaryLoudness::prepare (double sampleRate, int hopSize)
 
 float MomentaryLoudness::process (const float* left, const float* right, int count) noexcept
 {
+    const double energy = weighting.energy (left, right, count);
+    return addHop (energy, isSilence (left, count) && isSilence (right, count));
+}
+
+MomentaryLoudness::Both MomentaryLoudness::processWith (NoteLoudness& notes, int note,
+                                                        const float* left, const float* right,
+                                                        int count,
+                                                        NoteLoudness::List& shown) noexcept
+{
+    const bool silent = isSilence (left, count) && isSilence (right, count);
+    if (!notes.beginHop (note, shown))
+        return {process (left, right, count), notes.finishedCount};
+
+    double energy = 0.0, noteEnergy = 0.0;
+    KWeighting::energies (weighting, notes.weighting, left, right, count, energy, noteEnergy);
+    const float lufs = addHop (energy, silent);
+    return {lufs, notes.addHop (note, noteEnergy, silent, count, shown)};
+}
+
+float MomentaryLoudness::addHop (double energy, bool silent) noexcept
+{
     const auto size = static_cast<int> (ring.size());
-    ring[static_cast<size_t> (writeIndex)] = weighting.energy (left, right, count);
-    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+    ring[static_cast<size_t> (writeIndex)] = energy;
+    if (settleWhenInaudible && silent)
         weighting.settle();
     writeIndex = (writeIndex + 1) % size;
     fill = std::min (fill + 1, size);
@@ -171,6 +271,14 @@ void NoteLoudness::finishMeasuredNote() noexcept
 int NoteLoudness::process (int note, const float* left, const float* right, int count,
                            List& shown) noexcept
 {
+    if (!beginHop (note, shown))
+        return finishedCount;
+    const double energy = weighting.energy (left, right, count);
+    return addHop (note, energy, isSilence (left, count) && isSilence (right, count), count, shown);
+}
+
+bool NoteLoudness::beginHop (int note, List& shown) noexcept
+{
     if (note != measuredNote)
     {
         if (measuredNote >= 0 && noteSamples > 0)
@@ -183,12 +291,14 @@ int NoteLoudness::process (int note, const float* left, const float* right, int 
     }
 
     shown = finished;
-    if (note < 0)
-        return finishedCount;
+    return note >= 0;
+}
 
-    noteEnergy += weighting.energy (left, right, count);
+int NoteLoudness::addHop (int note, double energy, bool silent, int count, List& shown) noexcept
+{
+    noteEnergy += energy;
     noteSamples += count;
-    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+    if (settleWhenInaudible && silent)
         weighting.settle();
 
     if (finishedCount == maxEntries)
