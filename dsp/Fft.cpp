@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 #include "dsp/DoublePair.h"
+#include "dsp/DoubleQuad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace tolvakor
 {
 namespace
 {
-typedef double DoubleQuad __attribute__ ((vector_size (32)));
-
 // Vectors are passed by reference only: by value, a four-lane one would take a different
 // calling convention with AVX than without.
 template <typename Vector>
@@ -66,11 +65,6 @@ __attribute__ ((target ("avx2"))) void quadStages (double* re, double* im, const
         stage<DoubleQuad, conjugate> (re, im, twRe + half - 1, twIm + half - 1, half, size);
 }
 
-bool hasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
 } // namespace
 
 Fft::Fft (int fftOrder, bool allowQuadVectors)

@@ -1,5 +1,6 @@
 #include "meters/BandCorrelation.h"
 #include "meters/BiquadPair.h"
+#include "meters/BiquadQuad.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -26,20 +27,6 @@ float correlationOf (double left, double right, double cross, double otherMean) 
     return 1.0f;
 }
 
-typedef double DoubleQuad __attribute__ ((vector_size (32)));
-
-// Four filters side by side as the lanes of one AVX2 register, each lane doing what
-// Biquad::process does in the same order, without fused multiply-adds: the same bits.
-struct BiquadQuad
-{
-    DoubleQuad b0, b1, b2, a1, a2, z1, z2;
-};
-
-bool hasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-}
 } // namespace
 
 // The low band's left and right and the high band's left and right in the four lanes; the
@@ -53,14 +40,7 @@ BandCorrelation::processQuad (const float* left, const float* right, int samples
     for (size_t s = 0; s < quad.size(); ++s)
     {
         const auto& f = sections[s];
-        auto& q = quad[s];
-        q.b0 = DoubleQuad {f.lowL.b0, f.lowR.b0, f.highL.b0, f.highR.b0};
-        q.b1 = DoubleQuad {f.lowL.b1, f.lowR.b1, f.highL.b1, f.highR.b1};
-        q.b2 = DoubleQuad {f.lowL.b2, f.lowR.b2, f.highL.b2, f.highR.b2};
-        q.a1 = DoubleQuad {f.lowL.a1, f.lowR.a1, f.highL.a1, f.highR.a1};
-        q.a2 = DoubleQuad {f.lowL.a2, f.lowR.a2, f.highL.a2, f.highR.a2};
-        q.z1 = DoubleQuad {f.lowL.z1, f.lowR.z1, f.highL.z1, f.highR.z1};
-        q.z2 = DoubleQuad {f.lowL.z2, f.lowR.z2, f.highL.z2, f.highR.z2};
+        quad[s] = BiquadQuad::of (f.lowL, f.lowR, f.highL, f.highR);
     }
     const DoubleQuad kq = {k, k, k, k}, freshq = {fresh, fresh, fresh, fresh};
     DoubleQuad energy = {lowLeft, lowRight, highLeft, highRight};
@@ -72,12 +52,7 @@ BandCorrelation::processQuad (const float* left, const float* right, int samples
         const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
         DoubleQuad y = {l, r, l, r};
         for (auto& q : quad)
-        {
-            const DoubleQuad x = y;
-            y = q.b0 * x + q.z1;
-            q.z1 = q.b1 * x - q.a1 * y + q.z2;
-            q.z2 = q.b2 * x - q.a2 * y;
-        }
+            q.process (y);
         energy = kq * energy + freshq * y * y;
         const DoublePair lefts = {y[0], y[2]}, rights = {y[1], y[3]};
         cross = kp * cross + freshp * lefts * rights;
@@ -86,15 +61,7 @@ BandCorrelation::processQuad (const float* left, const float* right, int samples
     for (size_t s = 0; s < quad.size(); ++s)
     {
         auto& f = sections[s];
-        const auto& q = quad[s];
-        f.lowL.z1 = q.z1[0];
-        f.lowR.z1 = q.z1[1];
-        f.highL.z1 = q.z1[2];
-        f.highR.z1 = q.z1[3];
-        f.lowL.z2 = q.z2[0];
-        f.lowR.z2 = q.z2[1];
-        f.highL.z2 = q.z2[2];
-        f.highR.z2 = q.z2[3];
+        quad[s].storeInto (f.lowL, f.lowR, f.highL, f.highR);
     }
     lowLeft = energy[0];
     lowRight = energy[1];

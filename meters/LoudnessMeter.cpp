@@ -1,5 +1,6 @@
 #include "meters/LoudnessMeter.h"
 #include "meters/BiquadPair.h"
+#include "meters/BiquadQuad.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -23,36 +24,6 @@ constexpr double highPassQ = 0.5003270373238773;
 constexpr double loudnessOffset = 0.691;
 constexpr float momentaryFloor = -100.0f;
 
-typedef double DoubleQuad __attribute__ ((vector_size (32)));
-
-// A filter of each of four channels, side by side, each lane doing what Biquad::process does in
-// the same order, without fused multiply-adds.
-struct BiquadQuad
-{
-    DoubleQuad b0, b1, b2, a1, a2, z1, z2;
-
-    static BiquadQuad of (const Biquad& p, const Biquad& q, const Biquad& r,
-                          const Biquad& s) noexcept
-    {
-        return {DoubleQuad {p.b0, q.b0, r.b0, s.b0}, DoubleQuad {p.b1, q.b1, r.b1, s.b1},
-                DoubleQuad {p.b2, q.b2, r.b2, s.b2}, DoubleQuad {p.a1, q.a1, r.a1, s.a1},
-                DoubleQuad {p.a2, q.a2, r.a2, s.a2}, DoubleQuad {p.z1, q.z1, r.z1, s.z1},
-                DoubleQuad {p.z2, q.z2, r.z2, s.z2}};
-    }
-
-    void storeInto (Biquad& p, Biquad& q, Biquad& r, Biquad& s) const noexcept
-    {
-        p.z1 = z1[0];
-        q.z1 = z1[1];
-        r.z1 = z1[2];
-        s.z1 = z1[3];
-        p.z2 = z2[0];
-        q.z2 = z2[1];
-        r.z2 = z2[2];
-        s.z2 = z2[3];
-    }
-};
-
 // Lanes: a's left and right, b's left and right.
 __attribute__ ((target ("avx2"))) void energiesQuad (KWeighting& a, KWeighting& b,
                                                      const float* left, const float* right,
@@ -64,13 +35,9 @@ __attribute__ ((target ("avx2"))) void energiesQuad (KWeighting& a, KWeighting& 
     for (int i = 0; i < count; ++i)
     {
         const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
-        const DoubleQuad x = {l, r, l, r};
-        const DoubleQuad s = shelf.b0 * x + shelf.z1;
-        shelf.z1 = shelf.b1 * x - shelf.a1 * s + shelf.z2;
-        shelf.z2 = shelf.b2 * x - shelf.a2 * s;
-        const DoubleQuad y = highPass.b0 * s + highPass.z1;
-        highPass.z1 = highPass.b1 * s - highPass.a1 * y + highPass.z2;
-        highPass.z2 = highPass.b2 * s - highPass.a2 * y;
+        DoubleQuad y = {l, r, l, r};
+        shelf.process (y);
+        highPass.process (y);
         const DoubleQuad squares = y * y;
         sumA += squares[0] + squares[1];
         sumB += squares[2] + squares[3];
@@ -79,12 +46,6 @@ __attribute__ ((target ("avx2"))) void energiesQuad (KWeighting& a, KWeighting& 
     highPass.storeInto (a.highPassL, a.highPassR, b.highPassL, b.highPassR);
     ofA = sumA;
     ofB = sumB;
-}
-
-bool hasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
 }
 
 const bool quadLanesAvailable = hasAvx2();
