@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 #include "dsp/DoublePair.h"
+#include "dsp/DoubleQuad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,68 @@
 
 namespace tolvakor
 {
-Fft::Fft (int fftOrder)
-    : order (std::clamp (fftOrder, 0, 24))
+namespace
+{
+// Vectors are passed by reference only: by value, a four-lane one would take a different
+// calling convention with AVX than without.
+template <typename Vector>
+[[gnu::always_inline]] inline void loadVector (Vector& v, const double* at) noexcept
+{
+    std::memcpy (&v, at, sizeof v);
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline void storeVector (double* at, const Vector& v) noexcept
+{
+    std::memcpy (at, &v, sizeof v);
+}
+
+// The butterflies of one stage, as many at a time as Vector has lanes (half must be a multiple
+// of that), each lane doing what one butterfly does.
+template <typename Vector, bool conjugate>
+[[gnu::always_inline]] inline void stage (double* re, double* im, const double* stageRe,
+                                          const double* stageIm, int half, int size) noexcept
+{
+    constexpr int lanes = static_cast<int> (sizeof (Vector) / sizeof (double));
+    for (int start = 0; start < size; start += 2 * half)
+        for (int j = 0; j < half; j += lanes)
+        {
+            const auto a = static_cast<size_t> (start + j);
+            const auto b = a + static_cast<size_t> (half);
+            Vector ar, ai, br, bi, cr, ci;
+            loadVector (ar, re + a);
+            loadVector (ai, im + a);
+            loadVector (br, re + b);
+            loadVector (bi, im + b);
+            loadVector (cr, stageRe + j);
+            loadVector (ci, stageIm + j);
+            if (conjugate)
+                ci = -ci;
+            const Vector tr = br * cr - bi * ci;
+            const Vector ti = br * ci + bi * cr;
+            const Vector lowRe = ar - tr, lowIm = ai - ti, highRe = ar + tr, highIm = ai + ti;
+            storeVector (re + b, lowRe);
+            storeVector (im + b, lowIm);
+            storeVector (re + a, highRe);
+            storeVector (im + a, highIm);
+        }
+}
+
+// The stages from butterflies of size 8 on, four at a time in one AVX2 register. Without fused
+// multiply-adds, so every lane rounds as the pairs do and the results are the same to the bit.
+template <bool conjugate>
+__attribute__ ((target ("avx2"))) void quadStages (double* re, double* im, const double* twRe,
+                                                   const double* twIm, int size) noexcept
+{
+    for (int half = 4; half < size; half *= 2)
+        stage<DoubleQuad, conjugate> (re, im, twRe + half - 1, twIm + half - 1, half, size);
+}
+
+} // namespace
+
+Fft::Fft (int fftOrder, bool allowQuadVectors)
+    : quadVectors (allowQuadVectors && hasAvx2())
+    , order (std::clamp (fftOrder, 0, 24))
     , size (1 << order)
     , reversed (static_cast<size_t> (size))
     , twiddleRe (static_cast<size_t> (std::max (1, size - 1)))
@@ -53,35 +114,18 @@ void Fft::butterflies (double* re, double* im) const noexcept
         im[start] = im[start] + ti;
     }
 
-    // Larger butterflies two at a time, each lane doing what one butterfly does.
-    const auto load = [] (const double* at)
+    // Larger butterflies two at a time, or from size 8 on four at a time where the processor
+    // has AVX2.
+    const double* const twRe = twiddleRe.data();
+    const double* const twIm = twiddleIm.data();
+    if (quadVectors && size >= 8)
     {
-        DoublePair pair;
-        std::memcpy (&pair, at, sizeof pair);
-        return pair;
-    };
-    const auto store = [] (double* at, DoublePair pair) { std::memcpy (at, &pair, sizeof pair); };
-    for (int half = 2; half < size; half *= 2)
-    {
-        const double* stageRe = twiddleRe.data() + half - 1;
-        const double* stageIm = twiddleIm.data() + half - 1;
-        for (int start = 0; start < size; start += 2 * half)
-            for (int j = 0; j < half; j += 2)
-            {
-                const auto a = static_cast<size_t> (start + j);
-                const auto b = a + static_cast<size_t> (half);
-                const DoublePair ar = load (re + a), ai = load (im + a);
-                const DoublePair br = load (re + b), bi = load (im + b);
-                const DoublePair cr = load (stageRe + j);
-                const DoublePair ci = conjugate ? -load (stageIm + j) : load (stageIm + j);
-                const DoublePair tr = br * cr - bi * ci;
-                const DoublePair ti = br * ci + bi * cr;
-                store (re + b, ar - tr);
-                store (im + b, ai - ti);
-                store (re + a, ar + tr);
-                store (im + a, ai + ti);
-            }
+        stage<DoublePair, conjugate> (re, im, twRe + 1, twIm + 1, 2, size);
+        quadStages<conjugate> (re, im, twRe, twIm, size);
+        return;
     }
+    for (int half = 2; half < size; half *= 2)
+        stage<DoublePair, conjugate> (re, im, twRe + half - 1, twIm + half - 1, half, size);
 }
 
 void Fft::forward (double* re, double* im) const noexcept { butterflies<false> (re, im); }

@@ -18,8 +18,9 @@ namespace tolvakor
 class Fft
 {
 public:
-    // order is limited to 0..24 (1 to 16,777,216 points).
-    explicit Fft (int order);
+    // order is limited to 0..24 (1 to 16,777,216 points). allowQuadVectors false keeps to the
+    // two-lane butterflies even where AVX2 is there (the results are the same to the bit).
+    explicit Fft (int order, bool allowQuadVectors = true);
 
     int getSize() const noexcept { return size; }
 
@@ -34,6 +35,7 @@ private:
     template <bool conjugate>
     void butterflies (double* re, double* im) const noexcept;
 
+    bool quadVectors = false;
     int order = 0;
     int size = 1;
     std::vector<int> reversed; // bit-reversed index of every index

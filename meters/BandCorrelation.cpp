@@ -1,5 +1,6 @@
 #include "meters/BandCorrelation.h"
 #include "meters/BiquadPair.h"
+#include "meters/BiquadQuad.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -25,7 +26,55 @@ float correlationOf (double left, double right, double cross, double otherMean) 
         return static_cast<float> (cross / norm);
     return 1.0f;
 }
+
 } // namespace
+
+// The low band's left and right and the high band's left and right in the four lanes; the
+// energies in the same lanes, and the two cross products side by side.
+__attribute__ ((target ("avx2"))) void
+BandCorrelation::processQuad (const float* left, const float* right, int samples) noexcept
+{
+    const double k = smoothing;
+    const double fresh = 1.0 - k;
+    std::array<BiquadQuad, sectionCount> quad;
+    for (size_t s = 0; s < quad.size(); ++s)
+    {
+        const auto& f = sections[s];
+        quad[s] = BiquadQuad::of (f.lowL, f.lowR, f.highL, f.highR);
+    }
+    const DoubleQuad kq = {k, k, k, k}, freshq = {fresh, fresh, fresh, fresh};
+    DoubleQuad energy = {lowLeft, lowRight, highLeft, highRight};
+    DoublePair cross = {lowCross, highCross};
+    const DoublePair kp = {k, k}, freshp = {fresh, fresh};
+
+    for (int i = 0; i < samples; ++i)
+    {
+        const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
+        DoubleQuad y = {l, r, l, r};
+        for (auto& q : quad)
+            q.process (y);
+        energy = kq * energy + freshq * y * y;
+        const DoublePair lefts = {y[0], y[2]}, rights = {y[1], y[3]};
+        cross = kp * cross + freshp * lefts * rights;
+    }
+
+    for (size_t s = 0; s < quad.size(); ++s)
+    {
+        auto& f = sections[s];
+        quad[s].storeInto (f.lowL, f.lowR, f.highL, f.highR);
+    }
+    lowLeft = energy[0];
+    lowRight = energy[1];
+    highLeft = energy[2];
+    highRight = energy[3];
+    lowCross = cross[0];
+    highCross = cross[1];
+}
+
+BandCorrelation::BandCorrelation()
+    : hasQuadLanes (hasAvx2())
+{
+}
 
 void BandCorrelation::prepare (double sampleRate, int hopSize) noexcept
 {
@@ -100,8 +149,14 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     const bool silent = isSilence (left, count) && isSilence (right, count);
     const int samples = silent && atRest() ? 0 : count;
 
-    // Left and right of each band side by side.
     static_assert (sectionCount == 4);
+    if (quadLanes && hasQuadLanes)
+    {
+        processQuad (left, right, samples);
+        return finish (silent);
+    }
+
+    // Left and right of each band side by side.
     BiquadPair low0 = BiquadPair::of (sections[0].lowL, sections[0].lowR);
     BiquadPair low1 = BiquadPair::of (sections[1].lowL, sections[1].lowR);
     BiquadPair low2 = BiquadPair::of (sections[2].lowL, sections[2].lowR);
@@ -134,7 +189,11 @@ std::array<float, 2> BandCorrelation::process (const float* left, const float* r
     high1.storeInto (sections[1].highL, sections[1].highR);
     high2.storeInto (sections[2].highL, sections[2].highR);
     high3.storeInto (sections[3].highL, sections[3].highR);
+    return finish (silent);
+}
 
+std::array<float, 2> BandCorrelation::finish (bool silent) noexcept
+{
     const double lowMean = (lowLeft + lowRight) / 2.0;
     const double highMean = (highLeft + highRight) / 2.0;
     const std::array<float, 2> values {correlationOf (lowLeft, lowRight, lowCross, highMean),

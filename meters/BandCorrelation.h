@@ -21,6 +21,8 @@ public:
     static constexpr int historyLength = 200;
     static constexpr float defaultCrossoverHz = 120.0f;
 
+    BandCorrelation();
+
     // Made for a new rate: filters, averages and history start over, and the next call of
     // setCrossover designs the filters whatever the note.
     void prepare (double sampleRate, int hopSize) noexcept;
@@ -46,6 +48,17 @@ public:
     // tests), they decay on as the arithmetic takes them.
     bool settleWhenInaudible = true;
 
+    // The six running averages (low left, right, cross, high left, right, cross), for tests
+    // that compare two ways of reaching them.
+    std::array<double, 6> averages() const noexcept
+    {
+        return {lowLeft, lowRight, lowCross, highLeft, highRight, highCross};
+    }
+
+    // On, both bands' filters run in one four-lane vector where the processor has AVX2; off
+    // (for tests), two lanes at a time. The results are the same to the bit.
+    bool quadLanes = true;
+
 private:
     struct Section
     {
@@ -54,7 +67,11 @@ private:
 
     void design (double frequency) noexcept;
     void settle() noexcept;
+    void processQuad (const float* left, const float* right, int samples) noexcept;
+    // The correlations from the averages, after a hop.
+    std::array<float, 2> finish (bool silent) noexcept;
 
+    bool hasQuadLanes = false;
     double rate = 48000.0;
     static constexpr int sectionCount = 4;
     std::array<Section, sectionCount> sections {};

@@ -1,5 +1,6 @@
 #include "meters/LoudnessMeter.h"
 #include "meters/BiquadPair.h"
+#include "meters/BiquadQuad.h"
 #include "meters/Silence.h"
 
 #include <algorithm>
@@ -22,6 +23,32 @@ constexpr double highPassQ = 0.5003270373238773;
 
 constexpr double loudnessOffset = 0.691;
 constexpr float momentaryFloor = -100.0f;
+
+// Lanes: a's left and right, b's left and right.
+__attribute__ ((target ("avx2"))) void energiesQuad (KWeighting& a, KWeighting& b,
+                                                     const float* left, const float* right,
+                                                     int count, double& ofA, double& ofB) noexcept
+{
+    auto shelf = BiquadQuad::of (a.shelfL, a.shelfR, b.shelfL, b.shelfR);
+    auto highPass = BiquadQuad::of (a.highPassL, a.highPassR, b.highPassL, b.highPassR);
+    double sumA = 0.0, sumB = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double l = static_cast<double> (left[i]), r = static_cast<double> (right[i]);
+        DoubleQuad y = {l, r, l, r};
+        shelf.process (y);
+        highPass.process (y);
+        const DoubleQuad squares = y * y;
+        sumA += squares[0] + squares[1];
+        sumB += squares[2] + squares[3];
+    }
+    shelf.storeInto (a.shelfL, a.shelfR, b.shelfL, b.shelfR);
+    highPass.storeInto (a.highPassL, a.highPassR, b.highPassL, b.highPassR);
+    ofA = sumA;
+    ofB = sumB;
+}
+
+const bool quadLanesAvailable = hasAvx2();
 } // namespace
 
 void KWeighting::design (double sampleRate) noexcept
@@ -89,6 +116,19 @@ double KWeighting::energy (const float* left, const float* right, int count) noe
     return sum;
 }
 
+void KWeighting::energies (KWeighting& a, KWeighting& b, const float* left, const float* right,
+                           int count, double& ofA, double& ofB, bool quadLanes) noexcept
+{
+    // Silence may take either weighting's shortcut, which energy() knows.
+    if (!(quadLanes && quadLanesAvailable) || (isSilence (left, count) && isSilence (right, count)))
+    {
+        ofA = a.energy (left, right, count);
+        ofB = b.energy (left, right, count);
+        return;
+    }
+    energiesQuad (a, b, left, right, count, ofA, ofB);
+}
+
 void KWeighting::settle() noexcept
 {
     tolvakor::settle (shelfL);
@@ -121,9 +161,30 @@ void MomentaryLoudness::prepare (double sampleRate, int hopSize)
 
 float MomentaryLoudness::process (const float* left, const float* right, int count) noexcept
 {
+    const double energy = weighting.energy (left, right, count);
+    return addHop (energy, isSilence (left, count) && isSilence (right, count));
+}
+
+MomentaryLoudness::Both MomentaryLoudness::processWith (NoteLoudness& notes, int note,
+                                                        const float* left, const float* right,
+                                                        int count,
+                                                        NoteLoudness::List& shown) noexcept
+{
+    const bool silent = isSilence (left, count) && isSilence (right, count);
+    if (!notes.beginHop (note, shown))
+        return {process (left, right, count), notes.finishedCount};
+
+    double energy = 0.0, noteEnergy = 0.0;
+    KWeighting::energies (weighting, notes.weighting, left, right, count, energy, noteEnergy);
+    const float lufs = addHop (energy, silent);
+    return {lufs, notes.addHop (note, noteEnergy, silent, count, shown)};
+}
+
+float MomentaryLoudness::addHop (double energy, bool silent) noexcept
+{
     const auto size = static_cast<int> (ring.size());
-    ring[static_cast<size_t> (writeIndex)] = weighting.energy (left, right, count);
-    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+    ring[static_cast<size_t> (writeIndex)] = energy;
+    if (settleWhenInaudible && silent)
         weighting.settle();
     writeIndex = (writeIndex + 1) % size;
     fill = std::min (fill + 1, size);
@@ -171,6 +232,14 @@ void NoteLoudness::finishMeasuredNote() noexcept
 int NoteLoudness::process (int note, const float* left, const float* right, int count,
                            List& shown) noexcept
 {
+    if (!beginHop (note, shown))
+        return finishedCount;
+    const double energy = weighting.energy (left, right, count);
+    return addHop (note, energy, isSilence (left, count) && isSilence (right, count), count, shown);
+}
+
+bool NoteLoudness::beginHop (int note, List& shown) noexcept
+{
     if (note != measuredNote)
     {
         if (measuredNote >= 0 && noteSamples > 0)
@@ -183,12 +252,14 @@ int NoteLoudness::process (int note, const float* left, const float* right, int 
     }
 
     shown = finished;
-    if (note < 0)
-        return finishedCount;
+    return note >= 0;
+}
 
-    noteEnergy += weighting.energy (left, right, count);
+int NoteLoudness::addHop (int note, double energy, bool silent, int count, List& shown) noexcept
+{
+    noteEnergy += energy;
     noteSamples += count;
-    if (settleWhenInaudible && isSilence (left, count) && isSilence (right, count))
+    if (settleWhenInaudible && silent)
         weighting.settle();
 
     if (finishedCount == maxEntries)

@@ -19,6 +19,11 @@ struct KWeighting
     void design (double sampleRate) noexcept;
     void clearState() noexcept;
     double energy (const float* left, const float* right, int count) noexcept;
+    // a.energy and b.energy of the same samples, to the bit, with both weightings run side by
+    // side in one four-lane vector where the processor has AVX2. With quadLanes false, one
+    // after the other.
+    static void energies (KWeighting& a, KWeighting& b, const float* left, const float* right,
+                          int count, double& ofA, double& ofB, bool quadLanes = true) noexcept;
     // After a hop of silence: memory too small to matter becomes the zero it decays towards.
     void settle() noexcept;
     bool holdsNothing() const noexcept;
@@ -26,31 +31,6 @@ struct KWeighting
 
 // Loudness in LUFS of a K-weighted mean power P: 10 log10(P) - 0.691, P floored at 1e-20.
 double loudnessOf (double meanPower) noexcept;
-
-// Momentary loudness: the K-weighted energy of each hop goes into a ring that spans 400 ms of
-// hops; the loudness is that of the ring's mean power per sample, never below -100 LUFS.
-class MomentaryLoudness
-{
-public:
-    // Runs on the meter thread after a change of rate: sizes the ring, which may allocate.
-    void prepare (double sampleRate, int hopSize);
-    float process (const float* left, const float* right, int count) noexcept;
-
-    int windowHops() const noexcept { return static_cast<int> (ring.size()); }
-    // The K-weighting holds exactly zero, so silence costs nothing.
-    bool atRest() const noexcept { return weighting.holdsNothing(); }
-    // At rest with a window of silence only: another silent hop reads the same.
-    bool holdsOnlySilence() const noexcept;
-
-    // On, the weighting's memory settles to zero after silent hops; off (for tests), it decays
-    // on as the arithmetic takes it.
-    bool settleWhenInaudible = true;
-
-private:
-    KWeighting weighting;
-    std::vector<double> ring = std::vector<double> (1, 0.0);
-    int writeIndex = 0, fill = 0, hopLength = 512;
-};
 
 struct NoteLoudnessEntry
 {
@@ -81,7 +61,14 @@ public:
     bool settleWhenInaudible = true;
 
 private:
+    friend class MomentaryLoudness;
+
     void finishMeasuredNote() noexcept;
+    // Starts a hop of `note`: finishes the note before it, writes the finished ones into
+    // `shown`; true when a note is to be measured.
+    bool beginHop (int note, List& shown) noexcept;
+    // Adds the hop's K-weighted energy to the note's and returns the length of `shown`.
+    int addHop (int note, double energy, bool silent, int count, List& shown) noexcept;
 
     KWeighting weighting;
     int measuredNote = -1;
@@ -89,5 +76,43 @@ private:
     int noteSamples = 0;
     List finished {};
     int finishedCount = 0;
+};
+
+// Momentary loudness: the K-weighted energy of each hop goes into a ring that spans 400 ms of
+// hops; the loudness is that of the ring's mean power per sample, never below -100 LUFS.
+class MomentaryLoudness
+{
+public:
+    // Runs on the meter thread after a change of rate: sizes the ring, which may allocate.
+    void prepare (double sampleRate, int hopSize);
+    float process (const float* left, const float* right, int count) noexcept;
+
+    // What process() and notes.process() give, one after the other, with both K-weightings
+    // run at once (see KWeighting::energies). Writes the note list as notes.process() does.
+    struct Both
+    {
+        float momentaryLufs;
+        int shownCount;
+    };
+    Both processWith (NoteLoudness& notes, int note, const float* left, const float* right,
+                      int count, NoteLoudness::List& shown) noexcept;
+
+    int windowHops() const noexcept { return static_cast<int> (ring.size()); }
+    // The K-weighting holds exactly zero, so silence costs nothing.
+    bool atRest() const noexcept { return weighting.holdsNothing(); }
+    // At rest with a window of silence only: another silent hop reads the same.
+    bool holdsOnlySilence() const noexcept;
+
+    // On, the weighting's memory settles to zero after silent hops; off (for tests), it decays
+    // on as the arithmetic takes it.
+    bool settleWhenInaudible = true;
+
+private:
+    // The hop's K-weighted energy into the ring; the loudness of the ring.
+    float addHop (double energy, bool silent) noexcept;
+
+    KWeighting weighting;
+    std::vector<double> ring = std::vector<double> (1, 0.0);
+    int writeIndex = 0, fill = 0, hopLength = 512;
 };
 } // namespace tolvakor

@@ -382,13 +382,13 @@ void MeterFeed::analyseHop (bool displayWanted)
     hop.correlationHistoryCount = correlation.updateHistory (
         hop.correlation, hop.correlationHistoryA.data(), hop.correlationHistoryB.data());
 
-    hop.momentaryLufs = momentary.process (newLeft, newRight, hopSize);
-    momentaryLufs.store (hop.momentaryLufs, std::memory_order_relaxed);
-
     // The note is read again here: the audio thread may have moved on since the hop began.
     const int note = heldVoice ? hop.currentNote : currentNote.load (std::memory_order_relaxed);
-    hop.noteLoudnessCount =
-        noteLoudness.process (note, newLeft, newRight, hopSize, hop.noteLoudness);
+    const auto loudness =
+        momentary.processWith (noteLoudness, note, newLeft, newRight, hopSize, hop.noteLoudness);
+    hop.momentaryLufs = loudness.momentaryLufs;
+    momentaryLufs.store (hop.momentaryLufs, std::memory_order_relaxed);
+    hop.noteLoudnessCount = loudness.shownCount;
 
     readStems (displayWanted);
     const bool silent =

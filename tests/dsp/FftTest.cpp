@@ -121,39 +121,42 @@ TEST (Fft, PureToneLandsInItsBinOnly)
 }
 
 // Forward and inverse must give exactly what the textbook butterflies give, bit for bit, whatever
-// the input and size: the spectrum meter's figures and the built tables rest on it.
+// the input and size, with four-lane vectors where the processor has them and with two-lane ones
+// only: the spectrum meter's figures and the built tables rest on it.
 TEST (Fft, GivesTheTextbookButterfliesResultsToTheBit)
 {
-    for (const int order : {0, 1, 2, 3, 5, 10, 11})
+    for (const int order : {0, 1, 2, 3, 4, 5, 10, 11})
         for (const bool inverse : {false, true})
-        {
-            SCOPED_TRACE (testing::Message()
-                          << "order " << order << (inverse ? ", inverse" : ", forward"));
-            const Fft fft (order);
-            const int n = fft.getSize();
-
-            std::vector<Complex> expected (static_cast<size_t> (n));
-            std::vector<double> re (expected.size()), im (expected.size());
-            unsigned state = 12345u + static_cast<unsigned> (order);
-            for (int i = 0; i < n; ++i)
+            for (const bool quad : {true, false})
             {
-                state = state * 1664525u + 1013904223u;
-                const double a = static_cast<double> (state >> 8) / 16777216.0 - 0.5;
-                state = state * 1664525u + 1013904223u;
-                const double b =
-                    i % 3 == 0 ? 0.0 : static_cast<double> (state >> 8) / 1677721.6 - 5.0;
-                expected[static_cast<size_t> (i)] = {a, b};
-                re[static_cast<size_t> (fft.slotOf (i))] = a;
-                im[static_cast<size_t> (fft.slotOf (i))] = b;
-            }
+                SCOPED_TRACE (testing::Message()
+                              << "order " << order << (inverse ? ", inverse" : ", forward")
+                              << (quad ? "" : ", two lanes"));
+                const Fft fft (order, quad);
+                const int n = fft.getSize();
 
-            textbookTransform (expected, inverse);
-            inverse ? fft.inverse (re.data(), im.data()) : fft.forward (re.data(), im.data());
-            for (int k = 0; k < n; ++k)
-            {
-                const auto at = static_cast<size_t> (k);
-                ASSERT_EQ (re[at], expected[at].real()) << "bin " << k;
-                ASSERT_EQ (im[at], expected[at].imag()) << "bin " << k;
+                std::vector<Complex> expected (static_cast<size_t> (n));
+                std::vector<double> re (expected.size()), im (expected.size());
+                unsigned state = 12345u + static_cast<unsigned> (order);
+                for (int i = 0; i < n; ++i)
+                {
+                    state = state * 1664525u + 1013904223u;
+                    const double a = static_cast<double> (state >> 8) / 16777216.0 - 0.5;
+                    state = state * 1664525u + 1013904223u;
+                    const double b =
+                        i % 3 == 0 ? 0.0 : static_cast<double> (state >> 8) / 1677721.6 - 5.0;
+                    expected[static_cast<size_t> (i)] = {a, b};
+                    re[static_cast<size_t> (fft.slotOf (i))] = a;
+                    im[static_cast<size_t> (fft.slotOf (i))] = b;
+                }
+
+                textbookTransform (expected, inverse);
+                inverse ? fft.inverse (re.data(), im.data()) : fft.forward (re.data(), im.data());
+                for (int k = 0; k < n; ++k)
+                {
+                    const auto at = static_cast<size_t> (k);
+                    ASSERT_EQ (re[at], expected[at].real()) << "bin " << k;
+                    ASSERT_EQ (im[at], expected[at].imag()) << "bin " << k;
+                }
             }
-        }
 }

@@ -1,3 +1,5 @@
+#include "meters/BandCorrelation.h"
+#include "meters/LoudnessMeter.h"
 #include "meters/MeterFeed.h"
 #include "meters/StemScope.h"
 #include "support/MeterSignals.h"
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace tolvakor::testing;
 
@@ -308,6 +311,140 @@ TEST (MeterAnalysis, CorrelationHistoryKeepsTheLowestValuesOldestFirst)
             << i;
 }
 
+// Both bands' filters in one four-lane vector must read exactly what they read two lanes at a
+// time, hop after hop: through noise with a partly shared image, a crossover that moves with
+// the note, a quiet stretch where one band drops below measuring and silence into settling.
+TEST (MeterAnalysis, CorrelationReadsTheSameBitsWhateverTheLaneCount)
+{
+    tolvakor::BandCorrelation quad, pair;
+    quad.quadLanes = true;
+    pair.quadLanes = false;
+    for (auto* c : {&quad, &pair})
+        c->prepare (48000.0, MeterFeed::hopSize);
+
+    std::vector<float> left (MeterFeed::hopSize), right (left.size());
+    unsigned state = 2024u;
+    const auto noise = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float> (state >> 8) / 16777216.0f - 0.5f;
+    };
+    for (int hop = 0; hop < 1400; ++hop)
+    {
+        const float gain = hop < 250 ? 1.0f : (hop < 300 ? 0.00001f : 0.0f);
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            const float shared = sine (70.0, 48000.0, hop * 512L + static_cast<long> (n), 0.5);
+            left[n] = gain * (shared + noise());
+            right[n] = gain * (shared - 0.3f * noise());
+        }
+        const auto noteHz = static_cast<float> (40 + (hop / 20) * 37 % 400);
+        std::array<float, 2> read[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            auto& c = i == 0 ? quad : pair;
+            c.setCrossover (noteHz);
+            read[i] = c.process (left.data(), right.data(), MeterFeed::hopSize);
+        }
+        ASSERT_EQ (std::memcmp (read[0].data(), read[1].data(), sizeof read[0]), 0)
+            << "hop " << hop << ": " << read[0][0] << " " << read[1][0] << ", " << read[0][1] << " "
+            << read[1][1];
+        const auto quadAverages = quad.averages(), pairAverages = pair.averages();
+        ASSERT_EQ (std::memcmp (quadAverages.data(), pairAverages.data(), sizeof quadAverages), 0)
+            << "hop " << hop;
+        ASSERT_EQ (quad.atRest(), pair.atRest()) << "hop " << hop;
+    }
+    EXPECT_TRUE (quad.atRest());
+}
+
+// Two K-weightings run side by side must weigh exactly as each alone, and leave the same filter
+// memories, from different memories (a new note clears its weighting) and through silence.
+TEST (MeterAnalysis, KWeightingsSideBySideWeighTheSameBitsAsEachAlone)
+{
+    for (const bool quad : {true, false})
+    {
+        SCOPED_TRACE (quad ? "four lanes" : "one after the other");
+        tolvakor::KWeighting a, b, aloneA, aloneB;
+        for (auto* w : {&a, &b, &aloneA, &aloneB})
+            w->design (44100.0);
+        std::vector<float> left (MeterFeed::hopSize), right (left.size());
+        unsigned state = 77u;
+        for (int hop = 0; hop < 60; ++hop)
+        {
+            const float gain = hop % 10 < 7 ? 0.8f : 0.0f;
+            for (size_t n = 0; n < left.size(); ++n)
+            {
+                state = state * 1664525u + 1013904223u;
+                left[n] = gain * (static_cast<float> (state >> 8) / 16777216.0f - 0.5f);
+                right[n] = gain * sine (3000.0, 44100.0, hop * 512L + static_cast<long> (n), 0.6);
+            }
+            if (hop % 13 == 5)
+            {
+                b.clearState();
+                aloneB.clearState();
+            }
+            double ofA = -1.0, ofB = -1.0;
+            tolvakor::KWeighting::energies (a, b, left.data(), right.data(), MeterFeed::hopSize,
+                                            ofA, ofB, quad);
+            const double expectedA = aloneA.energy (left.data(), right.data(), MeterFeed::hopSize);
+            const double expectedB = aloneB.energy (left.data(), right.data(), MeterFeed::hopSize);
+            ASSERT_EQ (std::memcmp (&ofA, &expectedA, sizeof ofA), 0) << "hop " << hop;
+            ASSERT_EQ (std::memcmp (&ofB, &expectedB, sizeof ofB), 0) << "hop " << hop;
+            for (const auto& [side, alone] : {std::pair {&a, &aloneA}, std::pair {&b, &aloneB}})
+                for (const auto& [f, g] : {std::pair {&side->shelfL, &alone->shelfL},
+                                           std::pair {&side->shelfR, &alone->shelfR},
+                                           std::pair {&side->highPassL, &alone->highPassL},
+                                           std::pair {&side->highPassR, &alone->highPassR}})
+                {
+                    ASSERT_EQ (std::memcmp (&f->z1, &g->z1, sizeof f->z1), 0) << "hop " << hop;
+                    ASSERT_EQ (std::memcmp (&f->z2, &g->z2, sizeof f->z2), 0) << "hop " << hop;
+                }
+        }
+    }
+}
+
+// Both loudness meters at once must give what each gives on its own, through notes, changes of
+// note, no note and silence.
+TEST (MeterAnalysis, LoudnessMetersTogetherReadAsEachAlone)
+{
+    tolvakor::MomentaryLoudness together, alone;
+    tolvakor::NoteLoudness notesTogether, notesAlone;
+    for (auto* m : {&together, &alone})
+        m->prepare (48000.0, MeterFeed::hopSize);
+    for (auto* n : {&notesTogether, &notesAlone})
+        n->prepare (48000.0);
+    std::vector<float> left (MeterFeed::hopSize), right (left.size());
+    for (int hop = 0; hop < 300; ++hop)
+    {
+        const int note = hop < 20 ? -1 : (hop / 25) % 4 == 3 ? -1 : 30 + hop / 25;
+        const float gain = hop % 50 < 40 ? 0.5f : 0.0f;
+        for (size_t n = 0; n < left.size(); ++n)
+        {
+            const long at = hop * 512L + static_cast<long> (n);
+            left[n] = gain * sine (55.0 + hop, 48000.0, at, 1.0);
+            right[n] = gain * sine (1200.0, 48000.0, at, 0.7);
+        }
+        tolvakor::NoteLoudness::List shownTogether {}, shownAlone {};
+        const auto both = together.processWith (notesTogether, note, left.data(), right.data(),
+                                                MeterFeed::hopSize, shownTogether);
+        const float lufs = alone.process (left.data(), right.data(), MeterFeed::hopSize);
+        const int count =
+            notesAlone.process (note, left.data(), right.data(), MeterFeed::hopSize, shownAlone);
+        ASSERT_EQ (std::memcmp (&both.momentaryLufs, &lufs, sizeof lufs), 0) << "hop " << hop;
+        ASSERT_EQ (both.shownCount, count) << "hop " << hop;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& t = shownTogether[static_cast<size_t> (i)];
+            const auto& o = shownAlone[static_cast<size_t> (i)];
+            ASSERT_EQ (t.note, o.note) << "hop " << hop << " entry " << i;
+            ASSERT_EQ (std::memcmp (&t.lufs, &o.lufs, sizeof t.lufs), 0)
+                << "hop " << hop << " entry " << i;
+        }
+        ASSERT_EQ (together.atRest(), alone.atRest()) << "hop " << hop;
+        ASSERT_EQ (notesTogether.atRest(), notesAlone.atRest()) << "hop " << hop;
+    }
+}
+
 TEST (MeterAnalysis, NoteAboveTheAudibleRangeLeavesTheCorrelationWorking)
 {
     // With the bend at its widest a note can sit above the analysis's Nyquist frequency; the
@@ -536,7 +673,7 @@ TEST (MeterAnalysis, KWeightingOfSilenceMatchesRunningEverySample)
     auto same = [] (const tolvakor::Biquad& a, const tolvakor::Biquad& b)
     { return a.z1 == b.z1 && a.z2 == b.z2; };
 
-    for (int hop = 0; hop < 400; ++hop)
+    for (int hop = 0; hop < 1400; ++hop)
     {
         const auto& input = hop >= 50 && hop < 54 ? tone : silence;
         auto reference = weighting;
