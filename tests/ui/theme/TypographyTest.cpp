@@ -455,13 +455,20 @@ const juce::Colour textColours[] = {juce::Colour (0xff4fd1c5), juce::Colours::wh
 // Places of user space near and far from the screen's corner, where adding the place to a
 // position rounds.
 const juce::Point<int> textOrigins[] = {{0, 0}, {3, 5}, {117, 42}, {1203, 651}, {1514, 1018}};
+
+// The faces stay loaded for a whole test, as the look-and-feel keeps them for an editor's life:
+// with nothing holding them, every text would load its face from the font data again.
+struct TextInWindow : ::testing::Test
+{
+    const juce::SharedResourcePointer<ThemeResources> theme;
+};
 } // namespace
 
 // The window draws a text from an image of its glyphs; the screen gets the bytes the glyphs
 // give, the first time and every time after, for every role, opaque, bright and translucent
 // colours, positions at fractions of a pixel (halves included, which round to even), user
 // space at odd and even places, over any background of either format.
-TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+TEST_F (TextInWindow, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
     const float xs[] = {0.0f, 0.5f, 40.8f, 0.123456f};
     const float ys[] = {0.0f, 0.5f, 1.5f};
@@ -495,7 +502,7 @@ TEST (Typography, aTrackedTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 
 // The same for a line as the framework draws it, whole, cut short, or ended with an ellipsis
 // (whose glyphs are not the text's), in each justification.
-TEST (Typography, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
+TEST_F (TextInWindow, aLineOfTextDrawnFromItsImageLeavesTheBytesItsGlyphsLeave)
 {
     TextImages images;
     const auto screen = noiseImage (juce::Image::ARGB, 1800, 1080, 12);
