@@ -19,9 +19,9 @@ namespace tolvakor
 // listen to them. The main pair and the side lane then run alone in one register (on AVX2 one
 // instead of two; on AVX-512 the same register with more lanes idle), and a run of samples can
 // take each clipper's antiderivatives side by side in time (antiderivatives, below). Each
-// instruction set keeps to its own register width for all of it: the four-lane AVX2 maths
-// rounds some logarithms and tanhs differently from the eight-lane ones, and the main bus must
-// sound the same whichever buses are on.
+// instruction set keeps to its own register width for all of it: glibc's four-lane exp and
+// tanh need not round every value as its eight-lane ones do, and the main bus must sound the
+// same whichever buses are on.
 class CeilingClippers
 {
 public:
