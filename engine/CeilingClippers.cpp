@@ -12,9 +12,15 @@ void CeilingClippers::select (Target limit) noexcept
     kernel = !kernelchoice::ceilingVectorised (best) ? nullptr
              : best == Target::avx512                ? ceilingclippers::runAvx512
                                                      : ceilingclippers::runAvx2;
-    mainKernel = best == Target::avx2 ? ceilingclippers::runMainAvx2 : nullptr;
-    span = best == Target::avx2 ? ceilingclippers::spanAvx2 : nullptr;
-    spanMidpoint = best == Target::avx2 ? ceilingclippers::midpointAvx2 : nullptr;
+    const bool wide = kernel != nullptr && best == Target::avx512;
+    const bool narrow = kernel != nullptr && !wide;
+    mainKernel = wide     ? ceilingclippers::runMainAvx512
+                 : narrow ? ceilingclippers::runMainAvx2
+                          : nullptr;
+    span = wide ? ceilingclippers::spanAvx512 : narrow ? ceilingclippers::spanAvx2 : nullptr;
+    spanMidpoint = wide     ? ceilingclippers::midpointAvx512
+                   : narrow ? ceilingclippers::midpointAvx2
+                            : nullptr;
     if (mainOnly() != wasMainOnly)
         clearFrom (kMainSideLane);
 }

@@ -16,10 +16,12 @@ namespace tolvakor
 // x86-64 keeps the scalar clippers, which beat glibc's two-lane SSE2 maths there.
 //
 // While only the main bus is in use, the drask pair's and the sub's clippers have nobody to
-// listen to them. Where the kernel is AVX2's, the main pair and the side lane then run alone
-// in one four-lane register instead of two. Where AVX-512 is there, all eight lanes take one
-// register anyway, and the four-lane AVX2 maths would round some logarithms and tanhs
-// differently from the eight-lane ones: the full set keeps running there.
+// listen to them. The main pair and the side lane then run alone in one register (on AVX2 one
+// instead of two; on AVX-512 the same register with more lanes idle), and a run of samples can
+// take each clipper's antiderivatives side by side in time (antiderivatives, below). Each
+// instruction set keeps to its own register width for all of it: glibc's four-lane exp and
+// tanh need not round every value as its eight-lane ones do, and the main bus must sound the
+// same whichever buses are on.
 class CeilingClippers
 {
 public:
@@ -96,9 +98,10 @@ public:
     // A run of one antialiased tanh's samples at once, on the kernel the main pair uses alone
     // (so the same vector maths, lane for lane): antiderivatives(x, a, norm, n, f) gives
     // f[i] = F(x[i]) at drive a[i] and normalisation norm[i] for i < n, n a multiple of
-    // kSpanStep and every array aligned to 32 bytes; midpoint gives the curve at the midpoint
+    // kSpanStep and every array aligned to 64 bytes; midpoint gives the curve at the midpoint
     // of x and x1 as a lane of the kernel makes it. Only while spans() is true.
-    static constexpr int kSpanStep = 4;
+    static constexpr int kSpanStep = 8; // a whole register on every kernel
+    static constexpr int kSpanAlignment = 64;
     bool spans() const noexcept { return mainOnly() && span != nullptr; }
     inline void antiderivatives (const double* x, const double* a, const double* norm, int n,
                                  double* f) const noexcept
@@ -144,5 +147,9 @@ void runMainAvx2 (CeilingClippers::State&, double, double, CeilingClippers::Side
                   double*) noexcept;
 void spanAvx2 (const double*, const double*, const double*, int, double*) noexcept;
 double midpointAvx2 (double, double, double, double) noexcept;
+void runMainAvx512 (CeilingClippers::State&, double, double, CeilingClippers::Side*,
+                    double*) noexcept;
+void spanAvx512 (const double*, const double*, const double*, int, double*) noexcept;
+double midpointAvx512 (double, double, double, double) noexcept;
 } // namespace ceilingclippers
 } // namespace tolvakor

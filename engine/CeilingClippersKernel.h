@@ -2,10 +2,10 @@
 // CeilingClippersAvx2.cpp and CeilingClippersAvx512.cpp defines
 //   TOLVAKOR_KERNEL_WIDTH and TOLVAKOR_KERNEL_MVEC  (see KernelVector.h; 4 or 8 lanes),
 //   TOLVAKOR_CEILING_RUN    the name of the entry point,
-//   TOLVAKOR_CEILING_RUN_MAIN (only where W is 4) the name of the entry point for the main pair
-//                           and the side lane alone, in one register,
-//   TOLVAKOR_CEILING_SPAN and TOLVAKOR_CEILING_MIDPOINT (likewise) the names of the entry points
-//                           for a run of one clipper's samples (see CeilingClippers::Spans),
+//   TOLVAKOR_CEILING_RUN_MAIN the name of the entry point for the main pair and the side lane
+//                           alone, in one register,
+//   TOLVAKOR_CEILING_SPAN and TOLVAKOR_CEILING_MIDPOINT the names of the entry points for a run
+//                           of one clipper's samples (see CeilingClippers::antiderivatives),
 // and includes this file, with its own instruction-set flags. Everything here has internal
 // linkage and calls no inline function of another header, so no copy built for a wider
 // instruction set can end up serving a CPU that lacks it.
@@ -133,8 +133,19 @@ double TOLVAKOR_CEILING_MIDPOINT (double x, double x1, double a, double norm) no
 void TOLVAKOR_CEILING_RUN_MAIN (CeilingClippers::State& s, double x0, double x1,
                                 CeilingClippers::Side* side, double* out) noexcept
 {
-    const double xs[CeilingClippers::kMainLanes] = {x0, x1, side != nullptr ? side->x : 0.0, 0.0};
-    step<CeilingClippers::kMainLanes, CeilingClippers::kMainSideLane> (s, xs, side, out);
+    // The main lanes fill a register of their own, or the first half of a wider one; either way
+    // each lane meets the maths the full set's lane meets, so the main pair sounds the same.
+    constexpr int kLanes = CeilingClippers::kMainLanes > W ? CeilingClippers::kMainLanes : W;
+    double xs[kLanes] = {x0, x1, side != nullptr ? side->x : 0.0};
+    if constexpr (kLanes == CeilingClippers::kMainLanes)
+        step<kLanes, CeilingClippers::kMainSideLane> (s, xs, side, out);
+    else
+    {
+        alignas (64) double y[kLanes];
+        step<kLanes, CeilingClippers::kMainSideLane> (s, xs, side, y);
+        for (int k = 0; k < CeilingClippers::kMainLanes; ++k)
+            out[k] = y[k];
+    }
 }
 #endif
 } // namespace tolvakor::ceilingclippers

@@ -9,7 +9,8 @@ namespace tolvakor
 namespace
 {
 // The ceiling's clippers run at drive 1, unnormalised.
-alignas (32) const std::array<double, DeferredOutputs::kMaxSamples> ones = []
+alignas (CeilingClippers::kSpanAlignment)
+    const std::array<double, DeferredOutputs::kMaxSamples> ones = []
 {
     std::array<double, DeferredOutputs::kMaxSamples> a {};
     a.fill (1.0);

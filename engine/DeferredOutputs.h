@@ -11,8 +11,8 @@ namespace tolvakor
 // back into the frame: the ceiling's output only leaves, and the sub's saturated sample is
 // heard through the 72-sample alignment delay, so within a run shorter than the delay nobody
 // reads it. The frame records their inputs sample by sample; finish() then takes each
-// clipper's antiderivatives for the whole run side by side in time (a register of four samples
-// of one clipper instead of one sample of three clippers and an idle lane) and forms the
+// clipper's antiderivatives for the whole run side by side in time (a register of four or eight
+// samples of one clipper instead of one sample of three clippers and idle lanes) and forms the
 // difference quotients in order. The arithmetic is the output ceiling's kernel's, lane for
 // lane, so the outputs are the same bits as clipping sample by sample.
 class DeferredOutputs
@@ -22,6 +22,7 @@ public:
     // run writes.
     static constexpr int kMaxSamples = 64;
     static_assert (kMaxSamples < AlignDelay::delaySamples);
+    static_assert (kMaxSamples % CeilingClippers::kSpanStep == 0);
 
     // The sub path's part of one sample: its wave x (when running), the saturator's drive and
     // normalisation and the level in force, the delay slot its output goes to, whether it runs
@@ -74,9 +75,10 @@ private:
     int count = 0;
     double subX1 = 0.0, subF1 = 0.0, subA0 = 1.0;
     SubSample sub[kMaxSamples];
-    alignas (32) double subX[kMaxSamples] {}, subA[kMaxSamples] {}, subNorm[kMaxSamples] {};
-    alignas (32) double mainX[2][kMaxSamples] {};
-    alignas (32) double antiderivative[kMaxSamples] {};
+    alignas (CeilingClippers::kSpanAlignment) double subX[kMaxSamples] {}, subA[kMaxSamples] {},
+        subNorm[kMaxSamples] {};
+    alignas (CeilingClippers::kSpanAlignment) double mainX[2][kMaxSamples] {};
+    alignas (CeilingClippers::kSpanAlignment) double antiderivative[kMaxSamples] {};
 
     // The main clipper `lane` over the run: its inputs in mainX[lane] (padded to the span step),
     // its outputs into y.

@@ -74,6 +74,17 @@ void settings (Synth& s, const Case& c, int n)
     s.setSubLevel (-3.0 + 4.0 * moving);
     s.setOutputTrim (c.trimDb + 2.0 * moving);
 }
+
+// The vector targets this CPU has: each keeps to its own register width, so each must give
+// the bits of its own sample-by-sample kernel.
+std::vector<DraskBank::Target> vectorTargets()
+{
+    std::vector<DraskBank::Target> targets;
+    for (auto t : {DraskBank::Target::avx2, DraskBank::Target::avx512})
+        if (DraskBank::supportedUpTo (t) == t)
+            targets.push_back (t);
+    return targets;
+}
 } // namespace
 
 TEST (DeferredOutputs, RunsOfSamplesGiveTheBitsOfSampleBySample)
@@ -87,66 +98,74 @@ TEST (DeferredOutputs, RunsOfSamplesGiveTheBitsOfSampleBySample)
         {"a triangle sub, an octave down", 3, 0.0, 12.0, 0, true, -1, true},
     };
     constexpr int total = 24000;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        auto base = std::make_unique<Synth>();
-        base->prepare (48000.0, tolvakor::testing::builtWavetable());
-        base->post.ceiling.setMainOnly (true);
-        if (!base->post.ceiling.spans())
-            GTEST_SKIP() << "no AVX2 on this CPU: every sample is clipped on its own";
-        base->voice.unisonCount = c.unison;
-        base->voice.updateUnison();
-        base->setPostChainAmounts (0.0, 0.0, c.widenerMs, 1.0, -3.0, -1.5);
-        base->voice.ampEnv.releaseMs = base->voice.subEnv.releaseMs = 40.0;
-        base->setSubSettings (c.triangleSub, c.triangleSub ? 2 : 1);
-        auto sampleBySample = std::make_unique<Synth> (*base);
-        auto deferred = std::make_unique<Synth> (*base);
-        ASSERT_TRUE (deferred->defersOutputs());
-
-        const ModulationInput modulation;
-        std::vector<SynthOutput> want (Synth::kDeferredSamples), got (Synth::kDeferredSamples);
-        int differing = 0, runs = 0;
-        for (int start = 0; start < total; ++runs)
+    const auto targets = vectorTargets();
+    if (targets.empty())
+        GTEST_SKIP() << "no AVX2 on this CPU: every sample is clipped on its own";
+    for (const auto target : targets)
+        for (const auto& c : cases)
         {
-            const int length =
-                std::min (total - start, c.runLength > 0 ? c.runLength : 1 + (runs * 37) % 64);
-            for (int i = 0; i < length; ++i)
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (DraskBank::targetName (target));
+            auto base = std::make_unique<Synth>();
+            base->instructionSetLimit = target;
+            base->prepare (48000.0, tolvakor::testing::builtWavetable());
+            base->post.ceiling.setMainOnly (true);
+            ASSERT_TRUE (base->post.ceiling.spans());
+            ASSERT_EQ (base->post.ceiling.target(), target);
+            base->voice.unisonCount = c.unison;
+            base->voice.updateUnison();
+            base->setPostChainAmounts (0.0, 0.0, c.widenerMs, 1.0, -3.0, -1.5);
+            base->voice.ampEnv.releaseMs = base->voice.subEnv.releaseMs = 40.0;
+            base->setSubSettings (c.triangleSub, c.triangleSub ? 2 : 1);
+            auto sampleBySample = std::make_unique<Synth> (*base);
+            auto deferred = std::make_unique<Synth> (*base);
+            ASSERT_TRUE (deferred->defersOutputs());
+
+            const ModulationInput modulation;
+            std::vector<SynthOutput> want (Synth::kDeferredSamples), got (Synth::kDeferredSamples);
+            int differing = 0, runs = 0;
+            for (int start = 0; start < total; ++runs)
             {
-                for (auto* s : {sampleBySample.get(), deferred.get()})
+                const int length =
+                    std::min (total - start, c.runLength > 0 ? c.runLength : 1 + (runs * 37) % 64);
+                for (int i = 0; i < length; ++i)
                 {
-                    play (*s, start + i);
-                    settings (*s, c, start + i);
+                    for (auto* s : {sampleBySample.get(), deferred.get()})
+                    {
+                        play (*s, start + i);
+                        settings (*s, c, start + i);
+                    }
+                    want[static_cast<size_t> (i)] = sampleBySample->renderSample (modulation);
+                    got[static_cast<size_t> (i)] = deferred->renderSampleDeferred (modulation);
                 }
-                want[static_cast<size_t> (i)] = sampleBySample->renderSample (modulation);
-                got[static_cast<size_t> (i)] = deferred->renderSampleDeferred (modulation);
+                deferred->finishDeferred (got.data());
+                for (int i = 0; i < length; ++i)
+                    differing +=
+                        std::memcmp (&want[static_cast<size_t> (i)], &got[static_cast<size_t> (i)],
+                                     sizeof (SynthOutput)) != 0;
+                const auto& a = sampleBySample->voice;
+                const auto& b = deferred->voice;
+                const double memoryA[] = {a.sub.saturator.x1, a.sub.saturator.f1, a.sub.saturator.a,
+                                          a.sub.saturator.norm};
+                const double memoryB[] = {b.sub.saturator.x1, b.sub.saturator.f1, b.sub.saturator.a,
+                                          b.sub.saturator.norm};
+                ASSERT_EQ (std::memcmp (memoryA, memoryB, sizeof memoryA), 0)
+                    << "after the run from " << start;
+                ASSERT_EQ (std::memcmp (a.subDelay.slots.data(), b.subDelay.slots.data(),
+                                        sizeof a.subDelay.slots),
+                           0)
+                    << "after the run from " << start;
+                ASSERT_EQ (a.subDelay.index, b.subDelay.index);
+                ASSERT_EQ (std::memcmp (&sampleBySample->post.ceiling.state,
+                                        &deferred->post.ceiling.state,
+                                        sizeof (CeilingClippers::State)),
+                           0)
+                    << "after the run from " << start;
+                start += length;
             }
-            deferred->finishDeferred (got.data());
-            for (int i = 0; i < length; ++i)
-                differing += std::memcmp (&want[static_cast<size_t> (i)],
-                                          &got[static_cast<size_t> (i)], sizeof (SynthOutput)) != 0;
-            const auto& a = sampleBySample->voice;
-            const auto& b = deferred->voice;
-            const double memoryA[] = {a.sub.saturator.x1, a.sub.saturator.f1, a.sub.saturator.a,
-                                      a.sub.saturator.norm};
-            const double memoryB[] = {b.sub.saturator.x1, b.sub.saturator.f1, b.sub.saturator.a,
-                                      b.sub.saturator.norm};
-            ASSERT_EQ (std::memcmp (memoryA, memoryB, sizeof memoryA), 0)
-                << "after the run from " << start;
-            ASSERT_EQ (std::memcmp (a.subDelay.slots.data(), b.subDelay.slots.data(),
-                                    sizeof a.subDelay.slots),
-                       0)
-                << "after the run from " << start;
-            ASSERT_EQ (a.subDelay.index, b.subDelay.index);
-            ASSERT_EQ (std::memcmp (&sampleBySample->post.ceiling.state,
-                                    &deferred->post.ceiling.state, sizeof (CeilingClippers::State)),
-                       0)
-                << "after the run from " << start;
-            start += length;
+            EXPECT_EQ (differing, 0);
+            EXPECT_EQ (sampleBySample->isAtRest(), deferred->isAtRest());
         }
-        EXPECT_EQ (differing, 0);
-        EXPECT_EQ (sampleBySample->isAtRest(), deferred->isAtRest());
-    }
 }
 
 TEST (DeferredOutputs, TakenOnlyWhereTheyGiveTheSameBits)
@@ -194,41 +213,47 @@ TEST (DeferredOutputs, EachMainClipperKeepsItsOwnMemory)
         {"silent run after a stereo sample", 0.7, 0.2, 0.0, 8, true},
         {"stereo run", 0.1, 0.1, 0.05, 13, false},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        CeilingClippers stepped;
-        stepped.select (DraskBank::Target::numTargets);
-        stepped.setMainOnly (true);
-        if (!stepped.spans())
-            GTEST_SKIP() << "no AVX2 on this CPU";
-        alignas (32) double y[CeilingClippers::kMainLanes];
-        stepped.processMain (c.lastLeft, c.lastRight, y);
-        auto run = stepped;
+    const auto targets = vectorTargets();
+    if (targets.empty())
+        GTEST_SKIP() << "no AVX2 on this CPU";
+    for (const auto target : targets)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (DraskBank::targetName (target));
+            CeilingClippers stepped;
+            stepped.select (target);
+            stepped.setMainOnly (true);
+            ASSERT_TRUE (stepped.spans());
+            alignas (32) double y[CeilingClippers::kMainLanes];
+            stepped.processMain (c.lastLeft, c.lastRight, y);
+            auto run = stepped;
 
-        DeferredOutputs deferred;
-        AdaaTanh saturator;
-        AlignDelay delay;
-        std::vector<SynthOutput> outs (static_cast<size_t> (c.length));
-        std::vector<double> want;
-        for (int i = 0; i < c.length; ++i)
-        {
-            const double left = c.silent ? 0.0 : 0.6 * std::sin (0.7 * i);
-            const double right = c.silent ? 0.0 : left + c.rightOffset;
-            stepped.processMain (left, right, y);
-            want.push_back (y[0]);
-            want.push_back (y[1]);
-            deferred.addSub (DeferredOutputs::SubSample {}, saturator);
-            deferred.addMain (left, right);
+            DeferredOutputs deferred;
+            AdaaTanh saturator;
+            AlignDelay delay;
+            std::vector<SynthOutput> outs (static_cast<size_t> (c.length));
+            std::vector<double> want;
+            for (int i = 0; i < c.length; ++i)
+            {
+                const double left = c.silent ? 0.0 : 0.6 * std::sin (0.7 * i);
+                const double right = c.silent ? 0.0 : left + c.rightOffset;
+                stepped.processMain (left, right, y);
+                want.push_back (y[0]);
+                want.push_back (y[1]);
+                deferred.addSub (DeferredOutputs::SubSample {}, saturator);
+                deferred.addMain (left, right);
+            }
+            deferred.finish (run, saturator, delay, outs.data());
+            for (int i = 0; i < c.length; ++i)
+            {
+                const auto& out = outs[static_cast<size_t> (i)];
+                EXPECT_EQ (std::memcmp (&out.mainLeft, &want[static_cast<size_t> (2 * i)], 8), 0)
+                    << i;
+                EXPECT_EQ (std::memcmp (&out.mainRight, &want[static_cast<size_t> (2 * i + 1)], 8),
+                           0)
+                    << i;
+            }
+            EXPECT_EQ (std::memcmp (&run.state, &stepped.state, sizeof run.state), 0);
         }
-        deferred.finish (run, saturator, delay, outs.data());
-        for (int i = 0; i < c.length; ++i)
-        {
-            const auto& out = outs[static_cast<size_t> (i)];
-            EXPECT_EQ (std::memcmp (&out.mainLeft, &want[static_cast<size_t> (2 * i)], 8), 0) << i;
-            EXPECT_EQ (std::memcmp (&out.mainRight, &want[static_cast<size_t> (2 * i + 1)], 8), 0)
-                << i;
-        }
-        EXPECT_EQ (std::memcmp (&run.state, &stepped.state, sizeof run.state), 0);
-    }
 }
