@@ -652,6 +652,97 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
     }
 }
 
+// filterSections with the first section's recursion through hp alone, as the lone copy's kernel
+// runs it (DraskSoloKernel.h, runSection, which derives it): the next sub-sample's estimate, t
+// and r are each a value formed before this sub-sample's correction is known plus a multiple of
+// it, so a Newton step waits for the one before by one multiply-add after its division instead
+// of the section's whole update and linear estimate. With one register of eight lanes this
+// chain bounds the filter; on AVX2, where the bank's two registers and their next values no
+// longer fit the sixteen registers, it measured no faster, so there the section stays as it is.
+// The section's arithmetic in another order: the last bits move.
+template <int G, bool Saturating2, typename Beside>
+inline void filterSectionsCarried (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                                   const Mask (&m)[G], Beside& beside) noexcept
+{
+    const double g = p.g, k = p.k1, den = p.den1, sat = p.sat;
+    const double kg = k + g, base = 1.0 + g * kg, gSat = g * sat;
+    const double p1 = 2.0 * base + 3.0 * gSat, p2 = base + gSat;
+    const double twoG = 2.0 * g, gg = g * g, twoGg = 2.0 * gg;
+    const double a = kg * den, b = twoG * a + twoGg * den;
+    const double bLess1 = b - 1.0;
+    const double tSlope = g * bLess1 - twoG;
+    const double rSlope = base * bLess1 - kg * twoG - twoGg;
+    // DraskChain's residual and slope, both multiplied by (1 + u)^2.
+    auto quotient = [&] (Vec t, Vec r) noexcept
+    {
+        const Vec u = t * t;
+        const Vec w1 = 1.0 + u;
+        const Vec rw = w1 * r + sat * t * u;
+        const Vec w2 = w1 * w1;
+        const Vec dw2 = (p2 * u + p1) * u + base; // w2 base + g sat u (u + 3)
+        const Vec floor = 1e-6 * w2;
+        return (rw * w1) / (dw2 > floor ? dw2 : floor);
+    };
+    Vec s1[G], s2[G], s1b[G], s2b[G], shift[G], e[G], t[G], r[G];
+    for (int q = 0; q < G; ++q)
+    {
+        shift[q] = load (s.lastCorrection + q * W);
+        s1[q] = load (s.s1a + q * W);
+        s2[q] = load (s.s2a + q * W);
+        s1b[q] = load (s.s1b + q * W);
+        s2b[q] = load (s.s2b + q * W);
+        const Vec in = y[q].v[0];
+        e[q] = (in - kg * s1[q] - s2[q]) * den + shift[q];
+        t[q] = g * e[q] + s1[q];
+        r[q] = base * e[q] + (kg * s1[q] + s2[q] - in);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int q = 0; q < G; ++q)
+        {
+            Vec eNext {}, tNext {}, rNext {};
+            if (i < 3)
+            {
+                const Vec in = y[q].v[i + 1];
+                const Vec next = den * in - a * s1[q] - den * (s2[q] + twoG * s1[q]);
+                eNext = next - b * e[q] + shift[q];
+                tNext = g * eNext + (s1[q] + twoG * e[q]);
+                rNext = base * eNext + kg * (s1[q] + twoG * e[q]) +
+                        (s2[q] + twoG * s1[q] + twoGg * e[q]) - in;
+            }
+            const Vec q1 = quotient (t[q], r[q]);
+            Vec c = q1;
+            tNext += tSlope * q1;
+            rNext += rSlope * q1;
+            if (any ((vabs (q1) > kBankSecondStepTolerance) & m[q]))
+            {
+                const Vec q2 = quotient (t[q] - g * q1, r[q] - base * q1);
+                c += q2;
+                tNext += tSlope * q2;
+                rNext += rSlope * q2;
+            }
+            const Vec hp = e[q] - c;
+            shift[q] -= c;
+            const Vec first = gg * hp + (g * s1[q] + s2[q]);
+            s2[q] = s2[q] + twoG * s1[q] + twoGg * hp;
+            s1[q] = s1[q] + twoG * hp;
+            e[q] = eNext + bLess1 * c;
+            t[q] = tNext;
+            r[q] = rNext;
+            w[q].v[i] = section (first, s1b[q], s2b[q], p.g, p.k2, p.den2, p.sat, Saturating2);
+        }
+        beside (i);
+    }
+    for (int q = 0; q < G; ++q)
+    {
+        storeMasked (s.lastCorrection + q * W, shift[q], m[q]);
+        storeMasked (s.s1a + q * W, s1[q], m[q]);
+        storeMasked (s.s2a + q * W, s2[q], m[q]);
+        storeMasked (s.s1b + q * W, s1b[q], m[q]);
+        storeMasked (s.s2b + q * W, s2b[q], m[q]);
+    }
+}
+
 // The sections with beside (i) issued after sub-sample i's steps: work that does not depend on
 // them, placed where it runs while their chain waits (queued behind the whole loop, it would
 // wait for the loop's instructions to leave the processor's reorder window first).
@@ -659,7 +750,14 @@ template <int G, typename Beside>
 inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
                     const Mask (&m)[G], Beside&& beside) noexcept
 {
-    if (p.saturating2)
+    if constexpr (W == 8)
+    {
+        if (p.saturating2)
+            filterSectionsCarried<G, true> (s, p, y, w, m, beside);
+        else
+            filterSectionsCarried<G, false> (s, p, y, w, m, beside);
+    }
+    else if (p.saturating2)
         filterSections<G, true> (s, p, y, w, m, beside);
     else
         filterSections<G, false> (s, p, y, w, m, beside);
