@@ -13,11 +13,16 @@ namespace tolvakor
 {
 namespace
 {
+// Whether a bank's ring of Rows rows holds each of its Length rows twice.
+template <std::size_t Length, int Rows>
+constexpr bool kMirrored = Rows == 2 * static_cast<int> (Length);
+
 // Rotates one lane of a ring so that what it held `missed` writes ago lines up with the shared
 // write position now: new[s] = old[(s + missed) mod length].
-template <int Length>
-void rotateLane (double (&ring)[Length][DraskBank::kLanes], int lane, std::int64_t missed) noexcept
+template <int Length, int Rows>
+void rotateLane (double (&ring)[Rows][DraskBank::kLanes], int lane, std::int64_t missed) noexcept
 {
+    static_assert (Rows == Length || Rows == 2 * Length, "a ring, or a ring held twice");
     const int shift = static_cast<int> (missed % Length);
     if (shift == 0)
         return;
@@ -28,26 +33,35 @@ void rotateLane (double (&ring)[Length][DraskBank::kLanes], int lane, std::int64
     {
         const int from = s + shift < Length ? s + shift : s + shift - Length;
         ring[s][lane] = old[from];
+        if constexpr (Rows == 2 * Length)
+            ring[s + Length][lane] = old[from];
     }
 }
 // Copies a ring between a chain's own count-down position and the bank's shared one, newest
 // sample to newest sample.
-template <std::size_t Length>
-void ringToLine (const double (&bank)[Length][DraskBank::kLanes], int bankIndex, int lane,
+template <std::size_t Length, int Rows>
+void ringToLine (const double (&bank)[Rows][DraskBank::kLanes], int bankIndex, int lane,
                  std::array<double, Length>& line, int lineIndex) noexcept
 {
     constexpr int n = static_cast<int> (Length);
+    static_assert (Rows == n || kMirrored<Length, Rows>, "a ring, or a ring held twice");
     for (int j = 0; j < n; ++j)
         line[static_cast<size_t> ((lineIndex + j) % n)] = bank[(bankIndex + j) % n][lane];
 }
 
-template <std::size_t Length>
+template <std::size_t Length, int Rows>
 void lineToRing (const std::array<double, Length>& line, int lineIndex,
-                 double (&bank)[Length][DraskBank::kLanes], int bankIndex, int lane) noexcept
+                 double (&bank)[Rows][DraskBank::kLanes], int bankIndex, int lane) noexcept
 {
     constexpr int n = static_cast<int> (Length);
+    static_assert (Rows == n || kMirrored<Length, Rows>, "a ring, or a ring held twice");
     for (int j = 0; j < n; ++j)
-        bank[(bankIndex + j) % n][lane] = line[static_cast<size_t> ((lineIndex + j) % n)];
+    {
+        const double v = line[static_cast<size_t> ((lineIndex + j) % n)];
+        bank[(bankIndex + j) % n][lane] = v;
+        if constexpr (kMirrored<Length, Rows>)
+            bank[(bankIndex + j) % n + n][lane] = v;
+    }
 }
 } // namespace
 
@@ -283,12 +297,12 @@ void DraskBank::catchUp (int count) noexcept
         const std::int64_t missed = samplesRun - laneLastRun[lane];
         if (missed <= 0)
             continue;
-        rotateLane (state.up2, lane, missed);
-        rotateLane (state.even2, lane, missed);
-        rotateLane (state.odd2, lane, missed);
-        rotateLane (state.up4, lane, 2 * missed);
-        rotateLane (state.even4, lane, 2 * missed);
-        rotateLane (state.odd4, lane, 2 * missed);
+        rotateLane<kOddTaps> (state.up2, lane, missed);
+        rotateLane<kEvenLength> (state.even2, lane, missed);
+        rotateLane<kOddLength> (state.odd2, lane, missed);
+        rotateLane<kOddTaps> (state.up4, lane, 2 * missed);
+        rotateLane<kEvenLength> (state.even4, lane, 2 * missed);
+        rotateLane<kOddLength> (state.odd4, lane, 2 * missed);
     }
 }
 

@@ -50,15 +50,17 @@ public:
     }
 
     // Every state variable, lane-major inside each step so that one aligned load reaches all
-    // lanes. Rings count down like DraskChain's; their write positions are shared.
+    // lanes. Rings count down like DraskChain's; their write positions are shared. The rings the
+    // half-band sums run over hold each row i again at i + their length, so that the rows of a sum
+    // lie one after another from wherever it starts, with no wrap to test on the way.
     struct alignas (64) State
     {
-        double up2[kOddTaps][kLanes];
+        double up2[2 * kOddTaps][kLanes];
         double even2[kEvenLength][kLanes];
-        double odd2[kOddLength][kLanes];
-        double up4[kOddTaps][kLanes];
+        double odd2[2 * kOddLength][kLanes];
+        double up4[2 * kOddTaps][kLanes];
         double even4[kEvenLength][kLanes];
-        double odd4[kOddLength][kLanes];
+        double odd4[2 * kOddLength][kLanes];
         double s1a[kLanes], s2a[kLanes]; // first (resonant, saturating) section
         double s1b[kLanes], s2b[kLanes]; // second section
         // How far the first section's solve moved hp from its linear estimate on the last

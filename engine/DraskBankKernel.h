@@ -40,6 +40,19 @@ constexpr int kEvenLength = DraskBank::kEvenLength;
 constexpr int kOddLength = DraskBank::kOddLength;
 constexpr int kDelay = DraskBank::kHalfBandDelay;
 
+// A ring held twice (State's up and odd rings): row i again at i + Length.
+template <int Length>
+using Ring = double[2 * Length][kLanes];
+
+// Writes row i of a ring held twice, both copies, in the lanes m selects.
+template <int Length>
+TOLVAKOR_FORCE_INLINE void storeRow (Ring<Length>& ring, int i, int o, Vec v, Mask m) noexcept
+{
+    const Vec merged = m ? v : load (ring[i] + o);
+    store (ring[i] + o, merged);
+    store (ring[i + Length] + o, merged);
+}
+
 // The curves' maths for the bank's lanes: glibc's vector calls, but log1p and the sine fold's
 // cos as polynomials. The curves take log1p only of exp(-2|v|), in [0, 1], where log1pOfUnit
 // holds; the bank's lanes evaluate it for the drive and the shaper's tanh many times a host
@@ -81,32 +94,24 @@ TOLVAKOR_FORCE_INLINE Vec sineFoldOffsetIntegral (const Settings& p, Vec v) noex
 }
 
 // sum_i coef[i] ring[(start + i) mod length] for G registers of lanes (at 0, W, ...), four
-// partial sums each. The registers share each row's tap and its step through the ring, and
-// their sums, chains of dependent additions, run side by side instead of one register's after
-// the other's; each register's sums add in the same order as when it ran alone.
-template <int G, int Length>
-inline void convolve (const double (&ring)[Length][kLanes], int start, const double* coef,
+// partial sums each. The registers share each row's tap, and their sums, chains of dependent
+// additions, run side by side instead of one register's after the other's; each register's sums
+// add in the same order as when it ran alone. The ring is held twice, so the rows run on from
+// the start without a wrap: a pointer stepped and wrapped by a test made each row's address wait
+// for the row before's, a chain of three operations a row, which with one register of eight
+// lanes bounded the sums more than their additions did.
+template <int G, int Rows>
+inline void convolve (const double (&ring)[Rows][kLanes], int start, const double* coef,
                       Vec (&sum)[G]) noexcept
 {
     Vec s0[G] {}, s1[G] {}, s2[G] {}, s3[G] {};
-    // A pointer that steps a row at a time and jumps back once, at the wrap: a branch taken
-    // once per sum is cheaper than an index wrapped on every row.
-    const double* p = ring[start];
-    const double* const end = ring[0] + Length * kLanes;
-    auto row = [&]() noexcept
-    {
-        const double* q = p;
-        p += kLanes;
-        if (p == end)
-            p = ring[0];
-        return q;
-    };
+    const double* const p = ring[start];
     for (int i = 0; i < kOddTaps; i += 4)
     {
-        const double* q0 = row();
-        const double* q1 = row();
-        const double* q2 = row();
-        const double* q3 = row();
+        const double* q0 = p + i * kLanes;
+        const double* q1 = q0 + kLanes;
+        const double* q2 = q0 + 2 * kLanes;
+        const double* q3 = q0 + 3 * kLanes;
         for (int r = 0; r < G; ++r)
         {
             s0[r] += coef[i] * load (q0 + r * W);
@@ -143,16 +148,15 @@ TOLVAKOR_FORCE_INLINE void addPartials (const Vec (&a)[P][G], const Vec (&b)[P][
 // second would see it overwritten). Each row and each tap is loaded once for both sums, so two
 // steps of one 2x stage cost little more than one; each sum adds its taps in two partial sums
 // (four with one register), in increasing order.
-template <int G, int Length>
-inline void convolvePair (const double (&ring)[Length][kLanes], int start, const double* coef,
+template <int G, int Rows>
+inline void convolvePair (const double (&ring)[Rows][kLanes], int start, const double* coef,
                           const Vec (&last)[G], const Vec (&newest)[G], Vec (&first)[G],
                           Vec (&second)[G]) noexcept
 {
     static_assert (G <= 2, "more registers' sums would not fit the registers");
     constexpr int P = G == 1 ? 4 : 2;
     Vec a[P][G] {}, b[P][G] {};
-    const double* p = ring[start];
-    const double* const end = ring[0] + Length * kLanes;
+    const double* const p = ring[start];
     for (int r = 0; r < G; ++r)
         b[0][r] += coef[0] * newest[r];
 #pragma GCC unroll 48
@@ -162,13 +166,10 @@ inline void convolvePair (const double (&ring)[Length][kLanes], int start, const
         const double tapSecond = coef[j + 1];
         for (int r = 0; r < G; ++r)
         {
-            const Vec row = load (p + r * W);
+            const Vec row = load (p + j * kLanes + r * W);
             a[j % P][r] += tapFirst * row;
             b[(j + 1) % P][r] += tapSecond * row;
         }
-        p += kLanes;
-        if (p == end)
-            p = ring[0];
     }
     for (int r = 0; r < G; ++r)
         a[(kOddTaps - 1) % P][r] += coef[kOddTaps - 1] * last[r];
@@ -181,8 +182,8 @@ inline void convolvePair (const double (&ring)[Length][kLanes], int start, const
 // second sum one row behind the first. The same sums but for the last bits. With two registers
 // the folded sums measured slower (their rows and partial sums no longer fit the registers),
 // so they keep convolvePair.
-template <int G, int Length>
-inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start, const double* coef,
+template <int G, int Rows>
+inline void convolvePairFolded (const double (&ring)[Rows][kLanes], int start, const double* coef,
                                 const Vec (&last)[G], const Vec (&newest)[G], Vec (&first)[G],
                                 Vec (&second)[G]) noexcept
 {
@@ -190,12 +191,9 @@ inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start,
     constexpr int P = 4;
     constexpr int H = kOddTaps / 2;
     Vec a[P][G] {}, b[P][G] {};
-    const double* p = ring[start];
-    const double* const begin = ring[0];
-    const double* const end = ring[0] + Length * kLanes;
-    const int backRow =
-        start + kOddTaps - 2 < Length ? start + kOddTaps - 2 : start + kOddTaps - 2 - Length;
-    const double* q = ring[backRow];
+    const double* const p = ring[start];
+    // The rows from the back: start + 46 down (start + 47 is given as last).
+    const double* const q = ring[start + kOddTaps - 2];
     Vec before[G], twoBefore[G];
     for (int r = 0; r < G; ++r)
         before[r] = twoBefore[r] = newest[r];
@@ -205,15 +203,8 @@ inline void convolvePairFolded (const double (&ring)[Length][kLanes], int start,
         Vec front[G], back[G];
         for (int r = 0; r < G; ++r)
         {
-            front[r] = load (p + r * W);
-            back[r] = k == 0 ? last[r] : load (q + r * W);
-        }
-        p += kLanes;
-        if (p == end)
-            p = begin;
-        if (k > 0)
-        {
-            q = q == begin ? end - kLanes : q - kLanes;
+            front[r] = load (p + k * kLanes + r * W);
+            back[r] = k == 0 ? last[r] : load (q - (k - 1) * kLanes + r * W);
         }
         for (int r = 0; r < G; ++r)
         {
@@ -335,12 +326,12 @@ TOLVAKOR_FORCE_INLINE void unpack (const Vec (&v)[kSlots<G, Live>], Vec (&out)[G
 // The up half of a 2x stage for G registers: pushes x into the ring and gives the two
 // outer-rate samples.
 template <int G>
-inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double* coef,
+inline void upsample (Ring<kOddTaps>& ring, int& index, const double* coef,
                       const Vec (&x)[G], const Mask (&m)[G], Vec (&even)[G], Vec (&odd)[G]) noexcept
 {
     index = index == 0 ? kOddTaps - 1 : index - 1;
     for (int r = 0; r < G; ++r)
-        storeMasked (ring[index] + r * W, x[r], m[r]);
+        storeRow<kOddTaps> (ring, index, r * W, x[r], m[r]);
     const int evenSlot = index + kDelay < kOddTaps ? index + kDelay : index + kDelay - kOddTaps;
     convolve<G> (ring, index, coef, odd);
     for (int r = 0; r < G; ++r)
@@ -353,14 +344,14 @@ inline void upsample (double (&ring)[kOddTaps][kLanes], int& index, const double
 // Two steps of the up half of a 2x stage for G registers: pushes x0 and then x1 and gives
 // the four outer-rate samples, as two calls of upsample would.
 template <int G>
-inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const double* coef,
+inline void upsamplePair (Ring<kOddTaps>& ring, int& index, const double* coef,
                           const Vec (&x0)[G], const Vec (&x1)[G], const Mask (&m)[G],
                           Vec (&even0)[G], Vec (&odd0)[G], Vec (&even1)[G], Vec (&odd1)[G]) noexcept
 {
     const int at0 = index == 0 ? kOddTaps - 1 : index - 1;
     const int at1 = at0 == 0 ? kOddTaps - 1 : at0 - 1;
     for (int r = 0; r < G; ++r)
-        storeMasked (ring[at0] + r * W, x0[r], m[r]);
+        storeRow<kOddTaps> (ring, at0, r * W, x0[r], m[r]);
     const int evenSlot0 = at0 + kDelay < kOddTaps ? at0 + kDelay : at0 + kDelay - kOddTaps;
     const int evenSlot1 = at1 + kDelay < kOddTaps ? at1 + kDelay : at1 + kDelay - kOddTaps;
     // x1 takes the oldest row: the first step still reads it, the second reads x1 there.
@@ -379,6 +370,7 @@ inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const do
     for (int r = 0; r < G; ++r)
     {
         store (ring[at1] + r * W, newest[r]);
+        store (ring[at1 + kOddTaps] + r * W, newest[r]);
         odd0[r] = 2.0 * odd0[r];
         odd1[r] = 2.0 * odd1[r];
     }
@@ -392,7 +384,7 @@ inline void upsamplePair (double (&ring)[kOddTaps][kLanes], int& index, const do
 // odd-phase d outer-rate samples afterwards.
 template <int G>
 inline void downsampleEarly (const double (&evenRing)[kEvenLength][kLanes], int evenIndex,
-                             const double (&oddRing)[kOddLength][kLanes], int oddIndex,
+                             const Ring<kOddLength>& oddRing, int oddIndex,
                              const double* coef, Vec (&out)[G]) noexcept
 {
     const int newEven = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
@@ -407,7 +399,7 @@ inline void downsampleEarly (const double (&evenRing)[kEvenLength][kLanes], int 
 
 template <int G>
 inline void downsamplePush (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
-                            double (&oddRing)[kOddLength][kLanes], int& oddIndex, const Vec (&c)[G],
+                            Ring<kOddLength>& oddRing, int& oddIndex, const Vec (&c)[G],
                             const Vec (&d)[G], const Mask (&m)[G]) noexcept
 {
     evenIndex = evenIndex == 0 ? kEvenLength - 1 : evenIndex - 1;
@@ -415,14 +407,14 @@ inline void downsamplePush (double (&evenRing)[kEvenLength][kLanes], int& evenIn
     for (int r = 0; r < G; ++r)
     {
         storeMasked (evenRing[evenIndex] + r * W, c[r], m[r]);
-        storeMasked (oddRing[oddIndex] + r * W, d[r], m[r]);
+        storeRow<kOddLength> (oddRing, oddIndex, r * W, d[r], m[r]);
     }
 }
 
 // Both parts at once, for a stage whose output is wanted at once.
 template <int G>
 inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
-                        double (&oddRing)[kOddLength][kLanes], int& oddIndex, const double* coef,
+                        Ring<kOddLength>& oddRing, int& oddIndex, const double* coef,
                         const Vec (&c)[G], const Vec (&d)[G], const Mask (&m)[G],
                         Vec (&out)[G]) noexcept
 {
@@ -434,7 +426,7 @@ inline void downsample (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
 // (c1, d1), giving one inner-rate sample after each, as two calls of downsample would.
 template <int G>
 inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIndex,
-                            double (&oddRing)[kOddLength][kLanes], int& oddIndex,
+                            Ring<kOddLength>& oddRing, int& oddIndex,
                             const double* coef, const Vec (&c0)[G], const Vec (&d0)[G],
                             const Vec (&c1)[G], const Vec (&d1)[G], const Mask (&m)[G],
                             Vec (&out0)[G], Vec (&out1)[G]) noexcept
@@ -446,7 +438,7 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
     for (int r = 0; r < G; ++r)
     {
         storeMasked (evenRing[even0] + r * W, c0[r], m[r]);
-        storeMasked (oddRing[odd0] + r * W, d0[r], m[r]);
+        storeRow<kOddLength> (oddRing, odd0, r * W, d0[r], m[r]);
     }
     // The first step's oldest even sample sits where c1 goes, and its odd sum's last row where
     // d1 goes: both are read before those are stored.
@@ -472,7 +464,7 @@ inline void downsamplePair (double (&evenRing)[kEvenLength][kLanes], int& evenIn
         out0[r] = 0.5 * e0[r] + out0[r];
         out1[r] = 0.5 * e1[r] + out1[r];
         storeMasked (evenRing[even1] + r * W, c1[r], m[r]);
-        storeMasked (oddRing[odd1] + r * W, d1[r], m[r]);
+        storeRow<kOddLength> (oddRing, odd1, r * W, d1[r], m[r]);
     }
     evenIndex = even1;
     oddIndex = odd1;
@@ -660,6 +652,97 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
     }
 }
 
+// filterSections with the first section's recursion through hp alone, as the lone copy's kernel
+// runs it (DraskSoloKernel.h, runSection, which derives it): the next sub-sample's estimate, t
+// and r are each a value formed before this sub-sample's correction is known plus a multiple of
+// it, so a Newton step waits for the one before by one multiply-add after its division instead
+// of the section's whole update and linear estimate. With one register of eight lanes this
+// chain bounds the filter; on AVX2, where the bank's two registers and their next values no
+// longer fit the sixteen registers, it measured no faster, so there the section stays as it is.
+// The section's arithmetic in another order: the last bits move.
+template <int G, bool Saturating2, typename Beside>
+inline void filterSectionsCarried (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
+                                   const Mask (&m)[G], Beside& beside) noexcept
+{
+    const double g = p.g, k = p.k1, den = p.den1, sat = p.sat;
+    const double kg = k + g, base = 1.0 + g * kg, gSat = g * sat;
+    const double p1 = 2.0 * base + 3.0 * gSat, p2 = base + gSat;
+    const double twoG = 2.0 * g, gg = g * g, twoGg = 2.0 * gg;
+    const double a = kg * den, b = twoG * a + twoGg * den;
+    const double bLess1 = b - 1.0;
+    const double tSlope = g * bLess1 - twoG;
+    const double rSlope = base * bLess1 - kg * twoG - twoGg;
+    // DraskChain's residual and slope, both multiplied by (1 + u)^2.
+    auto quotient = [&] (Vec t, Vec r) noexcept
+    {
+        const Vec u = t * t;
+        const Vec w1 = 1.0 + u;
+        const Vec rw = w1 * r + sat * t * u;
+        const Vec w2 = w1 * w1;
+        const Vec dw2 = (p2 * u + p1) * u + base; // w2 base + g sat u (u + 3)
+        const Vec floor = 1e-6 * w2;
+        return (rw * w1) / (dw2 > floor ? dw2 : floor);
+    };
+    Vec s1[G], s2[G], s1b[G], s2b[G], shift[G], e[G], t[G], r[G];
+    for (int q = 0; q < G; ++q)
+    {
+        shift[q] = load (s.lastCorrection + q * W);
+        s1[q] = load (s.s1a + q * W);
+        s2[q] = load (s.s2a + q * W);
+        s1b[q] = load (s.s1b + q * W);
+        s2b[q] = load (s.s2b + q * W);
+        const Vec in = y[q].v[0];
+        e[q] = (in - kg * s1[q] - s2[q]) * den + shift[q];
+        t[q] = g * e[q] + s1[q];
+        r[q] = base * e[q] + (kg * s1[q] + s2[q] - in);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int q = 0; q < G; ++q)
+        {
+            Vec eNext {}, tNext {}, rNext {};
+            if (i < 3)
+            {
+                const Vec in = y[q].v[i + 1];
+                const Vec next = den * in - a * s1[q] - den * (s2[q] + twoG * s1[q]);
+                eNext = next - b * e[q] + shift[q];
+                tNext = g * eNext + (s1[q] + twoG * e[q]);
+                rNext = base * eNext + kg * (s1[q] + twoG * e[q]) +
+                        (s2[q] + twoG * s1[q] + twoGg * e[q]) - in;
+            }
+            const Vec q1 = quotient (t[q], r[q]);
+            Vec c = q1;
+            tNext += tSlope * q1;
+            rNext += rSlope * q1;
+            if (any ((vabs (q1) > kBankSecondStepTolerance) & m[q]))
+            {
+                const Vec q2 = quotient (t[q] - g * q1, r[q] - base * q1);
+                c += q2;
+                tNext += tSlope * q2;
+                rNext += rSlope * q2;
+            }
+            const Vec hp = e[q] - c;
+            shift[q] -= c;
+            const Vec first = gg * hp + (g * s1[q] + s2[q]);
+            s2[q] = s2[q] + twoG * s1[q] + twoGg * hp;
+            s1[q] = s1[q] + twoG * hp;
+            e[q] = eNext + bLess1 * c;
+            t[q] = tNext;
+            r[q] = rNext;
+            w[q].v[i] = section (first, s1b[q], s2b[q], p.g, p.k2, p.den2, p.sat, Saturating2);
+        }
+        beside (i);
+    }
+    for (int q = 0; q < G; ++q)
+    {
+        storeMasked (s.lastCorrection + q * W, shift[q], m[q]);
+        storeMasked (s.s1a + q * W, s1[q], m[q]);
+        storeMasked (s.s2a + q * W, s2[q], m[q]);
+        storeMasked (s.s1b + q * W, s1b[q], m[q]);
+        storeMasked (s.s2b + q * W, s2b[q], m[q]);
+    }
+}
+
 // The sections with beside (i) issued after sub-sample i's steps: work that does not depend on
 // them, placed where it runs while their chain waits (queued behind the whole loop, it would
 // wait for the loop's instructions to leave the processor's reorder window first).
@@ -667,7 +750,14 @@ template <int G, typename Beside>
 inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G],
                     const Mask (&m)[G], Beside&& beside) noexcept
 {
-    if (p.saturating2)
+    if constexpr (W == 8)
+    {
+        if (p.saturating2)
+            filterSectionsCarried<G, true> (s, p, y, w, m, beside);
+        else
+            filterSectionsCarried<G, false> (s, p, y, w, m, beside);
+    }
+    else if (p.saturating2)
         filterSections<G, true> (s, p, y, w, m, beside);
     else
         filterSections<G, false> (s, p, y, w, m, beside);
@@ -678,16 +768,12 @@ inline void filter (State& s, const Settings& p, const Quad (&y)[G], Quad (&w)[G
 template <int G, int Length>
 struct RingSum
 {
-    const double* p;
-    const double* const first;
-    const double* const end;
+    const double* const p;
     const double* const coef;
     Vec s[4][G] {};
 
-    RingSum (const double (&ring)[Length][kLanes], int start, const double* c) noexcept
+    RingSum (const Ring<Length>& ring, int start, const double* c) noexcept
         : p (ring[start])
-        , first (ring[0])
-        , end (ring[0] + Length * kLanes)
         , coef (c)
     {
     }
@@ -699,10 +785,7 @@ struct RingSum
         for (int j = Begin; j < End; ++j)
         {
             for (int r = 0; r < G; ++r)
-                s[j % 4][r] += coef[j] * load (p + r * W);
-            p += kLanes;
-            if (p == end)
-                p = first;
+                s[j % 4][r] += coef[j] * load (p + j * kLanes + r * W);
         }
     }
 

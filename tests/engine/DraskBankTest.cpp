@@ -250,3 +250,63 @@ TEST (DraskBank, ItsFilterFollowsTheCutoffAndTheResonanceEachMovingAlone)
                                      << 20.0 * std::log10 (peak) << " dBFS";
         }
 }
+
+// A copy handed from its lane to a chain of its own (storeLane), played there alone for a while
+// and handed back (loadLane) must carry on as if it had stayed on a chain all along: every ring
+// moved, sample by sample, between the bank's shared write position and the chain's own, in
+// both directions, for one register of lanes and for more.
+TEST (DraskBank, ALaneHandedToItsOwnChainAndBackCarriesOn)
+{
+    constexpr double rate = 48000.0;
+    constexpr int total = 4000, handedFrom = 1500, handedUntil = 2170;
+    for (const auto target : targets())
+        for (int count : {3, kCopies})
+        {
+            DraskBank bank;
+            bank.targetLimit = target;
+            bank.prepare (rate);
+            bank.setShaperFlavor (1);
+            std::array<DraskChain, kCopies> chains;
+            DraskChain alone;
+            for (auto* chain : {&chains[0], &chains[1], &chains[2], &chains[3], &chains[4],
+                                &chains[5], &chains[6], &alone})
+            {
+                chain->prepare (rate);
+                chain->shaper.setFlavor (1);
+            }
+            const int last = count - 1;
+            auto& reference = chains[static_cast<size_t> (last)];
+            double peak = 0.0, alonePeak = 0.0, signal = 0.0;
+            alignas (64) double in[DraskBank::kLanes] {}, out[DraskBank::kLanes] {};
+            for (int n = 0; n < total; ++n)
+            {
+                const Settings s = sweep (n, total);
+                if (n == handedFrom)
+                    bank.storeLane (last, alone);
+                if (n == handedUntil)
+                    bank.loadLane (last, alone);
+                const bool handed = n >= handedFrom && n < handedUntil;
+                ASSERT_TRUE (stepBankAndChains (
+                    bank, chains, in, out, s, handed ? count - 1 : count, n, rate,
+                    [&] (DraskChain&, double want, double got)
+                    {
+                        peak = std::max (peak, std::abs (want - got));
+                        signal = std::max (signal, std::abs (want));
+                    }));
+                if (handed)
+                {
+                    apply (alone, s);
+                    apply (reference, s);
+                    const double x = input (last, n, rate);
+                    alonePeak = std::max (alonePeak, std::abs (reference.runStage<0> (x) -
+                                                               alone.runStage<0> (x)));
+                }
+            }
+            const std::string what = std::string (DraskBank::targetName (target)) + ", " +
+                                     std::to_string (count) + " copies";
+            EXPECT_GT (signal, 0.05) << what;
+            EXPECT_LT (alonePeak, kLimit) << what << ", alone: " << 20.0 * std::log10 (alonePeak)
+                                          << " dBFS";
+            EXPECT_LT (peak, kLimit) << what << ": " << 20.0 * std::log10 (peak) << " dBFS";
+        }
+}
