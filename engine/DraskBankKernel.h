@@ -614,6 +614,23 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     }
 }
 
+// Writes back the two sections' state and the first section's last correction, in the lanes m
+// selects.
+template <int G>
+TOLVAKOR_FORCE_INLINE void storeSections (State& s, const Vec (&shift)[G], const Vec (&s1a)[G],
+                                          const Vec (&s2a)[G], const Vec (&s1b)[G],
+                                          const Vec (&s2b)[G], const Mask (&m)[G]) noexcept
+{
+    for (int r = 0; r < G; ++r)
+    {
+        storeMasked (s.lastCorrection + r * W, shift[r], m[r]);
+        storeMasked (s.s1a + r * W, s1a[r], m[r]);
+        storeMasked (s.s2a + r * W, s2a[r], m[r]);
+        storeMasked (s.s1b + r * W, s1b[r], m[r]);
+        storeMasked (s.s2b + r * W, s2b[r], m[r]);
+    }
+}
+
 // The two sections, one sub-sample after another: the only part that cannot run side by side
 // within a register. The registers of lanes (G of them, at o = 0, W, ...) are independent, so
 // each step is issued for all of them before the next: their chains of dependent divisions
@@ -642,14 +659,7 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
             w[r].v[i] = section (first[r], s1b[r], s2b[r], p.g, p.k2, p.den2, p.sat, Saturating2);
         beside (i);
     }
-    for (int r = 0; r < G; ++r)
-    {
-        storeMasked (s.lastCorrection + r * W, shift[r], m[r]);
-        storeMasked (s.s1a + r * W, s1a[r], m[r]);
-        storeMasked (s.s2a + r * W, s2a[r], m[r]);
-        storeMasked (s.s1b + r * W, s1b[r], m[r]);
-        storeMasked (s.s2b + r * W, s2b[r], m[r]);
-    }
+    storeSections (s, shift, s1a, s2a, s1b, s2b, m);
 }
 
 // filterSections with the first section's recursion through hp alone, as the lone copy's kernel
@@ -733,14 +743,7 @@ inline void filterSectionsCarried (State& s, const Settings& p, const Quad (&y)[
         }
         beside (i);
     }
-    for (int q = 0; q < G; ++q)
-    {
-        storeMasked (s.lastCorrection + q * W, shift[q], m[q]);
-        storeMasked (s.s1a + q * W, s1[q], m[q]);
-        storeMasked (s.s2a + q * W, s2[q], m[q]);
-        storeMasked (s.s1b + q * W, s1b[q], m[q]);
-        storeMasked (s.s2b + q * W, s2b[q], m[q]);
-    }
+    storeSections (s, shift, s1, s2, s1b, s2b, m);
 }
 
 // The sections with beside (i) issued after sub-sample i's steps: work that does not depend on
