@@ -614,6 +614,21 @@ inline void drive (State& s, const Settings& p, const Quad (&e)[G], const Mask (
     }
 }
 
+// Reads the two sections' state and the first section's last correction.
+template <int G>
+TOLVAKOR_FORCE_INLINE void loadSections (const State& s, Vec (&shift)[G], Vec (&s1a)[G],
+                                         Vec (&s2a)[G], Vec (&s1b)[G], Vec (&s2b)[G]) noexcept
+{
+    for (int r = 0; r < G; ++r)
+    {
+        shift[r] = load (s.lastCorrection + r * W);
+        s1a[r] = load (s.s1a + r * W);
+        s2a[r] = load (s.s2a + r * W);
+        s1b[r] = load (s.s1b + r * W);
+        s2b[r] = load (s.s2b + r * W);
+    }
+}
+
 // Writes back the two sections' state and the first section's last correction, in the lanes m
 // selects.
 template <int G>
@@ -642,14 +657,7 @@ inline void filterSections (State& s, const Settings& p, const Quad (&y)[G], Qua
                             const Mask (&m)[G], Beside& beside) noexcept
 {
     Vec s1a[G], s2a[G], s1b[G], s2b[G], shift[G];
-    for (int r = 0; r < G; ++r)
-    {
-        shift[r] = load (s.lastCorrection + r * W);
-        s1a[r] = load (s.s1a + r * W);
-        s2a[r] = load (s.s2a + r * W);
-        s1b[r] = load (s.s1b + r * W);
-        s2b[r] = load (s.s2b + r * W);
-    }
+    loadSections (s, shift, s1a, s2a, s1b, s2b);
     for (int i = 0; i < 4; ++i)
     {
         Vec first[G];
@@ -694,13 +702,9 @@ inline void filterSectionsCarried (State& s, const Settings& p, const Quad (&y)[
         return (rw * w1) / (dw2 > floor ? dw2 : floor);
     };
     Vec s1[G], s2[G], s1b[G], s2b[G], shift[G], e[G], t[G], r[G];
+    loadSections (s, shift, s1, s2, s1b, s2b);
     for (int q = 0; q < G; ++q)
     {
-        shift[q] = load (s.lastCorrection + q * W);
-        s1[q] = load (s.s1a + q * W);
-        s2[q] = load (s.s2a + q * W);
-        s1b[q] = load (s.s1b + q * W);
-        s2b[q] = load (s.s2b + q * W);
         const Vec in = y[q].v[0];
         e[q] = (in - kg * s1[q] - s2[q]) * den + shift[q];
         t[q] = g * e[q] + s1[q];
