@@ -556,10 +556,12 @@ public:
     // One sample, its stages in the order the sound is built: glide and the fundamental,
     // modulation, the drop, the drask path, the knock, the sub path, envelopes and alignment,
     // the post chain and the mix. The smoothed settings of this sample are already in place.
-    inline SynthOutput renderSample (const ModulationInput& modulation) noexcept
+    inline SynthOutput renderSample (const ModulationInput& modulation,
+                                     bool sameInputAsBefore = false) noexcept
     {
         double pitch, f, left, right;
-        const double alignedKnock = renderLayers (modulation, pitch, f, left, right);
+        const double alignedKnock =
+            renderLayers (modulation, pitch, f, left, right, sameInputAsBefore);
         if (post.scalarClippers || !post.ceiling.vectorised())
         {
             const double subOut = renderSub (f);

@@ -404,7 +404,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         for (int i = 0; i < numSamples; ++i)
         {
             events.playUpTo (i, *this);
-            const auto out = synth.renderSample (applySmoothedSettings());
+            const bool sameInput = smoothedSettingsSettled;
+            const auto& input = applySmoothedSettings();
+            const auto out = synth.renderSample (input, sameInput);
             buses.write (i, out);
             stems.add (out, meterFeed);
         }
